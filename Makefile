@@ -1,0 +1,32 @@
+# The two commands of the README:
+#   make run   build Release, prepare build/run/, start the demo there (headless: Xvfb + screenshots)
+#   make test  build Debug with AddressSanitizer + UndefinedBehaviorSanitizer, run every test
+# Everything else is CMake; this file only wires the steps together.
+
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+ROOT    := $(CURDIR)
+RELEASE := $(ROOT)/build/release
+DEBUG   := $(ROOT)/build/debug
+
+.PHONY: run test deps build-release build-debug clean
+
+deps:
+	@bash scripts/deps.sh
+
+build-release: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DANIM_TESTS=OFF \
+	  -DANIM_BIN_DIR=$(ROOT)/build/bin -DANIM_RUN_DIR=$(ROOT)/build/run >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
+
+run: build-release
+	@bash scripts/run_demo.sh $(ROOT)/build/bin/animdemo $(ROOT)/build/run
+
+build-debug: deps
+	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DANIM_SANITIZE=ON >/dev/null
+	cmake --build $(DEBUG) -j $(JOBS)
+
+test: build-debug
+	@bash scripts/run_tests.sh $(DEBUG) $(JOBS)
+
+clean:
+	rm -rf build

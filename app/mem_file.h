@@ -1,0 +1,55 @@
+// CMemFile: reads a whole binary file into memory once and hands out little-endian values from a
+// cursor. Every asset loader reads through it; reads never pass the end of the content.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+class CMemFile
+{
+public:
+    static const int kStringBufferSize = 128;
+
+    // Loads the file; IsError tells whether that worked. Logs nothing: the caller does.
+    explicit CMemFile(const char* path);
+    ~CMemFile() { Close(); }
+
+    CMemFile(const CMemFile&) = delete; // owns the content buffer
+    CMemFile& operator=(const CMemFile&) = delete;
+
+    bool IsError() const { return error; }
+    // True when the content is exhausted.
+    bool IsEOF() const { return error || cursor >= end; }
+    // Bytes not yet read (0 in the error state).
+    size_t Remaining() const { return IsEOF() ? 0 : static_cast<size_t>(end - cursor); }
+
+    // Copies up to count whole elements of T; a partial element at the end stops the read with the
+    // cursor unchanged. Returns the number of elements copied; destinations past it keep their values.
+    template <typename T> size_t Read(T* destination, size_t count)
+    {
+        if (error)
+            return 0;
+        size_t done = 0;
+        while (done < count && Remaining() >= sizeof(T))
+        {
+            std::memcpy(&destination[done], cursor, sizeof(T));
+            cursor += sizeof(T);
+            ++done;
+        }
+        return done;
+    }
+
+    // The next zero-terminated string, at most 127 characters, in a buffer shared by all instances
+    // and overwritten by the next call; empty at the end of the content; null in the error state.
+    const char* ReadString();
+
+    // Frees the content; the destructor calls it.
+    void Close();
+
+private:
+    uint8_t* data = nullptr;         // owned: the whole file content
+    const uint8_t* cursor = nullptr; // not owned: next byte to read, inside data
+    const uint8_t* end = nullptr;    // not owned: one past the last byte of the content
+    bool error = true;
+};

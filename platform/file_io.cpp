@@ -1,0 +1,62 @@
+// POSIX implementation of the file and folder calls.
+#include "platform/file_io.h"
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string ToNativePath(const char* path)
+{
+    std::string native = path ? path : "";
+    for (char& c : native)
+        if (c == '\\')
+            c = '/';
+    return native;
+}
+
+FILE* OpenFile(const char* path, const char* mode)
+{
+    if (!path || !mode)
+        return nullptr;
+    const std::string native = ToNativePath(path);
+    struct stat st;
+    if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return nullptr;
+    return std::fopen(native.c_str(), mode);
+}
+
+bool DeleteFile(const char* path)
+{
+    return path && std::remove(ToNativePath(path).c_str()) == 0;
+}
+
+bool CreateDirectory(const char* path)
+{
+    if (!path)
+        return false;
+    const std::string native = ToNativePath(path);
+    if (mkdir(native.c_str(), 0755) == 0)
+        return true;
+    struct stat st;
+    return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+unsigned GetCurrentDirectory(unsigned size, char* buffer)
+{
+    char full[4096];
+    if (!getcwd(full, sizeof full))
+        return 0;
+    const size_t len = std::strlen(full);
+    if (buffer && size > 0)
+    {
+        const size_t n = len < size - 1 ? len : size - 1;
+        std::memcpy(buffer, full, n);
+        buffer[n] = '\0';
+    }
+    return static_cast<unsigned>(len);
+}
+
+bool SetCurrentDirectory(const char* path)
+{
+    return path && chdir(ToNativePath(path).c_str()) == 0;
+}

@@ -1,0 +1,185 @@
+// mat4: the documented exact cases, and GLM as an independent oracle on random inputs.
+#include "math/vector_math.h"
+#include "support/tolerances.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace
+{
+glm::mat4 ToGlm(const mat4& a)
+{
+    return glm::make_mat4(a.m); // both column-major
+}
+
+void ExpectMatNear(const mat4& a, const glm::mat4& b, float tol)
+{
+    const float* g = glm::value_ptr(b);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(a.m[i], g[i], tol) << "element " << i;
+}
+
+mat4 RandomMatrix(std::mt19937& rng)
+{
+    std::uniform_real_distribution<float> d(-2.0f, 2.0f);
+    mat4 a;
+    for (float& e : a.m)
+        e = d(rng);
+    return a;
+}
+
+vec4 RandomUnitQuat(std::mt19937& rng)
+{
+    std::normal_distribution<float> d(0.0f, 1.0f);
+    vec4 q(d(rng), d(rng), d(rng), d(rng));
+    const float len = std::sqrt(Dot4(q, q));
+    return q * (1.0f / len);
+}
+} // namespace
+
+TEST(Mat4, DefaultIsIdentityAndSetters)
+{
+    mat4 a;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(a.m[i], i % 5 == 0 ? 1.0f : 0.0f);
+    a.SetTranslation(1, 2, 3);
+    a.SetRotation(0, 0, 0, 1);
+    EXPECT_EQ(a.m[12], 1.0f);
+    EXPECT_EQ(a.m[13], 2.0f);
+    EXPECT_EQ(a.m[14], 3.0f);
+    EXPECT_EQ(a.m[0], 1.0f);
+    EXPECT_EQ(a.m[5], 1.0f);
+    EXPECT_EQ(a.m[4], 0.0f);
+    EXPECT_QUAT_NEAR(mat4().ToQuaternion(), vec4(0, 0, 0, 1), 0.0f);
+
+    const float rows[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    mat4 r;
+    r.SetRotationRows(rows);
+    EXPECT_EQ(r.m[0], 1.0f);
+    EXPECT_EQ(r.m[4], 2.0f);
+    EXPECT_EQ(r.m[8], 3.0f);
+    EXPECT_EQ(r.m[1], 4.0f);
+    mat4 c;
+    c.SetRotationColumns(rows);
+    EXPECT_EQ(c.m[0], 1.0f);
+    EXPECT_EQ(c.m[1], 2.0f);
+    EXPECT_EQ(c.m[2], 3.0f);
+    EXPECT_EQ(c.m[4], 4.0f);
+    EXPECT_EQ(c.m[15], 1.0f);
+}
+
+TEST(Mat4, ToQuaternionBranches)
+{
+    // 180 degrees about X: diagonal 1, -1, -1 takes the m0 branch.
+    mat4 rx;
+    rx.m[5] = -1.0f;
+    rx.m[10] = -1.0f;
+    EXPECT_QUAT_NEAR(rx.ToQuaternion(), vec4(1, 0, 0, 0), kFloatTolerance);
+    mat4 ry;
+    ry.m[0] = -1.0f;
+    ry.m[10] = -1.0f;
+    EXPECT_QUAT_NEAR(ry.ToQuaternion(), vec4(0, 1, 0, 0), kFloatTolerance);
+    mat4 rz;
+    rz.m[0] = -1.0f;
+    rz.m[5] = -1.0f;
+    EXPECT_QUAT_NEAR(rz.ToQuaternion(), vec4(0, 0, 1, 0), kFloatTolerance);
+}
+
+TEST(Mat4, PerspectiveExactValues)
+{
+    mat4 p;
+    p.Perspective(60.0f, 4.0f / 3.0f, 0.1f, 25000.0f);
+    EXPECT_FLOAT_EQ(p.m[5], 1.7320508f);
+    EXPECT_FLOAT_EQ(p.m[0], 1.2990381f);
+    EXPECT_EQ(p.m[11], -1.0f);
+    EXPECT_EQ(p.m[15], 0.0f);
+}
+
+TEST(Mat4, InverseOfSingularIsNotFinite)
+{
+    mat4 s;
+    s.m[0] = 0.0f;
+    const mat4 inv = s.Inverse();
+    EXPECT_FALSE(std::isfinite(inv.m[5]));
+}
+
+TEST(Mat4, AliasingProductsAreSafe)
+{
+    mat4 a;
+    a.Translate(vec(1, 2, 3)).Scale(2, 3, 4);
+    mat4 b = a;
+    a = a * a;
+    ExpectMatNear(a, ToGlm(b) * ToGlm(b), kFloatTolerance);
+}
+
+TEST(Mat4, AgreesWithGlmOnRandomInputs)
+{
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> d(-3.0f, 3.0f);
+    for (int round = 0; round < 200; ++round)
+    {
+        const mat4 a = RandomMatrix(rng), b = RandomMatrix(rng);
+        ExpectMatNear(a * b, ToGlm(a) * ToGlm(b), 1e-4f);
+
+        const vec t(d(rng), d(rng), d(rng));
+        mat4 tr = a;
+        tr.Translate(t);
+        ExpectMatNear(tr, glm::translate(ToGlm(a), glm::vec3(t.x, t.y, t.z)), 1e-4f);
+        mat4 sc = a;
+        sc.Scale(t.x, t.y, t.z);
+        ExpectMatNear(sc, glm::scale(ToGlm(a), glm::vec3(t.x, t.y, t.z)), 1e-4f);
+
+        // Inverse of a well-conditioned affine matrix: M * Inverse(M) = I.
+        const vec4 q = RandomUnitQuat(rng);
+        mat4 m;
+        m.SetRotation(q).SetTranslation(t);
+        m.Scale(1.5f, 0.7f, 2.0f);
+        ExpectMatNear(m * m.Inverse(), glm::mat4(1.0f), 1e-4f);
+        ExpectMatNear(m.Inverse(), glm::inverse(ToGlm(m)), 1e-3f);
+
+        // Quaternion to matrix and back (up to sign).
+        mat4 rot;
+        rot.SetRotation(q);
+        const glm::mat4 g = glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z));
+        ExpectMatNear(rot, g, 1e-5f);
+        // The first branch divides by 2·sqrt(1 + trace), so it is only accurate well away from 0.
+        if (1.0f + rot.m[0] + rot.m[5] + rot.m[10] > 0.1f)
+        {
+            vec4 back = rot.ToQuaternion();
+            if (Dot4(back, q) < 0.0f)
+                back = back * -1.0f;
+            EXPECT_QUAT_NEAR(back, q, 1e-4f);
+        }
+
+        // Slerp against GLM's (which also takes the shortest arc).
+        const vec4 q2 = RandomUnitQuat(rng);
+        const float s = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
+        vec4 mine;
+        mine.Slerp(q, q2, s);
+        glm::quat gq2(q2.w, q2.x, q2.y, q2.z);
+        if (glm::dot(glm::quat(q.w, q.x, q.y, q.z), gq2) < 0.0f)
+            gq2 = -gq2;
+        const glm::quat ref = glm::slerp(glm::quat(q.w, q.x, q.y, q.z), gq2, s);
+        EXPECT_QUAT_NEAR(mine, vec4(ref.x, ref.y, ref.z, ref.w), 1e-4f);
+    }
+}
+
+TEST(Mat4, ProjectionsAgreeWithGlm)
+{
+    mat4 p;
+    p.Perspective(60.0f, 4.0f / 3.0f, 0.1f, 25000.0f);
+    ExpectMatNear(p, glm::perspective(glm::radians(60.0f), 4.0f / 3.0f, 0.1f, 25000.0f), 1e-4f);
+    mat4 o;
+    o.Ortho(0.0f, 800.0f, 0.0f, 600.0f, -1.0f, 1.0f);
+    ExpectMatNear(o, glm::ortho(0.0f, 800.0f, 0.0f, 600.0f, -1.0f, 1.0f), 1e-6f);
+    mat4 o2;
+    o2.Translate(vec(5, 6, 7));
+    o2.Ortho(-3.0f, 5.0f, -2.0f, 9.0f, 0.5f, 40.0f);
+    ExpectMatNear(o2, glm::translate(glm::mat4(1.0f), glm::vec3(5, 6, 7)) *
+                          glm::ortho(-3.0f, 5.0f, -2.0f, 9.0f, 0.5f, 40.0f),
+                  1e-5f);
+}

@@ -1,0 +1,202 @@
+// Bone records, the bind pass, the per-frame matrix pass and the debug view of a skeleton.
+#include "assets/skeleton.h"
+
+#include "app/log.h"
+#include "app/mem_file.h"
+#include "render/debug_draw_interface.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+mat4 skinning_matrices[kMaxSkinningMatrices];
+int skinning_count = 0;
+
+namespace
+{
+// A bone name is kept in at most this many bytes including its terminator.
+constexpr size_t kBoneNameSize = 64;
+// The shortest record: one NUL byte for the name, the parent index and six floats.
+constexpr size_t kMinBoneRecordSize = 1 + 4 + 6 * 4;
+
+// Reads one zero-terminated name and keeps its first kBoneNameSize - 1 bytes. CMemFile hands out at
+// most kStringBufferSize - 1 characters and leaves the rest of a longer name unread; those bytes
+// are skipped here up to and including the terminator, so the record's numbers are read from the
+// right place. False when the data end before the terminator.
+bool ReadBoneName(CMemFile& f, char (&out)[kBoneNameSize])
+{
+    const char* s = f.ReadString();
+    if (!s)
+        return false;
+    const size_t length = std::strlen(s);
+    const size_t kept = std::min(length, kBoneNameSize - 1);
+    std::memcpy(out, s, kept);
+    out[kept] = '\0';
+    if (length < static_cast<size_t>(CMemFile::kStringBufferSize - 1))
+        return true; // the terminator was consumed with the name, or the data ended (caught next)
+    char c = 1;
+    while (c != '\0')
+        if (f.Read(&c, 1) != 1)
+            return false;
+    return true;
+}
+} // namespace
+
+void CBone::RebuildPose()
+{
+    mat4 m;
+    m.SetRotation(rotation);
+    m.SetTranslation(position);
+    pose = bind_local * m;
+}
+
+bool CSkeleton::Load(CMemFile& f, unsigned count)
+{
+    CLog& log = CLog::Instance();
+    log.Info("Loading skeleton from file : %d bones", static_cast<int>(count));
+
+    // A count larger than the bytes could hold reserves only what the bytes allow.
+    const size_t first = bones.size();
+    std::vector<int32_t> parents_id;
+    parents_id.reserve(std::min<size_t>(count, f.Remaining() / kMinBoneRecordSize));
+    bones.reserve(first + parents_id.capacity());
+
+    bool complete = true;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        char tmp_name[kBoneNameSize];
+        int32_t parent_id = -1;
+        float p[3] = {0, 0, 0};
+        float r[3] = {0, 0, 0};
+        if (!ReadBoneName(f, tmp_name) || f.Read(&parent_id, 1) != 1 || f.Read(p, 3) != 3 ||
+            f.Read(&r[0], 1) != 1 || f.Read(&r[1], 1) != 1 || f.Read(&r[2], 1) != 1)
+        {
+            log.Error("Skeleton data end inside bone record %u of %u; the %u complete bones are kept.", i + 1,
+                      count, i);
+            complete = false;
+            break;
+        }
+        const vec4 q = QuatFromXYZ(r[0], r[1], r[2]);
+
+        CBone* bone = new CBone;
+        bone->BindLocal().SetRotation(q);
+        bone->BindLocal().SetTranslation(p[0], p[1], p[2]);
+        bone->SetName(tmp_name);
+        bones.push_back(bone);
+        parents_id.push_back(parent_id);
+        log.Info("Bone %s added.", tmp_name);
+    }
+
+    // Bind pass: parents precede their children, so a parent's world is ready when its child needs it.
+    for (size_t j = 0; j < parents_id.size(); ++j)
+    {
+        CBone* bone = bones[first + j];
+        int32_t pid = parents_id[j];
+        if (pid != -1 && (pid < 0 || static_cast<size_t>(pid) >= j))
+        {
+            log.Error("Bone %s names parent %d, which is not an earlier bone; it is made a root.",
+                      bone->Name().c_str(), static_cast<int>(pid));
+            pid = -1;
+        }
+        if (pid == -1)
+        {
+            bone->World() = bone->BindLocal();
+            bone->InverseBind() = bone->BindLocal().Inverse();
+        }
+        else
+        {
+            CBone* parent = bones[first + static_cast<size_t>(pid)];
+            bone->SetParent(parent);
+            bone->World() = parent->World() * bone->BindLocal();
+            bone->InverseBind() = bone->World().Inverse();
+        }
+        bone->Rotation() = bone->BindLocal().ToQuaternion();
+    }
+    return complete;
+}
+
+CBone* CSkeleton::GetBone(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= bones.size())
+        return nullptr;
+    return bones[static_cast<size_t>(index)];
+}
+
+int CSkeleton::GetBoneIndex(const CBone* bone) const
+{
+    for (size_t i = 0; i < bones.size(); ++i)
+        if (bones[i] == bone)
+            return static_cast<int>(i);
+    return -1;
+}
+
+CBone* CSkeleton::FindBone(const CBone* bone) const
+{
+    const int i = GetBoneIndex(bone);
+    return i < 0 ? nullptr : bones[static_cast<size_t>(i)];
+}
+
+void CSkeleton::RemoveBone(CBone* bone)
+{
+    const auto it = std::find(bones.begin(), bones.end(), bone);
+    if (it != bones.end())
+        bones.erase(it);
+}
+
+void CSkeleton::ResetPose()
+{
+    for (CBone* bone : bones)
+        bone->Pose() = bone->BindLocal();
+}
+
+void CSkeleton::UpdateMatrices()
+{
+    for (CBone* bone : bones)
+    {
+        const CBone* parent = bone->GetParent();
+        if (parent)
+            bone->World() = parent->World() * bone->Pose();
+        else
+            bone->World() = bone->Pose();
+        bone->Pose() = bone->World() * bone->InverseBind();
+    }
+}
+
+mat4* CSkeleton::CopySkinningMatrices() const
+{
+    skinning_count = static_cast<int>(std::min<size_t>(bones.size(), kMaxSkinningMatrices));
+    for (int i = 0; i < skinning_count; ++i)
+        skinning_matrices[i] = bones[static_cast<size_t>(i)]->Pose();
+    return skinning_matrices;
+}
+
+void CSkeleton::DebugDraw() const
+{
+    IXQADebugDraw* draw = g_pDebugDraw;
+    if (!draw || bones.empty())
+        return;
+    for (const CBone* bone : bones)
+    {
+        const CBone* parent = bone->GetParent();
+        if (parent)
+            draw->SetColor(1.0f, 0.0f, 0.0f);
+        else
+            draw->SetColor(0.0f, 1.0f, 0.0f);
+        const mat4& w = bone->World();
+        draw->DrawPoint(w[12], w[13], w[14], 10.0f);
+        draw->SetColor(1.0f, 1.0f, 0.0f);
+        if (parent)
+        {
+            const mat4& pw = parent->World();
+            draw->DrawLine(w[12], w[13], w[14], pw[12], pw[13], pw[14], 1.0f);
+        }
+    }
+}
+
+void CSkeleton::Release()
+{
+    CLog::Instance().Info("Skeleton release");
+    for (CBone* bone : bones)
+        delete bone;
+    bones.clear();
+}

@@ -1,0 +1,107 @@
+// CBone and CSkeleton: the bone hierarchy of a skinned model, its bind pose and the per-frame pass
+// that turns animated local poses into skinning matrices. Owned by CAnimatedSkeleton; the clips and
+// mixers write the bones' rotation, position and pose; no GL calls here.
+#pragma once
+
+#include "math/mat4.h"
+#include "math/vec.h"
+#include "math/vec4.h"
+
+#include <string>
+#include <vector>
+
+class CMemFile;
+
+// The skinned-mesh shader's "bones" uniform holds this many matrices; later bones do not reach it.
+constexpr int kMaxSkinningMatrices = 32;
+
+// Shared by every skeleton: filled by CAnimatedSkeleton::GetSkinningMatrices just before that
+// skeleton's mesh is drawn and overwritten by the next one. Matrix i belongs to bone i.
+extern mat4 skinning_matrices[kMaxSkinningMatrices];
+extern int skinning_count; // matrices valid in skinning_matrices, 0 to kMaxSkinningMatrices
+
+class CBone
+{
+public:
+    CBone() = default;
+
+    void SetName(const std::string& n) { name = n; }
+    std::string GetName() const { return name; }
+    const std::string& Name() const { return name; } // no copy, for log lines and track names
+    void SetParent(CBone* p) { parent = p; }
+    CBone* GetParent() const { return parent; }
+
+    // Inverse of the bind-pose world matrix (model space to bone space).
+    mat4& InverseBind() { return inverse_bind; }
+    const mat4& InverseBind() const { return inverse_bind; }
+    // Bind pose relative to the parent.
+    mat4& BindLocal() { return bind_local; }
+    const mat4& BindLocal() const { return bind_local; }
+    // Bone space to model space: bind pose after loading, current pose after UpdateMatrices.
+    mat4& World() { return world; }
+    const mat4& World() const { return world; }
+    // Before UpdateMatrices the animated transform relative to the parent; after it the skinning
+    // matrix world * inverse_bind.
+    mat4& Pose() { return pose; }
+    const mat4& Pose() const { return pose; }
+    // Animated rotation and translation inside the bind-local frame; the tracks and mixers write them.
+    vec4& Rotation() { return rotation; }
+    const vec4& Rotation() const { return rotation; }
+    vec& Position() { return position; }
+    const vec& Position() const { return position; }
+
+    // pose := bind_local * T(position) * R(rotation): the animated local transform.
+    void RebuildPose();
+
+private:
+    std::string name = "def";
+    CBone* parent = nullptr; // not owned: an earlier bone of the same skeleton, null for a root
+    mat4 inverse_bind;
+    mat4 bind_local;
+    mat4 world;
+    mat4 pose;
+    vec4 rotation; // (0, 0, 0, 0) until loaded
+    vec position;
+};
+
+class CSkeleton
+{
+public:
+    CSkeleton() = default;
+    ~CSkeleton() { Release(); }
+
+    CSkeleton(const CSkeleton&) = delete; // owns its bones
+    CSkeleton& operator=(const CSkeleton&) = delete;
+
+    // Reads count bone records from f's cursor and builds the bind pose. False, with an error line,
+    // when the data end inside a record: the complete records read before it are kept.
+    bool Load(CMemFile& f, unsigned count);
+
+    // Null when index is outside [0, GetBoneCount()).
+    CBone* GetBone(int index) const;
+    // Position of the bone in the list, -1 when it is not one of this skeleton's bones.
+    int GetBoneIndex(const CBone* bone) const;
+    // The same pointer when it is in the list, else null.
+    CBone* FindBone(const CBone* bone) const;
+    // Takes the pointer out of the list without deleting the bone: the caller owns it afterwards.
+    // Bones that name it as parent keep the pointer.
+    void RemoveBone(CBone* bone);
+    unsigned GetBoneCount() const { return static_cast<unsigned>(bones.size()); }
+
+    // Every bone's pose := bind_local. Once per frame, before the clips and mixers write poses.
+    void ResetPose();
+    // world := parent world * pose (pose alone for a root), then pose := world * inverse_bind, in list
+    // order (parents first). Once per frame, after the clips and mixers.
+    void UpdateMatrices();
+    // Copies the first kMaxSkinningMatrices skinning matrices into skinning_matrices, sets
+    // skinning_count and returns the array.
+    mat4* CopySkinningMatrices() const;
+    // Joints as points (green root, red child, size 10) and bones as yellow lines of width 1 through
+    // g_pDebugDraw, in model space; nothing when it is null or there are no bones.
+    void DebugDraw() const;
+    // Logs "Skeleton release", deletes every bone and empties the list. The destructor calls it.
+    void Release();
+
+private:
+    std::vector<CBone*> bones; // owned, in file order; parents precede their children
+};

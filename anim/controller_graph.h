@@ -1,0 +1,79 @@
+// CControllerGraph<T>: plays a curve graph into a value owned by someone else (float speeds, vec
+// colours and bone positions, vec4 bone rotations). Owns its graph; registered with the controller
+// manager or driven by a mixer as a passive track.
+#pragma once
+
+#include "anim/controller.h"
+#include "anim/curve_graph.h"
+#include "math/scalar.h"
+#include "math/vec4.h"
+
+#include <type_traits>
+
+template <typename T> class CControllerGraph : public CController
+{
+public:
+    // Takes over the graph (may be null); target is not owned (may be null). The rotation variant
+    // announces itself in the log.
+    CControllerGraph(T* aTarget, CCurveGraph<T>* aGraph, const std::string& aName) : CController(aName)
+    {
+        if (kAnnounces)
+            LogControllerCreated(name, GetTypeName());
+        graph = aGraph;
+        target = aTarget;
+    }
+    CControllerGraph(const CControllerGraph&) = delete; // owns its graph
+    CControllerGraph& operator=(const CControllerGraph&) = delete;
+
+    ~CControllerGraph() override
+    {
+        delete graph;
+        graph = nullptr;
+        if (kAnnounces)
+            LogControllerDestroyed(name, GetTypeName());
+    }
+
+    // Advances the clock by dt seconds. The end test comes before the write: LOOP writes the value
+    // at time 0, RANDOM the value at a random time up to the end, STOP writes nothing.
+    void Update(float dt) override
+    {
+        if (!target || !graph || state == FINISHED || state == WAITING)
+            return;
+        if (state == SLEEPING)
+        {
+            local_time += dt;
+            return;
+        }
+        local_time += dt * speed;
+        if (graph->IsPastEnd(local_time))
+        {
+            switch (end_mode)
+            {
+            case LOOP:
+                Reset(false);
+                break;
+            case RANDOM:
+                local_time = RandomRange(0.0f, graph->GetEndTime());
+                break;
+            case STOP:
+                state = FINISHED;
+                return;
+            default:
+                break; // the clock runs on; the last key's value is written
+            }
+        }
+        *target = graph->Evaluate(local_time);
+    }
+
+    const char* GetTypeName() const override { return "CControllerGraph"; }
+
+    // The animated value (the mixers read their inputs' latest values through it).
+    T* GetTarget() const { return target; }
+    CCurveGraph<T>* GetGraph() const { return graph; } // still owned by the controller
+
+private:
+    static constexpr bool kAnnounces = std::is_same<T, vec4>::value;
+
+    T* target = nullptr;             // not owned
+    CCurveGraph<T>* graph = nullptr; // owned
+};

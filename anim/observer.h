@@ -1,0 +1,33 @@
+// CObserver and CSubject: the owner-destruction notice between controllers, their owners and the
+// controller manager. The list owns nothing; an owner calls NotifyObservers from its destructor.
+#pragma once
+
+#include <vector>
+
+class CObserver
+{
+public:
+    // Called once per notification pass; may remove itself (or another) from the list it is in.
+    virtual void Notify() {}
+
+protected:
+    // Observers are never deleted through this interface.
+    ~CObserver() = default;
+};
+
+class CSubject
+{
+public:
+    // Appends the observer unless it is already in the list; null is ignored.
+    void AddObserver(CObserver* observer);
+    // Clears the observer's entry (the list keeps its length, so a pass under way is not disturbed).
+    void RemoveObserver(CObserver* observer);
+    // Calls Notify on every entry that is still set, then drops the cleared entries.
+    void NotifyObservers();
+
+    // Entries still set.
+    int GetObserverCount() const;
+
+private:
+    std::vector<CObserver*> observers; // not owned
+};

@@ -1,0 +1,81 @@
+// Construction from bone records, clip registration, playback requests and the per-frame step.
+#include "anim/animated_skeleton.h"
+
+#include "anim/bone_mixer_set.h"
+#include "anim/skeletal_animation.h"
+#include "app/mem_file.h"
+
+CAnimatedSkeleton::CAnimatedSkeleton(CMemFile& f, unsigned bone_count)
+{
+    loaded = skeleton.Load(f, bone_count);
+    bone_mixers = new CBoneMixerSet(&skeleton);
+    for (CSkeletalAnimationChannel& channel : channels)
+        channel.SetMixers(bone_mixers);
+}
+
+CAnimatedSkeleton::~CAnimatedSkeleton()
+{
+    for (CControllerSkeletalAnimation* clip : animations)
+        delete clip;
+    animations.clear();
+    delete bone_mixers;
+    bone_mixers = nullptr;
+    // The channels, then the skeleton, are destroyed as members, in that order.
+}
+
+void CAnimatedSkeleton::LoadAnimations(CMemFile& /*f*/, int /*count*/) {}
+
+void CAnimatedSkeleton::AddAnimation(const std::string& path, int channel)
+{
+    if (channel < 0 || channel >= kChannelCount)
+        return;
+    CControllerSkeletalAnimation* clip = new CControllerSkeletalAnimation(path, &skeleton);
+    clip->Load(path);
+    animations.push_back(clip);
+    clip->SetState(CController::WAITING);
+    channels[channel].AddAnimation(clip, static_cast<signed char>(channel));
+}
+
+CControllerSkeletalAnimation* CAnimatedSkeleton::GetAnimation(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= animations.size())
+        return nullptr;
+    return animations[static_cast<size_t>(index)];
+}
+
+void CAnimatedSkeleton::PlayAnimation(int index)
+{
+    CControllerSkeletalAnimation* clip = GetAnimation(index);
+    if (!clip)
+        return;
+    for (CSkeletalAnimationChannel& channel : channels)
+        if (channel.Play(clip))
+            return;
+}
+
+void CAnimatedSkeleton::StopChannel(int channel)
+{
+    if (channel >= 0 && channel < kChannelCount)
+        channels[channel].Stop();
+}
+
+const CSkeletalAnimationChannel* CAnimatedSkeleton::GetChannel(int channel) const
+{
+    if (channel < 0 || channel >= kChannelCount)
+        return nullptr;
+    return &channels[channel];
+}
+
+void CAnimatedSkeleton::Update(float dt)
+{
+    skeleton.ResetPose();
+    for (CSkeletalAnimationChannel& channel : channels)
+        channel.Update(dt);
+    bone_mixers->Update(dt);
+    skeleton.UpdateMatrices();
+}
+
+mat4* CAnimatedSkeleton::GetSkinningMatrices() const
+{
+    return skeleton.CopySkinningMatrices();
+}

@@ -1,0 +1,62 @@
+// CAnimatedSkeleton: a skinned model's skeleton with its clips, eight prioritised animation channels
+// and one rotation mixer per bone. Created by the model loader and owned by the model; the scene adds
+// and plays clips, the frame update advances it, the model's draw takes its skinning matrices.
+#pragma once
+
+#include "anim/skeletal_animation_channel.h"
+#include "assets/skeleton.h"
+
+#include <string>
+#include <vector>
+
+class CBoneMixerSet;
+class CControllerSkeletalAnimation;
+class CMemFile;
+
+class CAnimatedSkeleton
+{
+public:
+    static constexpr int kChannelCount = 8; // channel k blends at priority k; 7 overrides all others
+
+    // Reads bone_count bone records from f's cursor and sets up the mixers and channels.
+    CAnimatedSkeleton(CMemFile& f, unsigned bone_count);
+    // Deletes the clips, then the mixers, then the channels' weights, and last the bones.
+    ~CAnimatedSkeleton();
+
+    CAnimatedSkeleton(const CAnimatedSkeleton&) = delete; // owns clips, mixers and bones
+    CAnimatedSkeleton& operator=(const CAnimatedSkeleton&) = delete;
+
+    CSkeleton& GetSkeleton() { return skeleton; }
+    const CSkeleton& GetSkeleton() const { return skeleton; }
+    // False when the bone records ended early (the skeleton then holds the complete ones only);
+    // the model loader may refuse the model.
+    bool IsLoaded() const { return loaded; }
+
+    // Reads nothing: clips come from animation files through AddAnimation.
+    void LoadAnimations(CMemFile& f, int count);
+    // Creates a clip named path, loads it (a clip whose file fails still joins, without tracks) and
+    // adds it to channel 0 to 7; any other channel adds nothing.
+    void AddAnimation(const std::string& path, int channel);
+    // Null outside [0, GetAnimationCount()).
+    CControllerSkeletalAnimation* GetAnimation(int index) const;
+    int GetAnimationCount() const { return static_cast<int>(animations.size()); }
+    // Plays clip index on the channel that holds it; an index outside the list is ignored.
+    void PlayAnimation(int index);
+    // Fades out what plays on the channel; a channel outside 0 to 7 is ignored.
+    void StopChannel(int channel);
+    const CSkeletalAnimationChannel* GetChannel(int channel) const;
+
+    // One animation step of dt seconds: reset pose, channel fades, mixers, world and skinning
+    // matrices. Once per frame; allocates nothing.
+    void Update(float dt);
+    // Fills the shared skinning_matrices with at most 32 matrices, sets skinning_count and returns
+    // the array. Just before this skeleton's mesh is drawn.
+    mat4* GetSkinningMatrices() const;
+
+private:
+    CSkeleton skeleton; // first: destroyed last, after every track that writes into the bones
+    std::vector<CControllerSkeletalAnimation*> animations; // owned, in the order added
+    CSkeletalAnimationChannel channels[kChannelCount];
+    CBoneMixerSet* bone_mixers = nullptr; // owned
+    bool loaded = false;
+};

@@ -1,0 +1,106 @@
+// CControllerPriorityMixer and CControllerPriorityMixerSlerp: blend the rotation tracks of several
+// clips acting on one bone by priority and weight. Held by value in CBoneMixerSet, one per bone;
+// the mixers update their inputs themselves, so the inputs are passive.
+#pragma once
+
+#include "anim/controller.h"
+#include "app/log.h"
+#include "math/vec4.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+// CTRL is the input controller type (a graph controller with GetTarget and Update), T its value.
+template <typename CTRL, typename T> class CControllerPriorityMixer : public CController
+{
+public:
+    // One input: its controller, its blend weight and its priority.
+    struct MIX_NODE
+    {
+        CTRL* controller = nullptr; // not owned: a rotation track of a clip
+        float* weight = nullptr;    // not owned: the clip's weight, owned by its channel; 0 to 1
+        signed char priority = 0;   // larger values are applied first
+    };
+
+    explicit CControllerPriorityMixer(const std::string& name) : CController(name) {}
+
+    // Adds an input, keeping the nodes ordered by descending priority (equal priorities in
+    // registration order), and makes it passive: from now on this mixer updates it. An input whose
+    // target differs from the first input's is refused with an error line.
+    void RegisterController(CTRL* controller, float* weight, signed char priority)
+    {
+        if (!nodes.empty() && controller->GetTarget() != nodes.front().controller->GetTarget())
+        {
+            CLog::Instance().Error("CControllerPriorityMixer::RegisterController - parameters don't match");
+            return;
+        }
+        controller->SetPassive(true);
+        nodes.push_back(MIX_NODE{controller, weight, priority});
+        std::stable_sort(nodes.begin(), nodes.end(),
+                         [](const MIX_NODE& a, const MIX_NODE& b) { return a.priority > b.priority; });
+    }
+
+    // Updates the contributing inputs in priority order out of a weight budget of 1 and writes the
+    // sum of their values, each scaled by its share, into the shared target. Nothing is written when
+    // no input has a weight above 0.
+    void Update(float dt) override
+    {
+        Mix(dt, [](T& result, const T& v, float e) { result += v * e; });
+    }
+
+    const char* GetTypeName() const override { return "CControllerMixer"; }
+
+    const std::vector<MIX_NODE>& GetNodes() const { return nodes; }
+    bool HasNodes() const { return !nodes.empty(); }
+    const T& GetResult() const { return result; }
+
+protected:
+    // The budget walk shared by both mixers; blend(result, v, e) folds a later input into result.
+    template <typename BLEND> void Mix(float dt, BLEND blend)
+    {
+        float remaining = 1.0f;
+        bool first = true;
+        const size_t count = nodes.size();
+        for (size_t i = 0; i < count && remaining >= 0.0f; ++i)
+        {
+            const MIX_NODE& node = nodes[i];
+            const float w = *node.weight;
+            const float e = remaining - w >= 0.0f ? w : remaining;
+            remaining -= w;
+            if (w > 0.0f)
+            {
+                node.controller->Update(dt);
+                const T& v = *node.controller->GetTarget();
+                if (first)
+                {
+                    result = v * e;
+                    first = false;
+                }
+                else
+                    blend(result, v, e);
+            }
+        }
+        if (!first)
+            *nodes.front().controller->GetTarget() = result;
+    }
+
+    std::vector<MIX_NODE> nodes; // sorted by descending priority, stable
+    T result{};                  // the blend of the last update that had a contributing input
+};
+
+// The mixer the system uses: later inputs are blended in by spherical interpolation.
+template <typename CTRL> class CControllerPriorityMixerSlerp : public CControllerPriorityMixer<CTRL, vec4>
+{
+public:
+    explicit CControllerPriorityMixerSlerp(const std::string& name)
+        : CControllerPriorityMixer<CTRL, vec4>(name)
+    {
+    }
+
+    // As the base update, but result := Slerp(result, v, e) for every input after the first.
+    void Update(float dt) override
+    {
+        this->Mix(dt, [](vec4& result, const vec4& v, float e) { result.Slerp(result, v, e); });
+    }
+};

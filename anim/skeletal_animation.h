@@ -1,0 +1,69 @@
+// CControllerSkeletalAnimation: one clip read from an animation file, as a position track and a
+// rotation track per animated bone writing into the bones of a CSkeleton. Owned by CAnimatedSkeleton;
+// played stand-alone through Update or blended by the bone mixers (AttachToMixers).
+#pragma once
+
+#include "anim/controller.h"
+#include "anim/controller_graph.h"
+#include "anim/curve_graph_slerp.h"
+#include "math/vec.h"
+#include "math/vec4.h"
+
+#include <string>
+#include <vector>
+
+class CBone;
+class CBoneMixerSet;
+class CSkeleton;
+
+class CControllerSkeletalAnimation : public CController
+{
+public:
+    // The tracks of one bone; at least one of the two exists.
+    struct BONE_KEYFRAMED
+    {
+        CBone* bone = nullptr;                            // not owned
+        CCurveGraphSlerp* rot_graph = nullptr;            // not owned: rot_controller owns it
+        CCurveGraph<vec>* pos_graph = nullptr;            // not owned: pos_controller owns it
+        CControllerGraph<vec>* pos_controller = nullptr;  // owned: drives bone's position, or null
+        CControllerGraph<vec4>* rot_controller = nullptr; // owned: drives bone's rotation, or null
+    };
+
+    // Key times in the file are frames at this rate.
+    static constexpr float kFramesPerSecond = 30.0f;
+
+    // An empty clip on skeleton (not owned; it must outlive the clip). Logs its creation.
+    CControllerSkeletalAnimation(const std::string& name, CSkeleton* skeleton);
+    // Deletes the tracks, then logs the destruction.
+    ~CControllerSkeletalAnimation() override;
+
+    CControllerSkeletalAnimation(const CControllerSkeletalAnimation&) = delete; // owns its tracks
+    CControllerSkeletalAnimation& operator=(const CControllerSkeletalAnimation&) = delete;
+
+    // Reads the animation file into tracks, replacing the old ones once the file is open. False with
+    // an error line when the file is missing (old tracks kept), names a bone the skeleton lacks, is
+    // truncated, or holds more keys than its bytes can (the complete bone entries read so far stay).
+    // Must not be called once the clip is attached to mixers: they keep its rotation tracks.
+    bool Load(const std::string& path);
+
+    // Registers every rotation track with the mixer of its bone at this weight and priority.
+    void AttachToMixers(CBoneMixerSet* mixers, float* weight, signed char priority);
+
+    // Stand-alone playback: updates every track and rebuilds the animated bones' poses; the clip
+    // FINISHES when every track has. Run the skeleton's ResetPose before and UpdateMatrices after.
+    void Update(float dt) override;
+    // Each stores the value in the clip and forwards it to every track, position then rotation.
+    void SetSpeed(float s) override;
+    void SetEndMode(int mode) override;
+    void Reset(bool activate) override;
+    const char* GetTypeName() const override { return "CControllerSkeletalAnimation"; }
+
+    const std::vector<BONE_KEYFRAMED>& GetBonesKeyframed() const { return bones_keyframed; }
+
+private:
+    void ReleaseTracks();
+
+    std::vector<BONE_KEYFRAMED> bones_keyframed; // one per animated bone, in file order
+    CSkeleton* skeleton = nullptr;               // not owned
+    float frames_per_second = kFramesPerSecond;
+};

@@ -1,0 +1,127 @@
+// Channel fades: weights move by the frame time, clips are marked ACTIVE or WAITING.
+#include "anim/skeletal_animation_channel.h"
+
+#include "anim/skeletal_animation.h"
+#include "app/log.h"
+
+CSkeletalAnimationChannel::~CSkeletalAnimationChannel()
+{
+    for (auto& entry : entries)
+        delete entry.first;
+}
+
+void CSkeletalAnimationChannel::AddAnimation(CControllerSkeletalAnimation* clip, signed char priority)
+{
+    if (!mixers)
+    {
+        CLog::Instance().Info("CSkeletalAnimationChannel::AddAnimation - no mixer selected");
+        return;
+    }
+    clip->SetState(CController::WAITING);
+    float* weight = new float(0.0f);
+    entries.emplace_back(weight, clip);
+    clip->AttachToMixers(mixers, weight, priority);
+}
+
+int CSkeletalAnimationChannel::IndexOf(const CControllerSkeletalAnimation* clip) const
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].second == clip)
+            return static_cast<int>(i);
+    return -1;
+}
+
+float CSkeletalAnimationChannel::GetWeight(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= entries.size())
+        return 0.0f;
+    return *entries[static_cast<size_t>(index)].first;
+}
+
+void CSkeletalAnimationChannel::Settle(int index)
+{
+    auto& entry = entries[static_cast<size_t>(index)];
+    entry.second->SetState(CController::WAITING);
+    *entry.first = 0.0f;
+}
+
+bool CSkeletalAnimationChannel::Play(CControllerSkeletalAnimation* clip)
+{
+    const int k = IndexOf(clip);
+    if (k < 0)
+        return false;
+    // A clip being faded out by Stop is taken over by this Play; left marked, its fade-out would
+    // keep pulling its weight down while it plays (or while it fades in, for ever).
+    if (k == fading_out)
+        fading_out = -1;
+    auto& entry = entries[static_cast<size_t>(k)];
+    if (entries.size() == 1 || current == -1)
+    {
+        current = k;
+        *entry.first = 1.0f;
+        clip->SetState(CController::ACTIVE);
+        return true;
+    }
+    // The clip already plays or already fades in: restarting its fade would break the weight sum.
+    if (k == current || k == fading_in)
+        return true;
+    fading_in = k;
+    *entry.first = 0.0f;
+    clip->SetState(CController::ACTIVE);
+    return true;
+}
+
+void CSkeletalAnimationChannel::Stop()
+{
+    if (current != -1)
+    {
+        fading_out = current;
+        current = -1;
+    }
+    if (fading_in != -1)
+    {
+        fading_out = fading_in;
+        fading_in = -1;
+    }
+}
+
+void CSkeletalAnimationChannel::Update(float dt)
+{
+    if (fading_in != -1)
+    {
+        float& in = *entries[static_cast<size_t>(fading_in)].first;
+        float& out = *entries[static_cast<size_t>(current)].first;
+        in += dt;
+        out -= dt;
+        if (in >= 1.0f)
+        {
+            Settle(current);
+            in = 1.0f;
+            current = fading_in;
+            fading_in = -1;
+        }
+    }
+    if (fading_out != -1)
+    {
+        float& out = *entries[static_cast<size_t>(fading_out)].first;
+        out -= dt;
+        if (out <= 0.0f)
+        {
+            Settle(fading_out);
+            fading_out = -1;
+        }
+    }
+    // A clip left with weight by a replaced cross-fade or by Stop during a cross-fade holds no role
+    // any more; it fades out at the same rate instead of blending in for ever.
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const int index = static_cast<int>(i);
+        float& w = *entries[i].first;
+        if (w > 0.0f && index != current && index != fading_in && index != fading_out)
+        {
+            w -= dt;
+            if (w <= 0.0f)
+                Settle(index);
+        }
+    }
+}

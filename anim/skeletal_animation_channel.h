@@ -1,0 +1,54 @@
+// CSkeletalAnimationChannel: a group of clips that plays one clip at a time and cross-fades to
+// another over one second, owning the blend weight of each clip. CAnimatedSkeleton holds eight.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+class CBoneMixerSet;
+class CControllerSkeletalAnimation;
+
+class CSkeletalAnimationChannel
+{
+public:
+    // Length of a cross-fade or a fade-out, in seconds of frame time.
+    static constexpr float kFadeTime = 1.0f;
+
+    CSkeletalAnimationChannel() = default;
+    ~CSkeletalAnimationChannel();
+
+    CSkeletalAnimationChannel(const CSkeletalAnimationChannel&) = delete; // owns the weights
+    CSkeletalAnimationChannel& operator=(const CSkeletalAnimationChannel&) = delete;
+
+    // The mixers the channel's clips are attached to; set before AddAnimation.
+    void SetMixers(CBoneMixerSet* m) { mixers = m; }
+    // Puts the clip in WAITING with weight 0 and attaches its rotation tracks to the mixers at this
+    // priority. Refused with an information line while no mixers are set.
+    void AddAnimation(CControllerSkeletalAnimation* clip, signed char priority);
+    // Starts the clip: at full weight when nothing plays, else as a cross-fade from the playing clip.
+    // False, changing nothing, when the clip is not one of this channel's.
+    bool Play(CControllerSkeletalAnimation* clip);
+    // Fades out whatever plays or fades in.
+    void Stop();
+    // Advances the fades by dt seconds. Once per frame, before the mixers.
+    void Update(float dt);
+
+    size_t GetEntryCount() const { return entries.size(); }
+    // Weight of entry index (0 outside the list).
+    float GetWeight(int index) const;
+    int GetCurrent() const { return current; }
+    int GetFadingIn() const { return fading_in; }
+    int GetFadingOut() const { return fading_out; }
+
+private:
+    int IndexOf(const CControllerSkeletalAnimation* clip) const;
+    // Sets the clip of entry index WAITING with weight 0.
+    void Settle(int index);
+
+    std::vector<std::pair<float*, CControllerSkeletalAnimation*>> entries; // weights owned, clips not
+    CBoneMixerSet* mixers = nullptr;                                       // not owned
+    int fading_in = -1;  // entry being faded in by a cross-fade
+    int current = -1;    // entry at full weight, or being faded out by a cross-fade
+    int fading_out = -1; // entry being faded out by Stop
+};

@@ -1,0 +1,254 @@
+// CAnimatedSkeleton: construction from bone records, clips on channels, the P/Q/R priority
+// scenario, the per-frame step, skinning matrices and the order of destruction.
+#include "anim/animated_skeleton.h"
+#include "anim/bone_mixer_set.h"
+#include "anim/skeletal_animation.h"
+#include "anim/skeleton_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/tolerances.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace fixtures;
+
+namespace
+{
+std::unique_ptr<CAnimatedSkeleton> MakeSkeleton(const std::vector<BONE_RECORD>& bones, unsigned count)
+{
+    CBinaryWriter w;
+    WriteBoneRecords(w, bones);
+    EXPECT_TRUE(w.SaveTo("model_bones.bin"));
+    CMemFile f("model_bones.bin");
+    EXPECT_FALSE(f.IsError());
+    return std::make_unique<CAnimatedSkeleton>(f, count);
+}
+
+std::unique_ptr<CAnimatedSkeleton> MakeSkeleton(const std::vector<BONE_RECORD>& bones)
+{
+    return MakeSkeleton(bones, static_cast<unsigned>(bones.size()));
+}
+
+// A clip file with one rotation track per listed bone, holding q for two seconds.
+void SaveClip(const char* path, const std::vector<int>& bones, const vec4& q)
+{
+    ANIM_CLIP clip;
+    clip.total_time = 60;
+    for (int b : bones)
+        clip.bones.push_back(RotationBlock(b, {0, 30, 60}, q));
+    ASSERT_TRUE(SaveAnimation(path, clip));
+}
+
+// The value the reader restores for q (stored with w <= 0).
+vec4 Restored(const vec4& q)
+{
+    const vec s = StoredRotation(q);
+    return QuatFromXYZ(s.x, s.y, s.z);
+}
+
+void ExpectIdentity(const mat4& m)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m.m[i], mat4().m[i], kFloatTolerance) << i;
+}
+} // namespace
+
+TEST(AnimatedSkeleton, WithoutClipsStaysInTheBindPose)
+{
+    TempDir dir;
+    auto s = MakeSkeleton(Chain(4));
+    EXPECT_TRUE(s->IsLoaded());
+    ASSERT_EQ(s->GetSkeleton().GetBoneCount(), 4u);
+    EXPECT_EQ(s->GetAnimationCount(), 0);
+    EXPECT_EQ(s->GetAnimation(0), nullptr);
+    s->Update(0.1f);
+    s->Update(0.1f);
+    const mat4* m = s->GetSkinningMatrices();
+    EXPECT_EQ(m, skinning_matrices);
+    EXPECT_EQ(skinning_count, 4);
+    for (int i = 0; i < 4; ++i)
+        ExpectIdentity(m[i]);
+    EXPECT_VEC_NEAR(s->GetSkeleton().GetBone(3)->World().GetTranslation(), vec(0, 3, 0), kFloatTolerance);
+    CMemFile f("model_bones.bin");
+    const size_t before = f.Remaining();
+    s->LoadAnimations(f, 3); // reads nothing
+    EXPECT_EQ(f.Remaining(), before);
+    EXPECT_EQ(s->GetAnimationCount(), 0);
+}
+
+TEST(AnimatedSkeleton, ChannelRangeAndIndexRange)
+{
+    TempDir dir;
+    auto s = MakeSkeleton(Chain(2));
+    SaveClip("a.xqa", {0, 1}, AxisAngle(vec(0, 1, 0), 30));
+    s->AddAnimation("a.xqa", 8);
+    s->AddAnimation("a.xqa", -1);
+    EXPECT_EQ(s->GetAnimationCount(), 0);
+    EXPECT_EQ(s->GetAnimation(0), nullptr);
+    s->AddAnimation("a.xqa", 7);
+    ASSERT_EQ(s->GetAnimationCount(), 1);
+    EXPECT_EQ(s->GetAnimation(-1), nullptr);
+    EXPECT_EQ(s->GetAnimation(1), nullptr);
+    EXPECT_EQ(s->GetAnimation(0)->GetState(), CController::WAITING);
+    EXPECT_EQ(s->GetChannel(7)->GetEntryCount(), 1u);
+    EXPECT_EQ(s->GetChannel(8), nullptr);
+
+    s->PlayAnimation(1); // past the end: nothing
+    s->PlayAnimation(-1);
+    s->StopChannel(8);
+    s->StopChannel(-1);
+    EXPECT_EQ(s->GetChannel(7)->GetCurrent(), -1);
+    s->PlayAnimation(0);
+    EXPECT_EQ(s->GetChannel(7)->GetCurrent(), 0);
+    EXPECT_EQ(s->GetAnimation(0)->GetState(), CController::ACTIVE);
+    s->StopChannel(7);
+    EXPECT_EQ(s->GetChannel(7)->GetFadingOut(), 0);
+}
+
+TEST(AnimatedSkeleton, PriorityScenario)
+{
+    TempDir dir;
+    auto s = MakeSkeleton(Chain(3));
+    const vec4 p = AxisAngle(vec(0, 1, 0), 30), q = AxisAngle(vec(1, 0, 0), 50),
+               r = AxisAngle(vec(0, 0, 1), -70);
+    SaveClip("p.xqa", {0, 1, 2}, p);
+    SaveClip("q.xqa", {0, 1, 2}, q);
+    SaveClip("r.xqa", {2}, r);
+    s->AddAnimation("p.xqa", 0);
+    s->AddAnimation("q.xqa", 0);
+    s->AddAnimation("r.xqa", 1);
+    ASSERT_EQ(s->GetAnimationCount(), 3);
+    CSkeleton& sk = s->GetSkeleton();
+
+    s->PlayAnimation(0); // P at full weight at once
+    s->Update(0.1f);
+    for (int b = 0; b < 3; ++b)
+        EXPECT_QUAT_NEAR(sk.GetBone(b)->Rotation(), Restored(p), kFloatTolerance);
+
+    s->PlayAnimation(1); // cross-fade P -> Q over one second
+    for (int i = 0; i < 4; ++i)
+        s->Update(0.1f);
+    vec4 mid;
+    mid.Slerp(Restored(p) * 0.6f, Restored(q), 0.4f);
+    EXPECT_QUAT_NEAR(sk.GetBone(1)->Rotation(), mid, kFloatTolerance);
+    for (int i = 0; i < 7; ++i)
+        s->Update(0.1f);
+    EXPECT_EQ(s->GetChannel(0)->GetCurrent(), 1);
+    EXPECT_EQ(s->GetAnimation(0)->GetState(), CController::WAITING);
+    for (int b = 0; b < 3; ++b)
+        EXPECT_QUAT_NEAR(sk.GetBone(b)->Rotation(), Restored(q), kFloatTolerance);
+
+    s->PlayAnimation(2); // R on channel 1: full weight at once, over Q on bone 2 only
+    s->Update(0.1f);
+    EXPECT_EQ(s->GetChannel(1)->GetCurrent(), 0);
+    EXPECT_QUAT_NEAR(sk.GetBone(0)->Rotation(), Restored(q), kFloatTolerance);
+    EXPECT_QUAT_NEAR(sk.GetBone(1)->Rotation(), Restored(q), kFloatTolerance);
+    EXPECT_QUAT_NEAR(sk.GetBone(2)->Rotation(), Restored(r), kFloatTolerance);
+
+    // Poses and skinning follow the rotations: bone 2's world rotation is q * q * r.
+    mat4 rq, rr;
+    rq.SetRotation(Restored(q));
+    rr.SetRotation(Restored(r));
+    const mat4 world2 =
+        sk.GetBone(0)->BindLocal() * rq * sk.GetBone(1)->BindLocal() * rq * sk.GetBone(2)->BindLocal() * rr;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(sk.GetBone(2)->World().m[i], world2.m[i], kFloatTolerance) << i;
+    const mat4* m = s->GetSkinningMatrices();
+    const mat4 skin2 = world2 * sk.GetBone(2)->InverseBind();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[2].m[i], skin2.m[i], kFloatTolerance) << i;
+
+    s->StopChannel(1); // R fades out and Q takes bone 2 back
+    for (int i = 0; i < 11; ++i)
+        s->Update(0.1f);
+    EXPECT_QUAT_NEAR(sk.GetBone(2)->Rotation(), Restored(q), kFloatTolerance);
+    EXPECT_EQ(s->GetAnimation(2)->GetState(), CController::WAITING);
+}
+
+TEST(AnimatedSkeleton, PositionTracksDoNotRunInMixedPlayback)
+{
+    TempDir dir;
+    auto s = MakeSkeleton(Chain(2));
+    ANIM_CLIP clip;
+    ANIM_BONE_BLOCK b;
+    b.bone_id = 1;
+    b.position_keys = {{0, vec(5, 5, 5)}, {30, vec(5, 5, 5)}};
+    b.rotation_keys = {{0, vec4(0, 0, 0, 1)}, {30, vec4(0, 0, 0, 1)}};
+    clip.bones.push_back(b);
+    ASSERT_TRUE(SaveAnimation("m.xqa", clip));
+    s->AddAnimation("m.xqa", 0);
+    s->PlayAnimation(0);
+    s->Update(0.5f);
+    EXPECT_VEC_NEAR(s->GetSkeleton().GetBone(1)->Position(), vec(0, 0, 0), 0.0f);
+    const auto& track = s->GetAnimation(0)->GetBonesKeyframed()[0];
+    EXPECT_FLOAT_EQ(track.pos_controller->GetLocalTime(), 0.0f);
+    EXPECT_FLOAT_EQ(track.rot_controller->GetLocalTime(), 0.5f);
+    EXPECT_TRUE(track.rot_controller->IsPassive());
+}
+
+TEST(AnimatedSkeleton, BadClipFilesStillJoinWithoutTracks)
+{
+    TempDir dir;
+    auto s = MakeSkeleton(Chain(2));
+    SaveClip("good.xqa", {0, 1}, AxisAngle(vec(0, 1, 0), 30));
+    std::string bytes = ClipBytes(
+        []
+        {
+            ANIM_CLIP c;
+            c.bones.push_back(RotationBlock(0, {0, 30}, vec4(0, 0, 0, 1)));
+            return c;
+        }());
+    ASSERT_TRUE(SaveBytes("cut.xqa", bytes.substr(0, bytes.size() - 3)));
+    s->AddAnimation("missing.xqa", 0);
+    s->AddAnimation("cut.xqa", 0);
+    s->AddAnimation("good.xqa", 0);
+    ASSERT_EQ(s->GetAnimationCount(), 3);
+    EXPECT_TRUE(s->GetAnimation(0)->GetBonesKeyframed().empty());
+    EXPECT_TRUE(s->GetAnimation(1)->GetBonesKeyframed().empty());
+    s->PlayAnimation(0);
+    s->Update(0.1f);
+    ExpectIdentity(s->GetSkinningMatrices()[1]);
+    s->PlayAnimation(2);
+    for (int i = 0; i < 12; ++i)
+        s->Update(0.1f);
+    EXPECT_QUAT_NEAR(s->GetSkeleton().GetBone(1)->Rotation(), Restored(AxisAngle(vec(0, 1, 0), 30)),
+                     kFloatTolerance);
+    const std::string log = dir.ReadFile("log.txt");
+    EXPECT_NE(log.find("<!> Animation file missing.xqa not found. <>"), std::string::npos);
+    EXPECT_NE(log.find("<!> Animation file cut.xqa"), std::string::npos);
+}
+
+TEST(AnimatedSkeleton, TruncatedBoneRecordsAreReported)
+{
+    TempDir dir;
+    auto s = MakeSkeleton(Chain(3), 5);
+    EXPECT_FALSE(s->IsLoaded());
+    EXPECT_EQ(s->GetSkeleton().GetBoneCount(), 3u);
+    s->Update(0.1f);
+    s->GetSkinningMatrices();
+    EXPECT_EQ(skinning_count, 3);
+}
+
+TEST(AnimatedSkeleton, DestructionOrder)
+{
+    TempDir dir;
+    {
+        auto s = MakeSkeleton(Chain(2));
+        SaveClip("a.xqa", {0, 1}, AxisAngle(vec(0, 1, 0), 30));
+        s->AddAnimation("a.xqa", 0);
+        s->AddAnimation("a.xqa", 3);
+        s->PlayAnimation(0);
+        s->Update(0.1f);
+    }
+    const std::string log = dir.ReadFile("log.txt");
+    const size_t track = log.rfind("<#> Destroying Controller - a.xqa_b1_RotCnt (CControllerGraph) <>");
+    const size_t clip = log.rfind("<#> Destroying Controller - a.xqa (CControllerSkeletalAnimation) <>");
+    const size_t release = log.find("<#> Skeleton release <>");
+    ASSERT_NE(track, std::string::npos) << log;
+    ASSERT_NE(clip, std::string::npos);
+    ASSERT_NE(release, std::string::npos);
+    EXPECT_LT(track, clip);
+    EXPECT_LT(clip, release);
+    EXPECT_EQ(CountOf(log, "(CControllerSkeletalAnimation) <>"), 4u); // two created, two destroyed
+    EXPECT_EQ(CountOf(log, "<#> Skeleton release <>"), 1u);
+}

@@ -1,0 +1,248 @@
+// CControllerPriorityMixer(Slerp) and CBoneMixerSet: ordering, the weight budget, which inputs are
+// updated, the refusal of foreign targets, and the per-bone pose rebuild.
+#include "anim/bone_mixer_set.h"
+#include "anim/curve_graph_slerp.h"
+#include "anim/priority_mixer.h"
+#include "anim/skeleton_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/tolerances.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace fixtures;
+
+namespace
+{
+using Track = CControllerGraph<vec4>;
+using SlerpMixer = CControllerPriorityMixerSlerp<Track>;
+using LinearMixer = CControllerPriorityMixer<Track, vec4>;
+
+// A rotation track that holds q for ten seconds, writing into target.
+std::unique_ptr<Track> ConstantTrack(vec4* target, const vec4& q)
+{
+    CCurveGraphSlerp* g = new CCurveGraphSlerp;
+    g->AddKey(0.0f, q);
+    g->AddKey(10.0f, q);
+    return std::make_unique<Track>(target, g, "track");
+}
+
+class PriorityMixerTest : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    vec4 out{9, 9, 9, 9}; // the shared target of every input
+    const vec4 q0 = AxisAngle(vec(0, 1, 0), 40);
+    const vec4 q1 = AxisAngle(vec(1, 0, 0), 70);
+    const vec4 q2 = AxisAngle(vec(0, 0, 1), -30);
+};
+} // namespace
+
+TEST_F(PriorityMixerTest, ConstructionAndTypeName)
+{
+    SlerpMixer m("_AnimBoneMixer");
+    EXPECT_STREQ(m.GetTypeName(), "CControllerMixer");
+    EXPECT_STREQ(LinearMixer("x").GetTypeName(), "CControllerMixer");
+    EXPECT_EQ(m.GetName(), "_AnimBoneMixer");
+    EXPECT_FALSE(m.HasNodes());
+    EXPECT_QUAT_NEAR(m.GetResult(), vec4(0, 0, 0, 0), 0.0f);
+    m.Update(0.1f); // no inputs: nothing written
+    EXPECT_QUAT_NEAR(out, vec4(9, 9, 9, 9), 0.0f);
+    EXPECT_EQ(dir.ReadFile("log.txt").find("_AnimBoneMixer"), std::string::npos); // no log line
+}
+
+TEST_F(PriorityMixerTest, SingleInputIsScaledByItsWeight)
+{
+    for (float w : {1.0f, 0.5f, 0.25f})
+    {
+        SCOPED_TRACE(w);
+        auto t = ConstantTrack(&out, q0);
+        SlerpMixer m("m");
+        float weight = w;
+        m.RegisterController(t.get(), &weight, 0);
+        EXPECT_TRUE(t->IsPassive());
+        m.Update(0.1f);
+        EXPECT_QUAT_NEAR(out, q0 * w, kFloatTolerance); // not renormalised
+        EXPECT_QUAT_NEAR(m.GetResult(), q0 * w, kFloatTolerance);
+    }
+}
+
+TEST_F(PriorityMixerTest, BudgetCases)
+{
+    struct Case
+    {
+        float w1, w0; // weights at priorities 1 and 0
+        bool low_updated;
+    } cases[] = {{1.0f, 1.0f, true}, {0.25f, 1.0f, true}, {0.6f, 0.4f, true}, {1.5f, 1.0f, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.w1 << " " << c.w0);
+        auto low = ConstantTrack(&out, q0);
+        auto high = ConstantTrack(&out, q1);
+        float w0 = c.w0, w1 = c.w1;
+        SlerpMixer m("m");
+        m.RegisterController(low.get(), &w0, 0); // registered first, still applied second
+        m.RegisterController(high.get(), &w1, 1);
+        m.Update(0.25f);
+        const float e1 = std::min(c.w1, 1.0f);
+        const float e0 = std::max(0.0f, std::min(c.w0, 1.0f - c.w1));
+        vec4 expected = q1 * e1;
+        if (c.low_updated)
+            expected.Slerp(expected, q0, e0);
+        EXPECT_QUAT_NEAR(out, expected, kFloatTolerance);
+        EXPECT_FLOAT_EQ(high->GetLocalTime(), 0.25f);
+        // Reached with a budget of exactly 0 the input still advances; below 0 it is not reached.
+        EXPECT_FLOAT_EQ(low->GetLocalTime(), c.low_updated ? 0.25f : 0.0f);
+    }
+}
+
+TEST_F(PriorityMixerTest, QuarterOverFullIsSlerpOfScaledHighTowardLow)
+{
+    auto low = ConstantTrack(&out, q0);
+    auto high = ConstantTrack(&out, q1);
+    float w0 = 1.0f, w1 = 0.25f;
+    SlerpMixer m("m");
+    m.RegisterController(high.get(), &w1, 1);
+    m.RegisterController(low.get(), &w0, 0);
+    m.Update(0.1f);
+    vec4 expected;
+    expected.Slerp(q1 * 0.25f, q0, 0.75f);
+    EXPECT_QUAT_NEAR(out, expected, 0.0f);
+}
+
+TEST_F(PriorityMixerTest, EqualPrioritiesKeepRegistrationOrder)
+{
+    auto a = ConstantTrack(&out, q0);
+    auto b = ConstantTrack(&out, q1);
+    auto c = ConstantTrack(&out, q2);
+    auto d = ConstantTrack(&out, q0);
+    auto e = ConstantTrack(&out, q1);
+    float w = 0.0f;
+    SlerpMixer m("m");
+    m.RegisterController(a.get(), &w, 2);
+    m.RegisterController(b.get(), &w, 2);
+    m.RegisterController(c.get(), &w, -3);
+    m.RegisterController(d.get(), &w, 2);
+    m.RegisterController(e.get(), &w, 5);
+    const Track* expected[] = {e.get(), a.get(), b.get(), d.get(), c.get()};
+    ASSERT_EQ(m.GetNodes().size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(m.GetNodes()[i].controller, expected[i]) << i;
+    EXPECT_EQ(m.GetNodes()[4].priority, -3); // signed comparison
+}
+
+TEST_F(PriorityMixerTest, ZeroWeightsLeaveTheOutputAndTheirClocksAlone)
+{
+    auto a = ConstantTrack(&out, q0);
+    auto b = ConstantTrack(&out, q1);
+    float wa = 0.0f, wb = -0.5f;
+    SlerpMixer m("m");
+    m.RegisterController(a.get(), &wa, 0);
+    m.RegisterController(b.get(), &wb, 0);
+    m.Update(0.5f);
+    EXPECT_QUAT_NEAR(out, vec4(9, 9, 9, 9), 0.0f);
+    EXPECT_FLOAT_EQ(a->GetLocalTime(), 0.0f);
+    EXPECT_FLOAT_EQ(b->GetLocalTime(), 0.0f);
+    wa = 1.0f; // weights are read through the pointers at every update
+    m.Update(0.5f);
+    EXPECT_QUAT_NEAR(out, q0, kFloatTolerance);
+    EXPECT_FLOAT_EQ(a->GetLocalTime(), 0.5f);
+}
+
+TEST_F(PriorityMixerTest, ForeignTargetIsRefused)
+{
+    vec4 elsewhere;
+    auto a = ConstantTrack(&out, q0);
+    auto b = ConstantTrack(&elsewhere, q1);
+    float w = 1.0f;
+    SlerpMixer m("m");
+    m.RegisterController(a.get(), &w, 0);
+    m.RegisterController(b.get(), &w, 5);
+    EXPECT_EQ(m.GetNodes().size(), 1u);
+    EXPECT_FALSE(b->IsPassive());
+    EXPECT_NE(
+        dir.ReadFile("log.txt").find("<!> CControllerPriorityMixer::RegisterController - parameters don't "
+                                     "match <>"),
+        std::string::npos);
+}
+
+TEST_F(PriorityMixerTest, LinearMixerAddsScaledInputs)
+{
+    auto a = ConstantTrack(&out, q0);
+    auto b = ConstantTrack(&out, q1);
+    float wa = 0.3f, wb = 0.9f;
+    LinearMixer m("m");
+    m.RegisterController(a.get(), &wa, 1);
+    m.RegisterController(b.get(), &wb, 0);
+    m.Update(0.1f);
+    vec4 expected = q0 * 0.3f;
+    expected += q1 * 0.7f;
+    EXPECT_QUAT_NEAR(out, expected, kFloatTolerance);
+}
+
+TEST_F(PriorityMixerTest, CopyTakesNodesAndResult)
+{
+    auto a = ConstantTrack(&out, q0);
+    float w = 1.0f;
+    SlerpMixer m("m");
+    m.RegisterController(a.get(), &w, 0);
+    m.Update(0.1f);
+    SlerpMixer copy(m);
+    EXPECT_EQ(copy.GetName(), "m");
+    ASSERT_EQ(copy.GetNodes().size(), 1u);
+    EXPECT_EQ(copy.GetNodes()[0].controller, a.get());
+    EXPECT_QUAT_NEAR(copy.GetResult(), m.GetResult(), 0.0f);
+}
+
+TEST(BoneMixerSet, OneMixerPerBoneAndPoseRebuild)
+{
+    TempDir dir;
+    CSkeleton skeleton;
+    ASSERT_TRUE(LoadSkeleton(skeleton, Chain(3)));
+    CBoneMixerSet set(&skeleton);
+    ASSERT_EQ(set.GetMixerCount(), 3u);
+    EXPECT_EQ(set.GetMixer(0)->GetName(), "_AnimBoneMixer");
+    EXPECT_EQ(set.GetMixer(3), nullptr);
+    EXPECT_EQ(set.GetMixer(-1), nullptr);
+
+    CBone* bone = skeleton.GetBone(1);
+    const vec4 q = AxisAngle(vec(0, 0, 1), 60);
+    auto t = ConstantTrack(&bone->Rotation(), q);
+    float w = 0.0f;
+    set.Register(&w, 0, t.get(), 1);
+    set.Register(&w, 0, t.get(), 3);  // outside: ignored
+    set.Register(&w, 0, t.get(), -1); // outside: ignored
+    EXPECT_EQ(set.GetMixer(1)->GetNodes().size(), 1u);
+    EXPECT_FALSE(set.GetMixer(0)->HasNodes());
+
+    // No input contributes: the bone's pose is still rebuilt from its stored rotation.
+    bone->Rotation() = AxisAngle(vec(1, 0, 0), 10);
+    bone->Position() = vec(0, 0, 2);
+    skeleton.ResetPose();
+    skeleton.GetBone(0)->Pose().SetTranslation(7, 7, 7); // a bone without inputs keeps its pose
+    set.Update(0.1f);
+    mat4 m;
+    m.SetRotation(AxisAngle(vec(1, 0, 0), 10));
+    m.SetTranslation(0, 0, 2);
+    const mat4 expected = bone->BindLocal() * m;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(bone->Pose().m[i], expected.m[i]) << i;
+    EXPECT_EQ(skeleton.GetBone(0)->Pose()[12], 7.0f);
+
+    w = 1.0f;
+    set.Update(0.1f);
+    EXPECT_QUAT_NEAR(bone->Rotation(), q, kFloatTolerance);
+    m.SetRotation(bone->Rotation());
+    const mat4 animated = bone->BindLocal() * m;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(bone->Pose().m[i], animated.m[i]) << i;
+}
+
+TEST(BoneMixerSet, EmptyOrMissingSkeleton)
+{
+    CBoneMixerSet none(nullptr);
+    EXPECT_EQ(none.GetMixerCount(), 0u);
+    float w = 1.0f;
+    none.Register(&w, 0, nullptr, 0);
+    none.Update(0.1f);
+}

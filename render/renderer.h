@@ -1,0 +1,88 @@
+// CRenderer: the process-wide GL state shared by all drawing - fixed pipeline settings, projection
+// and model-view matrices with a stack, the "GlobalUni" uniform buffer every program reads them
+// from, the program in use, the default program and a small line/point drawer for debug graphics.
+// Used by the window start-up, the font, debug drawing, models and the scene. Main thread only.
+#pragma once
+
+#include "math/mat4.h"
+#include "render/gpu_buffer.h"
+#include "render/shader_program.h"
+#include "render/uniform_buffer.h"
+
+#include <memory>
+#include <vector>
+
+class CRenderer
+{
+public:
+    static constexpr GLuint kGlobalBindingPoint = 0;
+    static constexpr GLint kGlobalUniformBytes = 128; // model-view at byte 0, projection at byte 64
+    static constexpr float kNearPlane = 0.1f;
+    static constexpr float kFarPlane = 25000.0f;
+
+    // Created on first call, which needs a current context with GLEW initialised.
+    static CRenderer& Instance();
+    ~CRenderer();
+    CRenderer(const CRenderer&) = delete; // owns GL state
+    CRenderer& operator=(const CRenderer&) = delete;
+
+    // Once, after the context exists: GL state, projection, the OpenGL block in the log, the vertex
+    // array object, "GlobalUni", the line and default programs, the line vertex buffer.
+    void Init();
+    // Viewport over the whole client area (pixels) and the perspective projection for its aspect.
+    void SetViewport(int width, int height);
+    // Pixel coordinates over the configured client size, origin bottom-left; End2D restores the
+    // perspective projection. Used around overlays (the font).
+    void Begin2D();
+    void End2D();
+    // Clears colour and depth; once per frame before drawing.
+    void Clear();
+    void ActiveTexture(GLenum unit);
+
+    void PushMatrix();
+    void PopMatrix(); // nothing on an empty stack
+    mat4& GetModelView() { return modelView; }
+    mat4& GetProjection() { return projection; }
+    void MultMatrix(const mat4& m); // modelView = modelView * m; not uploaded
+    void UploadModelView();         // into "GlobalUni" bytes 0-63
+    void UploadProjection();        // into "GlobalUni" bytes 64-127
+
+    CShaderProgram* GetCurrentProgram() const { return currentProgram; }
+    // The "color" uniform of the program in use; nothing while none is.
+    void SetColor(float r, float g, float b, float a);
+
+    // Lines and points in the space of the uploaded matrices; width and size in pixels.
+    void DrawLine(float x1, float y1, float z1, float x2, float y2, float z2, float width);
+    void DrawPoint(float x, float y, float z, float size);
+    // A batch: BeginLines, any number of AddLine, EndLines; no other program in between.
+    void BeginLines(float width);
+    void AddLine(float x1, float y1, float z1, float x2, float y2, float z2);
+    void EndLines();
+
+    CShaderProgram& GetDefaultProgram() { return defaultProgram; }
+    CShaderProgram& GetLineProgram() { return lineProgram; }
+    OGL_UNIFORM_BUFFER& GetGlobalUniforms() { return globalUniforms; }
+    float GetFov() const { return fov; }
+    size_t GetStackDepth() const { return matrixStack.size(); }
+
+    // Clears the current-program pointer if it names the given program (a program being released).
+    // Safe before the renderer exists and while it is destroyed.
+    static void ForgetProgram(const CShaderProgram* program);
+
+private:
+    friend class CShaderProgram; // Use maintains currentProgram
+
+    CRenderer();
+
+    mat4 projection;
+    mat4 modelView;
+    std::vector<mat4> matrixStack; // saved model-view matrices
+    float fov = 60.0f;             // vertical field of view, degrees
+    std::unique_ptr<OGL_BUFFER> lineBuffer; // owned: the two line vertices; null until Init
+    CShaderProgram lineProgram;             // "SimpleLine.frag", "SimpleLine.vert"
+    CShaderProgram* currentProgram = nullptr; // not owned: the bound program, set only by Use
+    OGL_UNIFORM_BUFFER globalUniforms;        // "GlobalUni", binding point 0, 128 bytes
+    CShaderProgram defaultProgram;            // "default.frag", "default.vert"
+    GLuint vertexArray = 0;                   // the one vertex array object, bound for the whole run
+    bool uniformsAllocated = false;           // uploads before Init's allocation would be GL errors
+};

@@ -1,0 +1,181 @@
+// The shader include preprocessor, text in and text out on files in a temporary shaders folder.
+#include "render/shader_source.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+class ShaderSource : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(mkdir("shaders", 0755), 0); }
+    void Write(const std::string& name, const std::string& text) { dir.WriteFile("shaders/" + name, text); }
+    std::string Load(const char* name)
+    {
+        const std::optional<std::string> text = LoadShaderSource(name);
+        EXPECT_TRUE(text.has_value()) << name;
+        return text.value_or("<nothing>");
+    }
+    std::string Log() const { return dir.ReadFile("log.txt"); }
+    bool Logged(const std::string& message) const
+    {
+        return Log().find("<!> " + message + " <>\n") != std::string::npos;
+    }
+    size_t Count(const std::string& part) const
+    {
+        const std::string log = Log();
+        size_t n = 0;
+        for (size_t p = log.find(part); p != std::string::npos; p = log.find(part, p + 1))
+            ++n;
+        return n;
+    }
+
+    TempDir dir;
+};
+
+std::string Spaces(size_t n) { return std::string(n, ' '); }
+} // namespace
+
+TEST_F(ShaderSource, TextWithoutDirectivesComesBackWithLineEndsTranslated)
+{
+    Write("plain.vert", "#version 330\r\nvoid main()\r\n{\r\n}\r\n\tlone\rcr\n");
+    EXPECT_EQ(Load("plain.vert"), "#version 330\nvoid main()\n{\n}\n\tlone\rcr\n");
+    Write("empty.vert", "");
+    EXPECT_EQ(Load("empty.vert"), "");
+}
+
+TEST_F(ShaderSource, LaterIncludesGoInFrontOfEarlierOnes)
+{
+    Write("a.glsl", "A\n");
+    Write("b.glsl", "B\n");
+    Write("main.frag", "#include a.glsl\n#include b.glsl\nmain\n");
+    EXPECT_EQ(Load("main.frag"), "B\nA\n" + Spaces(15) + "\n" + Spaces(15) + "\nmain\n");
+}
+
+TEST_F(ShaderSource, IncludedFilesArePreprocessedThemselves)
+{
+    Write("inner.glsl", "I\n");
+    Write("outer.glsl", "#include inner.glsl\nO\n");
+    Write("main.frag", "M1\n#include\nouter.glsl\nM2\n"); // the name may stand on the next line
+    EXPECT_EQ(Load("main.frag"), "I\n" + Spaces(19) + "\nO\n" + "M1\n" + Spaces(8) + "\n" + Spaces(10) + "\nM2\n");
+}
+
+TEST_F(ShaderSource, SelfIncludeIsBlankedAndTheNextDirectiveStillWorks)
+{
+    Write("a.glsl", "A\n");
+    Write("x.frag", "#include x.frag #include a.glsl\nX\n");
+    EXPECT_EQ(Load("x.frag"), "A\n" + Spaces(31) + "\nX\n");
+    EXPECT_TRUE(Logged("trying to include itself"));
+}
+
+TEST_F(ShaderSource, CyclesThroughSeveralFilesStop)
+{
+    Write("a.glsl", "#include b.glsl\nA\n");
+    Write("b.glsl", "#include c.glsl\nB\n");
+    Write("c.glsl", "#include a.glsl\nC\n");
+    const std::string text = Load("a.glsl");
+    // a -> b -> c, and c's directive back to a is refused: C, then B, then A, each once.
+    EXPECT_EQ(text, Spaces(15) + "\nC\n" + Spaces(15) + "\nB\n" + Spaces(15) + "\nA\n");
+    EXPECT_TRUE(Logged("include cycle: a.glsl is already being read"));
+}
+
+TEST_F(ShaderSource, DirectiveAtTheEndIsBlanked)
+{
+    Write("end1.frag", "X\n#include");
+    Write("end2.frag", "X\n#include\n");
+    Write("end3.frag", "X\n#include ");
+    EXPECT_EQ(Load("end1.frag"), "X\n" + Spaces(8));
+    EXPECT_EQ(Load("end2.frag"), "X\n" + Spaces(8) + "\n");
+    EXPECT_EQ(Load("end3.frag"), "X\n" + Spaces(9));
+}
+
+TEST_F(ShaderSource, GluedDirectivesStayAndQuotesBecomePartOfTheName)
+{
+    Write("a.glsl", "A\n");
+    Write("tab.frag", "#include\ta.glsl\n");
+    Write("quote.frag", "#include\"a.glsl\"\n");
+    Write("indent.frag", "\t#include a.glsl\n");
+    EXPECT_EQ(Load("tab.frag"), "#include\ta.glsl\n");
+    EXPECT_EQ(Load("quote.frag"), "#include\"a.glsl\"\n");
+    EXPECT_EQ(Load("indent.frag"), "\t#include a.glsl\n");
+    Write("quoted.frag", "#include \"a.glsl\"\nQ\n");
+    EXPECT_EQ(Load("quoted.frag"), Spaces(17) + "\nQ\n");
+    EXPECT_TRUE(Logged("include file (\"a.glsl\") not found"));
+}
+
+TEST_F(ShaderSource, TokensEndAfter255CharactersDroppingTheNextOne)
+{
+    Write("a.glsl", "A\n");
+    // The character after 255 token characters is dropped, so "X" vanishes from the token stream
+    // and "#include" that follows it starts a token of its own.
+    const std::string run(255, 'q');
+    Write("long.frag", run + "X#include a.glsl\n");
+    EXPECT_EQ(Load("long.frag"), "A\n" + run + "X" + Spaces(15) + "\n");
+    // With 254 characters the directive stays glued to the run.
+    const std::string shorter(254, 'q');
+    Write("long2.frag", shorter + "X#include a.glsl\n");
+    EXPECT_EQ(Load("long2.frag"), shorter + "X#include a.glsl\n");
+}
+
+TEST_F(ShaderSource, MissingFilesAndIncludesAreReported)
+{
+    EXPECT_FALSE(LoadShaderSource("nope.vert").has_value());
+    EXPECT_TRUE(Logged("Shader file nope.vert not found!"));
+    Write("main.frag", "#include gone.glsl\nM\n");
+    EXPECT_EQ(Load("main.frag"), Spaces(18) + "\nM\n");
+    EXPECT_TRUE(Logged("Shader file gone.glsl not found!"));
+    EXPECT_TRUE(Logged("include file (gone.glsl) not found"));
+    EXPECT_FALSE(LoadShaderSource(nullptr).has_value());
+}
+
+TEST_F(ShaderSource, NamesLongerThan119CharactersAreRefused)
+{
+    const std::string ok = std::string(114, 'n') + ".glsl"; // 119
+    const std::string tooLong = std::string(115, 'n') + ".glsl"; // 120
+    Write(ok, "OK\n");
+    Write(tooLong, "LONG\n");
+    EXPECT_EQ(Load(ok.c_str()), "OK\n");
+    EXPECT_FALSE(LoadShaderSource(tooLong.c_str()).has_value());
+    EXPECT_TRUE(Logged("Shader file " + tooLong + " not found!"));
+}
+
+TEST_F(ShaderSource, NamesOutsideTheShaderFolderAreRefused)
+{
+    dir.WriteFile("secret.glsl", "SECRET\n");
+    ASSERT_EQ(mkdir("shaders/lib", 0755), 0);
+    Write("lib/common.glsl", "COMMON\n");
+    const std::string absolute = dir.Path() + "/secret.glsl";
+    Write("main.frag", "#include ../secret.glsl\n#include lib/../../secret.glsl\n#include " + absolute +
+                           "\n#include lib/common.glsl\n");
+    const std::string text = Load("main.frag");
+    EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("COMMON\n", 0), 0u) << text;
+    EXPECT_TRUE(Logged("include file (../secret.glsl) not found"));
+    EXPECT_TRUE(Logged("include file (lib/../../secret.glsl) not found"));
+    EXPECT_TRUE(Logged("include file (" + absolute + ") not found"));
+    EXPECT_FALSE(LoadShaderSource("..\\secret.glsl").has_value());
+    EXPECT_FALSE(LoadShaderSource(absolute.c_str()).has_value());
+}
+
+TEST_F(ShaderSource, DeepChainsAndOversizedResultsAreCut)
+{
+    // f0 includes f1 includes ... f30: only the first kMaxIncludeDepth levels below f0 are read.
+    for (int i = 0; i < 30; ++i)
+        Write("f" + std::to_string(i) + ".glsl", "#include f" + std::to_string(i + 1) + ".glsl\n");
+    Write("f30.glsl", "END\n");
+    const std::string chain = Load("f0.glsl");
+    EXPECT_EQ(chain.find("END"), std::string::npos);
+    EXPECT_TRUE(Logged("include file (f" + std::to_string(kMaxIncludeDepth + 1) + ".glsl) nested too deep"));
+
+    Write("big.glsl", std::string(kMaxShaderSourceBytes / 2 + 10, 'b'));
+    Write("twice.frag", "#include big.glsl\n#include big.glsl\n");
+    const std::string twice = Load("twice.frag");
+    EXPECT_LE(twice.size(), kMaxShaderSourceBytes);
+    EXPECT_EQ(twice.size(), kMaxShaderSourceBytes / 2 + 10 + 36);
+    EXPECT_TRUE(Logged("include file (big.glsl) makes twice.frag too long"));
+    EXPECT_EQ(Count("include file (big.glsl)"), 1u);
+}

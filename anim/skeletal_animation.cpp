@@ -113,7 +113,7 @@ bool CControllerSkeletalAnimation::Load(const std::string& path)
             pos_graph = new CCurveGraphLinear<vec>;
             for (int32_t k = 0; k < count; ++k)
             {
-                float key[4];
+                float key[4] = {0.0f, 0.0f, 0.0f, 0.0f};
                 f.Read(key, 4); // the count check above guarantees the bytes
                 pos_graph->AddKey(key[0] / frames_per_second, vec(key[1], key[2], key[3]));
             }
@@ -130,7 +130,7 @@ bool CControllerSkeletalAnimation::Load(const std::string& path)
             rot_graph = new CCurveGraphSlerp;
             for (int32_t k = 0; k < count; ++k)
             {
-                float key[4];
+                float key[4] = {0.0f, 0.0f, 0.0f, 0.0f};
                 f.Read(key, 4);
                 rot_graph->AddKey(key[0] / frames_per_second, QuatFromXYZ(key[1], key[2], key[3]));
             }

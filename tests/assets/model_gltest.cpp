@@ -8,6 +8,7 @@
 #include "assets/model.h"
 #include "assets/vertex_array.h"
 #include "model_fixtures.h"
+#include "render/debug_draw_interface.h"
 #include "render/renderer.h"
 #include "render/shader_program.h"
 #include "render/texture_buffer.h"
@@ -147,6 +148,18 @@ struct ModelGLTest : ::testing::Test
     {
         dir.WriteFile("m.xq2", Bytes(record));
         return model.Load("m.xq2");
+    }
+};
+
+// Records the joints drawn and the model-view matrix in force when each was drawn.
+struct RecordingDebugDraw : IXQADebugDraw
+{
+    std::vector<vec> points;
+    std::vector<mat4> modelViews;
+    void DrawPoint(float x, float y, float z, float) override
+    {
+        points.push_back(vec(x, y, z));
+        modelViews.push_back(CRenderer::Instance().GetModelView());
     }
 };
 
@@ -380,4 +393,29 @@ TEST_F(ModelGLTest, ReleaseGivesBackGLNamesAndTextureReferences)
         if (r.name == "red.tga")
             after = r.texture ? r.references : 0;
     EXPECT_EQ(after, references - 2);
+}
+
+TEST_F(ModelGLTest, SkeletonIsDrawnInsideTheModelTransform)
+{
+    MODEL_RECORD record;
+    record.meshes = {NodeMesh("ZAMEK")};
+    record.bones = Bones(3); // a chain, each bone one unit above its parent
+    CMODEL model;
+    ASSERT_TRUE(Load(model, record)) << Log(dir);
+    model.GetTransform().SetTranslation(7.0f, 0.0f, 0.0f);
+    RecordingDebugDraw recorder;
+    IXQADebugDraw* previous = g_pDebugDraw;
+    g_pDebugDraw = &recorder;
+    model.DrawSkeleton();
+    CMODEL empty;
+    empty.DrawSkeleton(); // no skeleton: nothing
+    g_pDebugDraw = previous;
+    ASSERT_EQ(recorder.points.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(recorder.points[i].y, float(i + 1), 1e-5f) << "bind-pose joint " << i;
+        EXPECT_EQ(recorder.modelViews[i].m[12], 7.0f) << "drawn inside the model transform";
+    }
+    EXPECT_EQ(CRenderer::Instance().GetModelView().m[12], 0.0f) << "the caller's matrix is restored";
+    EXPECT_EQ(CRenderer::Instance().GetStackDepth(), 0u);
 }

@@ -1,0 +1,75 @@
+// The path controller: its clock, the distance travelled and the end of the path.
+#include "anim/controller_path.h"
+
+#include "math/scalar.h"
+
+CControllerPath::CControllerPath(const std::string& aName, CCurvePath* aPath, vec* positionTarget,
+                                 vec* directionTarget)
+    : CController(aName), path(aPath), position_target(positionTarget), direction_target(directionTarget)
+{
+    LogControllerCreated(name, GetTypeName());
+}
+
+CControllerPath::CControllerPath(const std::string& aName) : CControllerPath(aName, nullptr, nullptr, nullptr)
+{
+}
+
+CControllerPath::~CControllerPath()
+{
+    delete path;
+    path = nullptr;
+    LogControllerDestroyed(name, GetTypeName());
+}
+
+void CControllerPath::SetPath(CCurvePath* newPath)
+{
+    if (newPath == path)
+        return;
+    delete path;
+    path = newPath;
+}
+
+void CControllerPath::SetTargets(vec* positionTarget, vec* directionTarget)
+{
+    position_target = positionTarget;
+    direction_target = directionTarget;
+}
+
+void CControllerPath::Update(float dt)
+{
+    if (!path || !position_target || state == FINISHED || state == WAITING)
+        return;
+    if (state == SLEEPING)
+    {
+        local_time += dt;
+        return;
+    }
+    local_time += dt * speed;
+    travelled += dt * speed * velocity;
+
+    bool outOfRange = false;
+    *position_target = path->GetPoint(travelled, outOfRange);
+    if (direction_target)
+    {
+        bool ignored = false;
+        *direction_target = path->GetDirection(travelled, ignored);
+    }
+    if (!outOfRange)
+        return;
+    switch (end_mode)
+    {
+    case LOOP:
+        Reset(false);
+        travelled = 0.0f;
+        break;
+    case RANDOM:
+        local_time = RandomRange(0.0f, 100.0f);
+        travelled = local_time * velocity;
+        break;
+    case STOP:
+        state = FINISHED;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,29 @@
+// The trigger controller.
+#include "anim/controller_trigger.h"
+
+CControllerTrigger::CControllerTrigger(const std::string& aName, float triggerTime, CTriggerFnc* anAction,
+                                       bool isDisabled)
+    : CController(aName), disabled(isDisabled), action(anAction), trigger_time(triggerTime)
+{
+    LogControllerCreated(name, GetTypeName());
+}
+
+CControllerTrigger::~CControllerTrigger()
+{
+    LogControllerDestroyed(name, GetTypeName());
+}
+
+void CControllerTrigger::Update(float dt)
+{
+    if (disabled || state == FINISHED)
+        return;
+    local_time += dt * speed;
+    if (local_time < trigger_time)
+        return;
+    if (action)
+        action->Fire();
+    if (end_mode == LOOP)
+        local_time = 0.0f;
+    else
+        state = FINISHED;
+}

@@ -19,9 +19,10 @@ CCurvePathCatmullRom::CurveFNC::CurveFNC(const CCurvePathCatmullRom* aPath, int 
     coeffs = CatmullRomCoeffs(p0, p1, p2, p3);
 }
 
-float CCurvePathCatmullRom::CurveFNC::Evaluate(float t) const
+float CCurvePathCatmullRom::CurveFNC::ArcLength(float t) const
 {
-    return CatmullRomTangent(t, coeffs).Length();
+    return IntegrateWith(
+        t, [this](float u) { return Speed(u); }, kLevels);
 }
 
 void CCurvePathCatmullRom::GetControls(int i, vec& p0, vec& p1, vec& p2, vec& p3) const
@@ -40,7 +41,7 @@ float CCurvePathCatmullRom::GetLength(unsigned from, unsigned to) const
         return 0.0f;
     float length = 0.0f;
     for (unsigned j = from; j < to; ++j)
-        length += Integrate(1.0f, CurveFNC(this, static_cast<int>(j) + 1), kLevels);
+        length += CurveFNC(this, static_cast<int>(j) + 1).ArcLength(1.0f);
     return length;
 }
 
@@ -59,10 +60,10 @@ vec CCurvePathCatmullRom::GetPoint(float distance, bool& out_of_range) const
     float t = u; // the length fraction as first guess (0 on a segment of length 0)
     for (int step = 0; step < kNewtonSteps; ++step)
     {
-        const float e = Integrate(t, speed, kLevels) - s;
+        const float e = speed.ArcLength(t) - s;
         if (std::fabs(e) < kLengthTolerance)
             break;
-        const float slope = speed.Evaluate(t);
+        const float slope = speed.Speed(t);
         // A standing point of the parameterisation (coincident controls) would divide by zero.
         if (!(slope > 0.0f))
             break;

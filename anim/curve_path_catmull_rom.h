@@ -15,7 +15,11 @@ public:
     {
     public:
         CurveFNC(const CCurvePathCatmullRom* aPath, int aK);
-        float Evaluate(float t) const override;
+        float Evaluate(float t) const override { return Speed(t); }
+        // The same, inlined where the path integrates it.
+        float Speed(float t) const { return CatmullRomTangent(t, coeffs).Length(); }
+        // Arc length of the segment from parameter 0 to t.
+        float ArcLength(float t) const;
 
     private:
         const CCurvePathCatmullRom* path; // not owned

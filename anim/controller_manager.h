@@ -4,6 +4,7 @@
 #pragma once
 
 #include "anim/controller.h"
+#include "anim/controller_window.h"
 #include "anim/observer.h"
 
 #include <map>
@@ -64,6 +65,13 @@ public:
     void SetWindow(IControllerListView* view) { window = view; }
     IControllerListView* GetWindow() const { return window; }
 
+    // Creates and shows the list window over parent on the first call (instance: the program's
+    // module), then hides and shows it in turn; from then on every Update refreshes its rows, shown or
+    // hidden. Defined with the list window in anim/controller_window.cpp.
+    void ToggleWindow(HWND parent, HINSTANCE instance);
+    // The list window ToggleWindow opens; not yet created before the first call.
+    const CControllerWindow& GetListWindow() const { return listWindow; }
+
 private:
     // Unlinks the record from the owner's list and from the three look-ups, deletes the controller
     // and the record.
@@ -73,4 +81,5 @@ private:
     std::map<std::string, CONTROLLER*> by_name;     // not owned: first registration of each name
     std::map<CController*, CONTROLLER*> by_pointer; // not owned
     IControllerListView* window = nullptr;          // not owned: the list window, null until opened
+    CControllerWindow listWindow;                   // what ToggleWindow opens; owns its platform window
 };

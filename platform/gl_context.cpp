@@ -2,6 +2,7 @@
 // one pixel format; creating a context never changes which context is current.
 #include "platform/gl_context.h"
 
+#include "platform/list_window_internal.h"
 #include "platform/sdl_platform.h"
 #include "platform/window.h"
 
@@ -241,6 +242,7 @@ bool wglDeleteContext(HGLRC hglrc)
     ContextState& s = GetContexts();
     if (!IsContext(hglrc))
         return false;
+    platform::ListWindowContextGone(hglrc); // the list windows' GPU objects live in it
     if (s.current == hglrc)
         wglMakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(hglrc->sdl);
@@ -261,6 +263,7 @@ HDC wglGetCurrentDC()
 
 void platform::ForgetContextsOf(HWND hwnd)
 {
+    platform::ListWindowOwnerGone(hwnd);
     ContextState& s = GetContexts();
     if (s.currentDC && s.currentDC->window == hwnd)
         wglMakeCurrent(nullptr, nullptr);
@@ -287,6 +290,7 @@ bool SwapBuffers(HDC hdc)
     ContextState& s = GetContexts();
     if (!hwnd || !s.currentDC || s.currentDC->window != hwnd)
         return false;
+    DrawListWindows(hwnd); // the list windows go over the finished frame
     SDL_GL_SwapWindow(hwnd->sdl);
     return true;
 }

@@ -2,6 +2,7 @@
 //
 // [SECTION] virtual keys
 // [SECTION] translation
+#include "platform/list_window_internal.h"
 #include "platform/sdl_platform.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
@@ -276,6 +277,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& e)
 
 void platform::TranslateEvent(const SDL_Event& event)
 {
+    ListWindowEvent(event); // the list windows scroll and click with the mouse
     switch (event.type)
     {
     case SDL_KEYDOWN:

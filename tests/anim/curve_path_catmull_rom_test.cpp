@@ -191,9 +191,9 @@ TEST(CurvePathCatmullRom, InsertNodeReshapesTheNeighbouringSegments)
     CCurvePathCatmullRom path;
     const vec pts[] = {vec(0, 0, 0), vec(10, 0, 0), vec(10, 0, 10)};
     Fill(path, pts, 3);
-    const float firstBefore = path.GetLength(0, 1);
+    const float firstBefore = path.GetLength(0, 1), secondBefore = path.GetLength(1, 2);
     path.AddNode(vec(0, 0, 10)); // the segment before the previous last one gets a new P3
-    EXPECT_NE(path.GetLength(1, 2), 0.0f);
+    EXPECT_GT(std::fabs(path.GetLength(1, 2) - secondBefore), 0.01f);
     EXPECT_EQ(path.GetLength(0, 1), firstBefore); // segment 0's controls are unchanged
     path.InsertNode(0, vec(-10, 0, 0));
     EXPECT_FLOAT_EQ(path.GetNodes()[0].distance, 0.0f);

@@ -61,11 +61,15 @@ void CFont::End()
 
 void CFont::Print(int x, int y, const char* format, ...)
 {
-    va_list args;
-    va_start(args, format);
-    // vsnprintf cuts what does not fit and always terminates.
-    std::vsnprintf(g_text, sizeof g_text, format ? format : "", args);
-    va_end(args);
+    g_text[0] = '\0';
+    if (format)
+    {
+        va_list args;
+        va_start(args, format);
+        // vsnprintf cuts what does not fit and always terminates.
+        std::vsnprintf(g_text, sizeof g_text, format, args);
+        va_end(args);
+    }
     if (!program || !quadBuffer)
         return; // before Init there is nothing to draw with
 

@@ -1,0 +1,52 @@
+// CInput: which keys (by virtual-key code) and mouse buttons are down and where the cursor is, fed by
+// the application window with every message it receives; cursor moving and hiding for the camera.
+// One process-wide object; used by the window loop, the demo's frame and the free-look camera.
+#pragma once
+
+#include "platform/win_types.h"
+
+class CInput
+{
+public:
+    static const int kKeyCount = 256;
+    static const int kMouseButtonCount = 3; // 0 left, 1 right, 2 middle
+
+    // Created on the first call with everything up and the cursor at (0, 0).
+    static CInput& Instance();
+
+    // Refreshes the cursor position from the system (for every message), then records key and button
+    // changes (WM_KEYDOWN/UP, WM_[LRM]BUTTONDOWN/UP). Always returns 0.
+    LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    bool IsKeyDown(BYTE key) const { return keys[key]; }
+    // Marks a key up, so that a held key acts once (until its next auto-repeat or press).
+    void ReleaseKey(BYTE key) { keys[key] = false; }
+    void PressKey(BYTE key) { keys[key] = true; }
+
+    // Out-of-range indices read as up and are ignored.
+    bool IsMouseButtonDown(int button) const;
+    void ReleaseMouseButton(int button);
+
+    // Last cursor position in screen pixels.
+    float GetMouseX() const { return mouseX; }
+    float GetMouseY() const { return mouseY; }
+
+    // Moves the system cursor to screen pixel (x, y).
+    void SetCursorPos(int x, int y);
+    // Shows or hides the system cursor; the system counts, so every hide needs a matching show.
+    void ShowCursor(bool show);
+
+    // Everything up and the cursor at (0, 0) again (tests use it; the program never needs it).
+    void Reset();
+
+    CInput(const CInput&) = delete; // one input state per process
+    CInput& operator=(const CInput&) = delete;
+
+private:
+    CInput() = default;
+
+    bool keys[kKeyCount] = {};
+    bool mouseButtons[kMouseButtonCount] = {};
+    float mouseX = 0.0f; // screen pixels
+    float mouseY = 0.0f;
+};

@@ -3,6 +3,7 @@
 
 #include "app/config.h"
 #include "app/log.h"
+#include "assets/model_manager.h"
 
 #include <GL/glew.h>
 
@@ -15,5 +16,7 @@ void InitSubsystems()
 
 void ReleaseSubsystems()
 {
+    // After the texture cache's release: the materials then find no textures to give back.
+    CModelManager::Instance().Release();
     CLog::Instance().End();
 }

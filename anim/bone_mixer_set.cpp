@@ -3,6 +3,27 @@
 
 #include "assets/skeleton.h"
 
+namespace
+{
+// The inputs of a bone sit behind pointers into objects spread over the heap (controller, weight,
+// graph). Asking for the controllers two bones ahead and, once those have arrived, for their graphs
+// one bone ahead lets the cache misses of several bones overlap instead of queueing up. Reads only.
+void PrefetchControllers(const CBoneRotationMixer& m)
+{
+    for (const auto& node : m.GetNodes())
+    {
+        __builtin_prefetch(node.controller);
+        __builtin_prefetch(node.weight);
+    }
+}
+
+void PrefetchGraphs(const CBoneRotationMixer& m)
+{
+    for (const auto& node : m.GetNodes())
+        __builtin_prefetch(node.controller->GetGraph());
+}
+} // namespace
+
 CBoneMixerSet::CBoneMixerSet(const CSkeleton* skeleton)
 {
     const unsigned count = skeleton ? skeleton->GetBoneCount() : 0;
@@ -21,8 +42,15 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
 
 void CBoneMixerSet::Update(float dt)
 {
-    for (auto& [bone, mixer] : mixers)
+    const size_t n = mixers.size();
+    for (size_t i = 0; i < n; ++i)
     {
+        if (i + 2 < n)
+            PrefetchControllers(mixers[i + 2].second);
+        if (i + 1 < n)
+            PrefetchGraphs(mixers[i + 1].second);
+
+        auto& [bone, mixer] = mixers[i];
         mixer.CBoneRotationMixer::Update(dt); // the concrete type is known: no virtual dispatch
         if (mixer.HasNodes())
             bone->RebuildPose();

@@ -55,11 +55,18 @@ bool CSkeleton::Load(CMemFile& f, unsigned count)
     CLog& log = CLog::Instance();
     log.Info("Loading skeleton from file : %d bones", static_cast<int>(count));
 
-    // A count larger than the bytes could hold reserves only what the bytes allow.
+    // A count larger than the bytes could hold allocates only what the bytes allow.
     const size_t first = bones.size();
+    const size_t room = std::min<size_t>(count, f.Remaining() / kMinBoneRecordSize);
     std::vector<int32_t> parents_id;
-    parents_id.reserve(std::min<size_t>(count, f.Remaining() / kMinBoneRecordSize));
-    bones.reserve(first + parents_id.capacity());
+    parents_id.reserve(room);
+    bones.reserve(first + room);
+    CBone* block = nullptr;
+    if (room > 0)
+    {
+        storage.push_back(std::make_unique<CBone[]>(room));
+        block = storage.back().get();
+    }
 
     bool complete = true;
     for (unsigned i = 0; i < count; ++i)
@@ -68,7 +75,7 @@ bool CSkeleton::Load(CMemFile& f, unsigned count)
         int32_t parent_id = -1;
         float p[3] = {0, 0, 0};
         float r[3] = {0, 0, 0};
-        if (!ReadBoneName(f, tmp_name) || f.Read(&parent_id, 1) != 1 || f.Read(p, 3) != 3 ||
+        if (i >= room || !ReadBoneName(f, tmp_name) || f.Read(&parent_id, 1) != 1 || f.Read(p, 3) != 3 ||
             f.Read(&r[0], 1) != 1 || f.Read(&r[1], 1) != 1 || f.Read(&r[2], 1) != 1)
         {
             log.Error("Skeleton data end inside bone record %u of %u; the %u complete bones are kept.", i + 1,
@@ -78,7 +85,7 @@ bool CSkeleton::Load(CMemFile& f, unsigned count)
         }
         const vec4 q = QuatFromXYZ(r[0], r[1], r[2]);
 
-        CBone* bone = new CBone;
+        CBone* bone = &block[i];
         bone->BindLocal().SetRotation(q);
         bone->BindLocal().SetTranslation(p[0], p[1], p[2]);
         bone->SetName(tmp_name);
@@ -196,7 +203,6 @@ void CSkeleton::DebugDraw() const
 void CSkeleton::Release()
 {
     CLog::Instance().Info("Skeleton release");
-    for (CBone* bone : bones)
-        delete bone;
     bones.clear();
+    storage.clear();
 }

@@ -7,6 +7,7 @@
 #include "math/vec.h"
 #include "math/vec4.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,8 @@ public:
     int GetBoneIndex(const CBone* bone) const;
     // The same pointer when it is in the list, else null.
     CBone* FindBone(const CBone* bone) const;
-    // Takes the pointer out of the list without deleting the bone: the caller owns it afterwards.
-    // Bones that name it as parent keep the pointer.
+    // Takes the pointer out of the list. The bone itself stays allocated (and owned by the skeleton)
+    // until Release, so bones that name it as parent, and callers that hold it, stay valid.
     void RemoveBone(CBone* bone);
     unsigned GetBoneCount() const { return static_cast<unsigned>(bones.size()); }
 
@@ -103,5 +104,7 @@ public:
     void Release();
 
 private:
-    std::vector<CBone*> bones; // owned, in file order; parents precede their children
+    std::vector<CBone*> bones; // not owned (storage owns them): in file order, parents first
+    // owned: the bones of each Load in one array, so the per-frame passes walk contiguous memory
+    std::vector<std::unique_ptr<CBone[]>> storage;
 };

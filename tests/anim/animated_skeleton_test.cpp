@@ -252,3 +252,94 @@ TEST(AnimatedSkeleton, DestructionOrder)
     EXPECT_EQ(CountOf(log, "(CControllerSkeletalAnimation) <>"), 4u); // two created, two destroyed
     EXPECT_EQ(CountOf(log, "<#> Skeleton release <>"), 1u);
 }
+
+// The per-frame step must give exactly what the formulas give, step by step in single precision:
+// track clocks, loop, slerp evaluation, the weight budget, pose, world and skinning products. Pins
+// the results against changes made for speed.
+TEST(AnimatedSkeleton, UpdateMatchesTheFormulasExactly)
+{
+    TempDir dir;
+    std::vector<BONE_RECORD> bones = {{"root", -1, vec(0, 90, 0), AxisAngle(vec(0, 1, 0), 20)},
+                                      {"spine", 0, vec(0, 10, 2), AxisAngle(vec(1, 0, 0), -15)},
+                                      {"arm", 1, vec(5, 0, 0), AxisAngle(vec(0, 0, 1), 35)},
+                                      {"head", 1, vec(0, 8, 0), vec4(0, 0, 0, 1)}};
+    auto s = MakeSkeleton(bones);
+    for (int c = 0; c < 2; ++c)
+    {
+        ANIM_CLIP clip;
+        const float length = c == 0 ? 30.0f : 20.0f;
+        for (int b = 0; b < 4; ++b)
+        {
+            ANIM_BONE_BLOCK block;
+            block.bone_id = b;
+            for (int k = 0; k <= 10; ++k)
+            {
+                const float angle =
+                    50.0f * std::sin(0.7f * static_cast<float>(k) + static_cast<float>(b + 3 * c));
+                block.rotation_keys.push_back({length * static_cast<float>(k) / 10.0f,
+                                               AxisAngle(vec(1, 0.5f * static_cast<float>(b), 0.3f), angle)});
+            }
+            clip.bones.push_back(block);
+        }
+        ASSERT_TRUE(SaveAnimation(c == 0 ? "a.xqa" : "b.xqa", clip));
+    }
+    s->AddAnimation("a.xqa", 0);
+    s->AddAnimation("b.xqa", 0);
+    s->PlayAnimation(0);
+    s->PlayAnimation(1);
+
+    const float dt = 1.0f / 60.0f;
+    float clock[2][4] = {};
+    CSkeleton& sk = s->GetSkeleton();
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        if (frame == 70)
+            s->PlayAnimation(0); // a second cross-fade, back to the first clip
+        s->Update(dt);
+        const float w[2] = {s->GetChannel(0)->GetWeight(0), s->GetChannel(0)->GetWeight(1)};
+        mat4 world[4];
+        for (int b = 0; b < 4; ++b)
+        {
+            // Equal priorities: the clips in the order added, out of a budget of 1.
+            vec4 result;
+            bool first = true;
+            float remaining = 1.0f;
+            for (int c = 0; c < 2 && remaining >= 0.0f; ++c)
+            {
+                const float e = remaining - w[c] >= 0.0f ? w[c] : remaining;
+                remaining -= w[c];
+                if (!(w[c] > 0.0f))
+                    continue;
+                const CCurveGraph<vec4>* graph = s->GetAnimation(c)->GetBonesKeyframed()[b].rot_graph;
+                clock[c][b] += dt * 1.0f;
+                if (graph->IsPastEnd(clock[c][b]))
+                    clock[c][b] = 0.0f;
+                const vec4 v = graph->Evaluate(clock[c][b]);
+                if (first)
+                    result = v * e;
+                else
+                    result.Slerp(result, v, e);
+                first = false;
+            }
+            ASSERT_FALSE(first);
+            const CBone* bone = sk.GetBone(b);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ((&bone->Rotation().x)[i], (&result.x)[i]) << "frame " << frame << " bone " << b;
+            mat4 m;
+            m.SetRotation(result);
+            m.SetTranslation(vec(0, 0, 0));
+            const mat4 local = bone->BindLocal() * m;
+            world[b] = b == 0 ? local : world[bones[static_cast<size_t>(b)].parent] * local;
+            const mat4 skin = world[b] * bone->InverseBind();
+            for (int i = 0; i < 16; ++i)
+            {
+                EXPECT_EQ(bone->World().m[i], world[b].m[i]) << "frame " << frame << " bone " << b;
+                EXPECT_EQ(bone->Pose().m[i], skin.m[i]) << "frame " << frame << " bone " << b;
+            }
+        }
+        const mat4* skinning = s->GetSkinningMatrices();
+        for (int b = 0; b < 4; ++b)
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(skinning[b].m[i], sk.GetBone(b)->Pose().m[i]);
+    }
+}

@@ -254,7 +254,8 @@ TEST(Skeleton, LookupsAndRemoval)
     s.RemoveBone(b);
     EXPECT_EQ(s.GetBoneCount(), 1u);
     EXPECT_EQ(s.GetBoneIndex(b), -1);
-    delete b; // the caller owns a removed bone
+    EXPECT_EQ(b->GetName(), "b"); // still allocated, and freed by the skeleton (leak-checked)
+    EXPECT_EQ(b->GetParent(), s.GetBone(0));
 }
 
 TEST(Skeleton, FortyBonesGiveThirtyTwoSkinningMatrices)

@@ -1,0 +1,255 @@
+// Per-frame cost of animated characters: a 32-bone skeleton with two clips (1 s and 0.66 s, 31
+// rotation keys per bone) cross-fading on one channel; one frame is CAnimatedSkeleton::Update plus
+// GetSkinningMatrices. Reports ns per character-frame and per bone for 1, 100 and 1000 characters,
+// the heap bytes each character holds, and the heap allocations per frame (counted by replacing the
+// global allocator: the run fails if a frame allocates).
+#include "anim/animated_skeleton.h"
+#include "anim/skeletal_animation_channel.h"
+#include "app/mem_file.h"
+#include "tools/writers/animation_writer.h"
+#include "tools/writers/skeleton_writer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <malloc.h>
+#include <memory>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// ---- counting allocator ------------------------------------------------------------------------
+namespace
+{
+std::atomic<long long> g_allocations{0}; // calls of operator new
+std::atomic<long long> g_liveBytes{0};   // usable bytes currently allocated through operator new
+
+void* CountedAlloc(size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+void CountedFree(void* p) noexcept
+{
+    if (!p)
+        return;
+    g_liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
+}
+} // namespace
+
+void* operator new(size_t size)
+{
+    return CountedAlloc(size);
+}
+void* operator new[](size_t size)
+{
+    return CountedAlloc(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return CountedAlloc(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t& t) noexcept
+{
+    return operator new(size, t);
+}
+void operator delete(void* p) noexcept
+{
+    CountedFree(p);
+}
+void operator delete[](void* p) noexcept
+{
+    CountedFree(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    CountedFree(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    CountedFree(p);
+}
+
+// ---- the characters ----------------------------------------------------------------------------
+namespace
+{
+constexpr int kBones = 32;
+constexpr int kKeys = 31;
+constexpr float kFrameTime = 1.0f / 60.0f;
+
+vec4 AxisAngle(vec axis, float degrees)
+{
+    axis.Normalize();
+    const float h = degrees * 3.14159265f / 360.0f;
+    const float s = std::sin(h);
+    return vec4(axis.x * s, axis.y * s, axis.z * s, std::cos(h));
+}
+
+// The benchmark runs in a temporary folder of its own (the loaders write log.txt).
+struct BenchFolder
+{
+    std::string path;
+    std::string previous;
+    BenchFolder()
+    {
+        previous = std::filesystem::current_path().string();
+        char templ[] = "/tmp/skeleton_bench_XXXXXX";
+        if (!mkdtemp(templ) || chdir(templ) != 0)
+            std::abort();
+        path = templ;
+    }
+    ~BenchFolder()
+    {
+        if (chdir(previous.c_str()) != 0)
+            std::abort();
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+};
+
+// A humanoid-like tree: a spine of 8 and four limbs of 6 hanging off it.
+std::vector<BONE_RECORD> Bones()
+{
+    std::vector<BONE_RECORD> bones;
+    for (int i = 0; i < kBones; ++i)
+    {
+        int parent = i - 1;
+        if (i >= 8)
+        {
+            const int limb = (i - 8) / 6, along = (i - 8) % 6;
+            parent = along == 0 ? 2 + limb : i - 1;
+        }
+        bones.push_back(
+            {"bone" + std::to_string(i), parent, vec(0.0f, i == 0 ? 90.0f : 10.0f, 1.0f),
+             AxisAngle(vec(1, 0.2f * static_cast<float>(i % 5), 0), 5.0f * static_cast<float>(i % 7))});
+    }
+    return bones;
+}
+
+// kKeys rotation keys per bone spread over frames 0..length, swinging by up to 40 degrees.
+ANIM_CLIP Clip(float lengthFrames, float phase)
+{
+    ANIM_CLIP clip;
+    clip.total_time = static_cast<int32_t>(lengthFrames);
+    for (int b = 0; b < kBones; ++b)
+    {
+        ANIM_BONE_BLOCK block;
+        block.bone_id = b;
+        for (int k = 0; k < kKeys; ++k)
+        {
+            const float u = static_cast<float>(k) / (kKeys - 1);
+            const float angle = 40.0f * std::sin(6.2831853f * u + phase + 0.3f * static_cast<float>(b));
+            block.rotation_keys.push_back(
+                {u * lengthFrames, AxisAngle(vec(1, 0.5f, 0.3f * static_cast<float>(b % 3)), angle)});
+        }
+        clip.bones.push_back(block);
+    }
+    return clip;
+}
+
+std::unique_ptr<CAnimatedSkeleton> MakeCharacter()
+{
+    CMemFile f("bones.bin");
+    auto character = std::make_unique<CAnimatedSkeleton>(f, kBones);
+    character->AddAnimation("walk.xqa", 0);
+    character->AddAnimation("run.xqa", 0);
+    character->PlayAnimation(0);
+    character->PlayAnimation(1); // a cross-fade in progress from the first frame
+    return character;
+}
+
+// Keeps a cross-fade running: when one ends, the other clip is faded in.
+void KeepFading(CAnimatedSkeleton& c, int& playing)
+{
+    if (c.GetChannel(0)->GetFadingIn() == -1)
+    {
+        playing = 1 - playing;
+        c.PlayAnimation(playing);
+    }
+}
+
+void BM_AnimatedSkeletonFrame(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    BenchFolder folder;
+    {
+        CBinaryWriter w;
+        WriteBoneRecords(w, Bones());
+        if (!w.SaveTo("bones.bin") || !SaveAnimation("walk.xqa", Clip(30.0f, 0.0f)) ||
+            !SaveAnimation("run.xqa", Clip(20.0f, 1.7f)))
+        {
+            state.SkipWithError("cannot write the fixtures");
+            return;
+        }
+    }
+
+    const long long bytesBefore = g_liveBytes.load();
+    std::vector<std::unique_ptr<CAnimatedSkeleton>> characters;
+    characters.reserve(static_cast<size_t>(count));
+    const long long vectorBytes = g_liveBytes.load() - bytesBefore;
+    for (int i = 0; i < count; ++i)
+        characters.push_back(MakeCharacter());
+    const long long bytesPerCharacter = (g_liveBytes.load() - bytesBefore - vectorBytes) / count;
+    std::vector<int> playing(static_cast<size_t>(count), 1);
+
+    // Spread the characters over the clips' cycles so they do not all evaluate the same keys.
+    for (int i = 0; i < count; ++i)
+        for (int f = 0; f < i % 37; ++f)
+            characters[static_cast<size_t>(i)]->Update(kFrameTime);
+
+    const long long allocationsBefore = g_allocations.load();
+    long long frames = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            CAnimatedSkeleton& c = *characters[static_cast<size_t>(i)];
+            c.Update(kFrameTime);
+            benchmark::DoNotOptimize(c.GetSkinningMatrices());
+            KeepFading(c, playing[static_cast<size_t>(i)]);
+        }
+        benchmark::ClobberMemory();
+        ++frames;
+    }
+    const long long allocations = g_allocations.load() - allocationsBefore;
+    if (allocations != 0)
+        state.SkipWithError("a frame allocated memory");
+
+    const double characterFrames = static_cast<double>(frames) * count;
+    state.counters["characters"] = count;
+    state.counters["ns/char-frame"] =
+        benchmark::Counter(static_cast<double>(count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+    state.counters["ns/bone"] =
+        benchmark::Counter(static_cast<double>(count) * kBones,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+    state.counters["bytes/char"] = static_cast<double>(bytesPerCharacter);
+    state.counters["allocs/frame"] =
+        characterFrames > 0 ? static_cast<double>(allocations) / characterFrames : 0;
+}
+} // namespace
+
+BENCHMARK(BM_AnimatedSkeletonFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

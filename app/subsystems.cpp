@@ -4,6 +4,10 @@
 #include "app/config.h"
 #include "app/log.h"
 #include "assets/model_manager.h"
+#include "render/debug_draw.h"
+#include "render/font.h"
+#include "render/renderer.h"
+#include "render/texture_manager.h"
 
 #include <GL/glew.h>
 
@@ -11,11 +15,15 @@ void InitSubsystems()
 {
     glewExperimental = GL_TRUE; // core entry points are looked up even where the extension string lacks them
     glewInit();                 // its result is ignored: the window initialised GLEW already
+    CRenderer::Instance().Init();
     CConfig::Instance().Load();
+    CFont::Instance().Init();
+    g_pDebugDraw = &g_XQADebugDraw;
 }
 
 void ReleaseSubsystems()
 {
+    CTextureManager::Instance().Release();
     // After the texture cache's release: the materials then find no textures to give back.
     CModelManager::Instance().Release();
     CLog::Instance().End();

@@ -1,6 +1,7 @@
 // makedata RUN_DIR: builds the demo's run folder - its folders, config.ini and every generated data
 // file - with the same bytes on every run. A new generator is one line in kGenerators.
 #include "tools/makedata/demo_assets.h"
+#include "tools/makedata/textures.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -39,6 +40,7 @@ const Generator kGenerators[] = {
     {"scene", GenerateSceneData},
     {"character", GenerateCharacterData},
     {"morph mesh", GenerateMorphData},
+    {"renderer textures", WriteRendererTextures},
 };
 } // namespace
 

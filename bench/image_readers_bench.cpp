@@ -87,8 +87,7 @@ std::vector<std::string> Files(const std::string& dir)
 void ReadMalformedSet(benchmark::State& state)
 {
     static const char* kSets[] = {"bmp", "tga", "jpeg"};
-    const std::vector<std::string> files =
-        Files(RealData() + "/images/malformed/" + kSets[state.range(0)]);
+    const std::vector<std::string> files = Files(RealData() + "/images/malformed/" + kSets[state.range(0)]);
     if (files.empty())
     {
         state.SkipWithError("no third-party images");

@@ -14,13 +14,19 @@ constexpr long kMaxFileBytes = 96L * 1024 * 1024;
 
 constexpr uint32_t kRGB = 0, kRLE8 = 1, kRLE4 = 2, kBitFields = 3, kAlphaBitFields = 6;
 
-uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t U16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t U32(const unsigned char* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-int32_t S32(const unsigned char* p) { return static_cast<int32_t>(U32(p)); }
+int32_t S32(const unsigned char* p)
+{
+    return static_cast<int32_t>(U32(p));
+}
 
 struct RGB
 {
@@ -87,12 +93,12 @@ public:
     }
 
 private:
-    const unsigned char* data;
+    const unsigned char* data; // not owned: the file's bytes
     size_t size;
     Header h;
     RGB palette[256];
     unsigned paletteCount = 0;
-    unsigned char* out = nullptr;
+    unsigned char* out = nullptr; // not owned: the image's pixel buffer
 
     bool ReadHeader()
     {

@@ -86,8 +86,8 @@ void CFont::Print(int x, int y, const char* format, ...)
     for (size_t i = 0; i < length; ++i)
     {
         const GLYPH_OFFSET offset = GlyphOffset(static_cast<unsigned char>(g_text[i]));
-        modelView.SetTranslation(static_cast<float>(x + kAdvance * static_cast<int>(i)), static_cast<float>(y),
-                                 0.0f);
+        modelView.SetTranslation(static_cast<float>(x + kAdvance * static_cast<int>(i)),
+                                 static_cast<float>(y), 0.0f);
         renderer.UploadModelView();
         program->SetUniform1f("UV_OFFSET_X", offset.u);
         program->SetUniform1f("UV_OFFSET_Y", offset.v);

@@ -21,8 +21,8 @@ GLYPH_OFFSET GlyphOffset(unsigned char code);
 class CFont
 {
 public:
-    static constexpr int kAdvance = 13;          // pixels between consecutive glyphs
-    static constexpr int kGlyphSize = 16;        // pixels, each side of a drawn glyph
+    static constexpr int kAdvance = 13;            // pixels between consecutive glyphs
+    static constexpr int kGlyphSize = 16;          // pixels, each side of a drawn glyph
     static constexpr size_t kTextBufferSize = 256; // longer text is cut to 255 characters
 
     static CFont& Instance();
@@ -44,8 +44,8 @@ public:
 private:
     CFont() = default;
 
-    float quad[4 * 5] = {};                 // x, y, z, u, v per vertex, drawn as a triangle fan
-    std::unique_ptr<OGL_BUFFER> quadBuffer; // owned: the quad, 80 bytes
+    float quad[4 * 5] = {};                  // x, y, z, u, v per vertex, drawn as a triangle fan
+    std::unique_ptr<OGL_BUFFER> quadBuffer;  // owned: the quad, 80 bytes
     std::unique_ptr<CShaderProgram> program; // owned: "Font.frag", "Font.vert"
     OGL_TEXTURE* texture = nullptr;          // not owned: "font.tga", held by the texture manager
 };

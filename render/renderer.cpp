@@ -9,7 +9,7 @@ namespace
 CRenderer* g_liveRenderer = nullptr; // not owned: the instance while it is alive, for ForgetProgram
 
 const float kPrimitiveVerts[6] = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f}; // weights 0 and 1
-constexpr size_t kStackReserve = 32;                                  // no allocation in normal use
+constexpr size_t kStackReserve = 32;                                   // no allocation in normal use
 } // namespace
 
 CRenderer& CRenderer::Instance()
@@ -53,7 +53,8 @@ void CRenderer::Init()
     SetViewport(config.width, config.height);
 
     CLog& log = CLog::Instance();
-    const auto text = [](GLenum name) {
+    const auto text = [](GLenum name)
+    {
         const GLubyte* s = glGetString(name);
         return s ? reinterpret_cast<const char*>(s) : "";
     };
@@ -85,7 +86,8 @@ void CRenderer::SetViewport(int width, int height)
 {
     glViewport(0, 0, width, height);
     projection.Identity();
-    projection.Perspective(fov, static_cast<float>(width) / static_cast<float>(height), kNearPlane, kFarPlane);
+    projection.Perspective(fov, static_cast<float>(width) / static_cast<float>(height), kNearPlane,
+                           kFarPlane);
     UploadProjection();
 }
 
@@ -102,8 +104,8 @@ void CRenderer::End2D()
 {
     const CConfig& config = CConfig::Instance();
     projection.Identity();
-    projection.Perspective(fov, static_cast<float>(config.width) / static_cast<float>(config.height), kNearPlane,
-                           kFarPlane);
+    projection.Perspective(fov, static_cast<float>(config.width) / static_cast<float>(config.height),
+                           kNearPlane, kFarPlane);
     UploadProjection();
 }
 

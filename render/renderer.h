@@ -1,7 +1,6 @@
-// CRenderer: the process-wide GL state shared by all drawing - fixed pipeline settings, projection
-// and model-view matrices with a stack, the "GlobalUni" uniform buffer every program reads them
-// from, the program in use, the default program and a small line/point drawer for debug graphics.
-// Used by the window start-up, the font, debug drawing, models and the scene. Main thread only.
+// CRenderer: the process-wide GL state of all drawing - pipeline settings, projection and model-view
+// with a stack, the "GlobalUni" buffer that hands them to every program, the program in use, the
+// default program and a line/point drawer. Used by start-up, font, debug drawing, models, the scene.
 #pragma once
 
 #include "math/mat4.h"
@@ -76,10 +75,10 @@ private:
 
     mat4 projection;
     mat4 modelView;
-    std::vector<mat4> matrixStack; // saved model-view matrices
-    float fov = 60.0f;             // vertical field of view, degrees
-    std::unique_ptr<OGL_BUFFER> lineBuffer; // owned: the two line vertices; null until Init
-    CShaderProgram lineProgram;             // "SimpleLine.frag", "SimpleLine.vert"
+    std::vector<mat4> matrixStack;            // saved model-view matrices
+    float fov = 60.0f;                        // vertical field of view, degrees
+    std::unique_ptr<OGL_BUFFER> lineBuffer;   // owned: the two line vertices; null until Init
+    CShaderProgram lineProgram;               // "SimpleLine.frag", "SimpleLine.vert"
     CShaderProgram* currentProgram = nullptr; // not owned: the bound program, set only by Use
     OGL_UNIFORM_BUFFER globalUniforms;        // "GlobalUni", binding point 0, 128 bytes
     CShaderProgram defaultProgram;            // "default.frag", "default.vert"

@@ -1,7 +1,6 @@
-// CShaderProgram: one linked GL program built from shader files in "shaders\" (fragment, vertex,
-// optional geometry), its uniform setters and the two fixed vertex layouts. Owned as plain members
-// by the renderer, the font and the scene; numbered in construction order for the log and the
-// error dump "SHADER_ERRORS\sh_%d_error.txt".
+// CShaderProgram: one GL program built from files in "shaders\" (fragment, vertex, optional geometry),
+// its uniform setters and the two fixed vertex layouts. Plain members of the renderer, font and scene;
+// numbered in construction order for the log and the dump "SHADER_ERRORS\sh_%d_error.txt".
 #pragma once
 
 #include <GL/glew.h>
@@ -56,8 +55,8 @@ public:
     static void EnablePosition();
     static void DisablePositionUV();
     static void DisablePosition();
-    static void VertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
-                                    const void* offset);
+    static void VertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
+                                    GLsizei stride, const void* offset);
     static void DisableVertexAttribArray(GLuint index);
 
     GLuint GetProgram() const { return program; }

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-constexpr size_t kMaxShaderNameLength = 119;   // longer names do not fit "shaders\%s"
-constexpr int kMaxIncludeDepth = 16;           // nested inclusions below the first file
+constexpr size_t kMaxShaderNameLength = 119;      // longer names do not fit "shaders\%s"
+constexpr int kMaxIncludeDepth = 16;              // nested inclusions below the first file
 constexpr size_t kMaxShaderSourceBytes = 1 << 20; // an inclusion that would pass this is refused
 
 // The preprocessed text, or nothing (with "Shader file %s not found!" in the log) when the file

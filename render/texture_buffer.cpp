@@ -4,10 +4,9 @@
 namespace
 {
 const TEXTURE_BUFFER_FORMAT kFormats[] = {
-    {GL_R8, 1},        {GL_R8I, 1},        {GL_R8UI, 1},        {GL_R16, 2},        {GL_R16F, 2},
-    {GL_R16I, 2},      {GL_R16UI, 2},      {GL_R32F, 4},        {GL_RGBA8, 4},      {GL_RGBA8I, 4},
-    {GL_RGBA8UI, 4},   {GL_RGBA16, 8},     {GL_RGBA16I, 8},     {GL_RGBA16UI, 8},   {GL_RGBA32F, 16},
-    {GL_RGBA32I, 16},  {GL_RGBA32UI, 16},
+    {GL_R8, 1},      {GL_R8I, 1},      {GL_R8UI, 1},     {GL_R16, 2},      {GL_R16F, 2},      {GL_R16I, 2},
+    {GL_R16UI, 2},   {GL_R32F, 4},     {GL_RGBA8, 4},    {GL_RGBA8I, 4},   {GL_RGBA8UI, 4},   {GL_RGBA16, 8},
+    {GL_RGBA16I, 8}, {GL_RGBA16UI, 8}, {GL_RGBA32F, 16}, {GL_RGBA32I, 16}, {GL_RGBA32UI, 16},
 };
 } // namespace
 

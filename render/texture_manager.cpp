@@ -75,8 +75,8 @@ bool CTextureManager::AddTexture(const char* name, OGL_TEXTURE*& texture)
     }
     else if (!found && !IsTextureExtension(name))
     {
-        CLog::Instance().Error("CTextureManager::AddTexture - spatny typ textury %s, nastavi se default texture",
-                               key.c_str());
+        CLog::Instance().Error(
+            "CTextureManager::AddTexture - spatny typ textury %s, nastavi se default texture", key.c_str());
         result = HandOutDefault();
     }
     else
@@ -103,7 +103,8 @@ bool CTextureManager::AddTexture(const char* name, OGL_TEXTURE*& texture)
         else
         {
             CLog::Instance().Error(
-                "CTextureManager::AddTexture - textura %s nenalezena, nastavi se default texture", key.c_str());
+                "CTextureManager::AddTexture - textura %s nenalezena, nastavi se default texture",
+                key.c_str());
             result = HandOutDefault();
         }
     }

@@ -20,7 +20,8 @@ struct RGB3
     bool operator==(const RGB3& o) const { return r == o.r && g == o.g && b == o.b; }
 };
 
-const RGB3 kColours[6] = {{200, 10, 20}, {30, 220, 40}, {50, 60, 230}, {255, 255, 255}, {0, 0, 0}, {250, 240, 5}};
+const RGB3 kColours[6] = {{200, 10, 20},   {30, 220, 40}, {50, 60, 230},
+                          {255, 255, 255}, {0, 0, 0},     {250, 240, 5}};
 
 void Put16(std::string& s, unsigned v)
 {
@@ -206,8 +207,9 @@ TEST_P(DIBDepths, DecodesPictureBottomRowFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DIBDepths,
-                         ::testing::Values(DepthCase{1, false, 40}, DepthCase{1, true, 40}, DepthCase{4, false, 40},
-                                           DepthCase{4, true, 40}, DepthCase{8, false, 40}, DepthCase{8, true, 40},
+                         ::testing::Values(DepthCase{1, false, 40}, DepthCase{1, true, 40},
+                                           DepthCase{4, false, 40}, DepthCase{4, true, 40},
+                                           DepthCase{8, false, 40}, DepthCase{8, true, 40},
                                            DepthCase{24, false, 40}, DepthCase{24, true, 40},
                                            DepthCase{32, false, 40}, DepthCase{32, true, 40},
                                            DepthCase{16, false, 40}, DepthCase{16, true, 56},
@@ -281,7 +283,8 @@ TEST(DIBDecoder, LastRowWithoutPaddingIsAccepted)
 
 TEST(DIBDecoder, MalformedHeadersAreRefused)
 {
-    const auto base = [] {
+    const auto base = []
+    {
         Spec s;
         s.pixels = Rows(24, false, 6);
         return s;
@@ -419,11 +422,13 @@ struct Size
 // Known sizes of the well-formed files (those must decode).
 const std::map<std::string, Size>& MustDecode()
 {
-    static const std::map<std::string, Size> sizes = [] {
+    static const std::map<std::string, Size> sizes = []
+    {
         std::map<std::string, Size> m;
-        for (const char* n : {"pal1", "pal1bg", "pal1wb", "pal4", "pal4gs", "pal4rle", "pal8-0", "pal8", "pal8gs",
-                              "pal8os2", "pal8rle", "pal8topdown", "pal8v4", "pal8v5", "rgb16-565", "rgb16-565pal",
-                              "rgb16", "rgb16bfdef", "rgb24", "rgb24pal", "rgb32", "rgb32bf", "rgb32bfdef"})
+        for (const char* n : {"pal1",   "pal1bg",   "pal1wb",    "pal4",         "pal4gs",    "pal4rle",
+                              "pal8-0", "pal8",     "pal8gs",    "pal8os2",      "pal8rle",   "pal8topdown",
+                              "pal8v4", "pal8v5",   "rgb16-565", "rgb16-565pal", "rgb16",     "rgb16bfdef",
+                              "rgb24",  "rgb24pal", "rgb32",     "rgb32bf",      "rgb32bfdef"})
             m[std::string("bmp/bmpsuite-2.8/g/") + n + ".bmp"] = {127, 64};
         m["bmp/bmpsuite-2.8/g/pal8nonsquare.bmp"] = {127, 32};
         m["bmp/bmpsuite-2.8/g/pal8w124.bmp"] = {124, 61};
@@ -503,8 +508,8 @@ TEST(DIBRealData, EncodingsOfOnePictureDecodeAlike)
     const std::vector<std::vector<std::string>> groups = {
         {"g/pal8.bmp", "g/pal8-0.bmp", "g/pal8os2.bmp", "g/pal8rle.bmp", "g/pal8topdown.bmp", "g/pal8v4.bmp",
          "g/pal8v5.bmp", "q/pal8os2v2.bmp", "q/pal8os2v2-16.bmp", "q/pal8oversizepal.bmp", "q/pal8offs.bmp"},
-        {"g/rgb24.bmp", "g/rgb24pal.bmp", "g/rgb32.bmp", "g/rgb32bf.bmp", "g/rgb32bfdef.bmp", "q/rgb32-xbgr.bmp",
-         "q/rgb32h52.bmp"},
+        {"g/rgb24.bmp", "g/rgb24pal.bmp", "g/rgb32.bmp", "g/rgb32bf.bmp", "g/rgb32bfdef.bmp",
+         "q/rgb32-xbgr.bmp", "q/rgb32h52.bmp"},
         {"g/pal4.bmp", "g/pal4rle.bmp"},
     };
     for (const auto& group : groups)
@@ -515,8 +520,8 @@ TEST(DIBRealData, EncodingsOfOnePictureDecodeAlike)
     }
     const DIB_IMAGE rgb = LoadReal("bmp/image-rs/Info_R8_G8_B8.bmp");
     for (const char* n : {"Info_R8_G8_B8_Top_Down", "Info_4_Bit", "Info_8_Bit_Top_Down", "Info_A8_R8_G8_B8",
-                          "Info_X1_R5_G5_B5_Top_Down", "V3_A1_R5_G5_B5", "V3_A4_R4_G4_B4_Top_Down", "V3_R5_G6_B5",
-                          "V3_X8_R8_G8_B8_Top_Down"})
+                          "Info_X1_R5_G5_B5_Top_Down", "V3_A1_R5_G5_B5", "V3_A4_R4_G4_B4_Top_Down",
+                          "V3_R5_G6_B5", "V3_X8_R8_G8_B8_Top_Down"})
         EXPECT_TRUE(LoadReal(std::string("bmp/image-rs/") + n + ".bmp").data == rgb.data) << n;
 }
 

@@ -45,12 +45,13 @@ protected:
     {
         const auto p = At(x + 4, y + 8);
         EXPECT_TRUE(Near(p[0], code) && Near(p[1], static_cast<std::uint8_t>(255 - code)) && Near(p[2], 100))
-            << what << " at x " << x << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]) << " for code "
-            << int(code);
+            << what << " at x " << x << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
+            << " for code " << int(code);
         // The transparent right part of the cell shows the background.
         const auto gap = At(x + 11, y + 8);
         EXPECT_TRUE(Near(gap[0], 51) && Near(gap[1], 128) && Near(gap[2], 179))
-            << what << " gap at x " << x + 11 << ": " << int(gap[0]) << "," << int(gap[1]) << "," << int(gap[2]);
+            << what << " gap at x " << x + 11 << ": " << int(gap[0]) << "," << int(gap[1]) << ","
+            << int(gap[2]);
     }
 };
 } // namespace

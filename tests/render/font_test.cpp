@@ -12,8 +12,8 @@ TEST(FontGlyphs, OffsetsAddressTheCellOfTheCode)
     {
         unsigned char code;
         float u, v;
-    } rows[] = {{0, 0.0f, 0.0f},        {1, 0.0625f, 0.0f},       {15, 0.9375f, 0.0f}, {16, 0.0f, -0.0625f},
-                {65, 0.0625f, -0.25f},  {'0', 0.0f, -0.1875f},   {255, 0.9375f, -0.9375f}};
+    } rows[] = {{0, 0.0f, 0.0f},       {1, 0.0625f, 0.0f},    {15, 0.9375f, 0.0f},     {16, 0.0f, -0.0625f},
+                {65, 0.0625f, -0.25f}, {'0', 0.0f, -0.1875f}, {255, 0.9375f, -0.9375f}};
     for (const auto& r : rows)
     {
         const GLYPH_OFFSET o = GlyphOffset(r.code);

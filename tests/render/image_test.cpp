@@ -45,7 +45,8 @@ std::string SolidBMP(int w, int h, unsigned char r, unsigned char g, unsigned ch
         row.resize(static_cast<size_t>(stride), '\0');
         px += row;
     }
-    const auto u32 = [](uint32_t v) {
+    const auto u32 = [](uint32_t v)
+    {
         return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                            static_cast<char>(v >> 24)};
     };
@@ -74,7 +75,8 @@ std::string JPEG(int width, int height, int components, const std::vector<unsign
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height)
     {
-        JSAMPROW row = const_cast<unsigned char*>(&pixels[info.next_scanline * static_cast<size_t>(width) * components]);
+        JSAMPROW row =
+            const_cast<unsigned char*>(&pixels[info.next_scanline * static_cast<size_t>(width) * components]);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -302,9 +304,9 @@ TEST(ImageLoad, NamesThatLeaveTheTextureFolderAreRefused)
     EXPECT_TRUE(image.Load("sub\\inside.tga"));
     const std::string absolute = dir.Path() + "/outside.tga";
     const std::string longName = std::string(262, 'a') + ".tga"; // "textury\" + 266 = 274 > 269
-    for (const std::string& name : {std::string("../outside.tga"), std::string("..\\outside.tga"),
-                                    std::string("sub/../../outside.tga"), absolute, std::string("\\outside.tga"),
-                                    std::string("C:outside.tga"), longName, std::string("")})
+    for (const std::string& name :
+         {std::string("../outside.tga"), std::string("..\\outside.tga"), std::string("sub/../../outside.tga"),
+          absolute, std::string("\\outside.tga"), std::string("C:outside.tga"), longName, std::string("")})
     {
         EXPECT_FALSE(image.Load(name.c_str())) << name;
         EXPECT_TRUE(HasLine(dir, "Image textury\\" + name + " not found.")) << name;
@@ -347,7 +349,10 @@ struct Known
     int w, h; // 0, 0: must be refused
 };
 
-bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool Contains(const std::string& s, const char* part)
+{
+    return s.find(part) != std::string::npos;
+}
 } // namespace
 
 TEST(ImageRealData, EveryTGADecodesToItsKnownSizeOrIsRefused)
@@ -381,7 +386,8 @@ TEST(ImageRealData, EveryTGADecodesToItsKnownSizeOrIsRefused)
             EXPECT_FALSE(ok) << rel << " is compressed, colour-mapped, grey, 16-bit or broken";
         if (ok)
         {
-            EXPECT_EQ(image.pixels.size(), static_cast<size_t>(image.width) * image.height * (image.alpha ? 4 : 3));
+            EXPECT_EQ(image.pixels.size(),
+                      static_cast<size_t>(image.width) * image.height * (image.alpha ? 4 : 3));
         }
     }
 }

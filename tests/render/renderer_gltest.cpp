@@ -22,8 +22,9 @@ protected:
     }
     std::vector<float> GlobalUni(GLintptr offset, int count)
     {
-        return ReadBufferFloats(GL_UNIFORM_BUFFER, CRenderer::Instance().GetGlobalUniforms().GetBuffer().GetName(),
-                                offset, count);
+        return ReadBufferFloats(GL_UNIFORM_BUFFER,
+                                CRenderer::Instance().GetGlobalUniforms().GetBuffer().GetName(), offset,
+                                count);
     }
     void ExpectMatrix(const std::vector<float>& got, const float* want, const char* what)
     {
@@ -48,7 +49,10 @@ bool IsColour(const std::array<std::uint8_t, 4>& p, int r, int g, int b)
            Near(p[2], static_cast<std::uint8_t>(b));
 }
 // The clear colour (0.2, 0.5, 0.7) as 8-bit channels.
-bool IsBackground(const std::array<std::uint8_t, 4>& p) { return IsColour(p, 51, 128, 179); }
+bool IsBackground(const std::array<std::uint8_t, 4>& p)
+{
+    return IsColour(p, 51, 128, 179);
+}
 } // namespace
 
 TEST_F(RendererGL, InitSetsTheSharedStateAndLogsTheOpenGLBlock)
@@ -98,8 +102,9 @@ TEST_F(RendererGL, InitSetsTheSharedStateAndLogsTheOpenGLBlock)
     EXPECT_EQ(r.GetDefaultProgram().GetNumber(), 2);
 
     const std::string log = Log();
-    EXPECT_TRUE(std::regex_search(log, std::regex("----- OpenGL info -----\n<#> Version: [^\n]+ <>\n<#> Renderer: "
-                                                  "[^\n]+ <>\n<#> Vendor: [^\n]+ <>\n----- --------- -----\n")))
+    EXPECT_TRUE(
+        std::regex_search(log, std::regex("----- OpenGL info -----\n<#> Version: [^\n]+ <>\n<#> Renderer: "
+                                          "[^\n]+ <>\n<#> Vendor: [^\n]+ <>\n----- --------- -----\n")))
         << log;
     const size_t line = log.find("<#> Creating ShaderProgram 1 (SimpleLine.frag SimpleLine.vert) <>");
     const size_t def = log.find("<#> Creating ShaderProgram 2 (default.frag default.vert) <>");

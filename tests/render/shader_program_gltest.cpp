@@ -18,10 +18,11 @@ protected:
     void Shader(const std::string& name, const std::string& text) { dir.WriteFile("shaders/" + name, text); }
     void GoodPair()
     {
-        Shader("t.vert", std::string("#version 330 core\n") + kBlock +
-                             "layout(location = 0) in vec3 position;\n"
-                             "uniform vec3 offset;\n"
-                             "void main() { gl_Position = projection * modelView * vec4(position + offset, 1.0); }\n");
+        Shader("t.vert",
+               std::string("#version 330 core\n") + kBlock +
+                   "layout(location = 0) in vec3 position;\n"
+                   "uniform vec3 offset;\n"
+                   "void main() { gl_Position = projection * modelView * vec4(position + offset, 1.0); }\n");
         Shader("t.frag", "#version 330 core\nuniform vec4 color;\nuniform int mode;\nuniform mat4 extra;\n"
                          "out vec4 c;\nvoid main() { c = color * float(mode) * extra[0][0]; }\n");
     }
@@ -48,7 +49,8 @@ TEST_F(ShaderProgramGL, ProgramsAreNumberedInConstructionOrderAndFailuresDumpThe
     const std::string dump = dir.ReadFile("SHADER_ERRORS/sh_2_error.txt");
     ASSERT_FALSE(dump.empty());
     EXPECT_EQ(dump.rfind("---------Fragment Shader----------\n", 0), 0u)
-        << "the vertex log is empty, so its section is left out:\n" << dump;
+        << "the vertex log is empty, so its section is left out:\n"
+        << dump;
     const size_t program = dump.find("\n\n---------Shader Program----------\n");
     EXPECT_NE(program, std::string::npos) << dump;
     EXPECT_EQ(dump.substr(dump.size() - 2), "\n\n");
@@ -83,7 +85,8 @@ TEST_F(ShaderProgramGL, TheDumpGoesIntoTheStartFolder)
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(std::string(cwd), dir.Path()) << "the start folder stays current";
-    EXPECT_TRUE(dir.ReadFile("elsewhere/log.txt").find("Vertex shader bad.vert not compiled!") != std::string::npos);
+    EXPECT_TRUE(dir.ReadFile("elsewhere/log.txt").find("Vertex shader bad.vert not compiled!") !=
+                std::string::npos);
 }
 
 TEST_F(ShaderProgramGL, MissingFilesLogAndMakeNoGLObjects)
@@ -197,7 +200,8 @@ TEST_F(ShaderProgramGL, AGeometryStageIsBuiltAttachedAndReleased)
     broken.Create("t.frag", "t.vert", "bad.geom");
     AcceptCompilerErrors();
     EXPECT_TRUE(Logged("<!> Geometry shader bad.geom not compiled! <>\n"));
-    const std::string dump = dir.ReadFile("SHADER_ERRORS/sh_" + std::to_string(broken.GetNumber()) + "_error.txt");
+    const std::string dump =
+        dir.ReadFile("SHADER_ERRORS/sh_" + std::to_string(broken.GetNumber()) + "_error.txt");
     EXPECT_NE(dump.find("---------Geometry Shader----------\n"), std::string::npos) << dump;
 }
 

@@ -37,7 +37,10 @@ protected:
     TempDir dir;
 };
 
-std::string Spaces(size_t n) { return std::string(n, ' '); }
+std::string Spaces(size_t n)
+{
+    return std::string(n, ' ');
+}
 } // namespace
 
 TEST_F(ShaderSource, TextWithoutDirectivesComesBackWithLineEndsTranslated)
@@ -61,7 +64,8 @@ TEST_F(ShaderSource, IncludedFilesArePreprocessedThemselves)
     Write("inner.glsl", "I\n");
     Write("outer.glsl", "#include inner.glsl\nO\n");
     Write("main.frag", "M1\n#include\nouter.glsl\nM2\n"); // the name may stand on the next line
-    EXPECT_EQ(Load("main.frag"), "I\n" + Spaces(19) + "\nO\n" + "M1\n" + Spaces(8) + "\n" + Spaces(10) + "\nM2\n");
+    EXPECT_EQ(Load("main.frag"),
+              "I\n" + Spaces(19) + "\nO\n" + "M1\n" + Spaces(8) + "\n" + Spaces(10) + "\nM2\n");
 }
 
 TEST_F(ShaderSource, SelfIncludeIsBlankedAndTheNextDirectiveStillWorks)
@@ -134,7 +138,7 @@ TEST_F(ShaderSource, MissingFilesAndIncludesAreReported)
 
 TEST_F(ShaderSource, NamesLongerThan119CharactersAreRefused)
 {
-    const std::string ok = std::string(114, 'n') + ".glsl"; // 119
+    const std::string ok = std::string(114, 'n') + ".glsl";      // 119
     const std::string tooLong = std::string(115, 'n') + ".glsl"; // 120
     Write(ok, "OK\n");
     Write(tooLong, "LONG\n");

@@ -45,8 +45,8 @@ TEST_F(TextureManagerGL, TheDefaultTextureHoldsCheckerBmp)
 {
     // 2 x 1, 24 bits, one padded row: red, then green.
     const std::string bmp = std::string("BM\x3E\0\0\0\0\0\0\0\x36\0\0\0", 14) +
-                            std::string("\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0", 16) + std::string(24, '\0') +
-                            std::string("\0\0\xFF\0\xFF\0\0\0", 8);
+                            std::string("\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0", 16) +
+                            std::string(24, '\0') + std::string("\0\0\xFF\0\xFF\0\0\0", 8);
     dir.WriteFile("textury/checker.bmp", bmp);
     OGL_TEXTURE* t = nullptr;
     CTextureManager::Instance().AddTexture("checker.bmp", t);

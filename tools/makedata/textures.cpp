@@ -12,10 +12,10 @@ namespace
 {
 constexpr int kAtlasSize = 256;
 constexpr int kCell = 16;
-constexpr int kGlyphHeight = 13; // pixel size: ascender plus descender stay inside a 16-pixel cell
-constexpr int kGlyphWidth = 16;  // horizontal pixel size: a little wider than square, fills the advance
-constexpr int kBaseline = 13;    // pixels from the cell's top edge
-constexpr int kLeftMargin = 1;   // pixels before the glyph's origin
+constexpr int kGlyphHeight = 13;  // pixel size: ascender plus descender stay inside a 16-pixel cell
+constexpr int kGlyphWidth = 16;   // horizontal pixel size: a little wider than square, fills the advance
+constexpr int kBaseline = 13;     // pixels from the cell's top edge
+constexpr int kLeftMargin = 1;    // pixels before the glyph's origin
 constexpr int kVisibleWidth = 13; // the quad samples 0.0525 of the texture: 13.4 pixels of the cell
 
 void Put16(std::vector<uint8_t>& out, unsigned v)
@@ -73,7 +73,8 @@ bool WriteFontAtlas(const std::string& path, const std::string& fontFile)
     if (FT_Init_FreeType(&library))
         return false;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, fontFile.c_str(), 0, &face) || FT_Set_Pixel_Sizes(face, kGlyphWidth, kGlyphHeight))
+    if (FT_New_Face(library, fontFile.c_str(), 0, &face) ||
+        FT_Set_Pixel_Sizes(face, kGlyphWidth, kGlyphHeight))
     {
         if (face)
             FT_Done_Face(face);
@@ -113,7 +114,7 @@ bool WriteFontAtlas(const std::string& path, const std::string& fontFile)
     out[14] = kAtlasSize & 0xFF;
     out[15] = kAtlasSize >> 8;
     out[16] = 32;
-    out[17] = 8; // eight alpha bits, bottom-left origin
+    out[17] = 8;                              // eight alpha bits, bottom-left origin
     for (int y = kAtlasSize - 1; y >= 0; --y) // bottom row first
         for (int x = 0; x < kAtlasSize; ++x)
             out.insert(out.end(), {255, 255, 255, alpha[static_cast<size_t>(y) * kAtlasSize + x]});

@@ -1,0 +1,290 @@
+// The application window: creation, OpenGL set-up, the message-and-frame loop and the release order.
+#include "app/gl_window.h"
+
+#include "app/config.h"
+#include "app/input.h"
+#include "app/log.h"
+#include "app/subsystems.h"
+#include "demo/scene.h"
+#include "platform/file_io.h"
+#include "platform/gl_context.h"
+#include "platform/message_queue.h"
+#include "platform/virtual_keys.h"
+#include "platform/window.h"
+
+#include <GL/glew.h>
+
+GLWindow g_GLWindow;
+
+namespace
+{
+const char* kClassName = "GLWindowClass";
+const DWORD kStyle = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+const DWORD kExStyle = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;
+const int kScreenOffset = 100; // the client area's top-left corner in screen pixels
+
+// The requested context: OpenGL 3.3, core profile, forward compatible.
+const int attribListGL33[] = {WGL_CONTEXT_MAJOR_VERSION_ARB,
+                              3,
+                              WGL_CONTEXT_MINOR_VERSION_ARB,
+                              3,
+                              WGL_CONTEXT_FLAGS_ARB,
+                              WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB,
+                              WGL_CONTEXT_PROFILE_MASK_ARB,
+                              WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
+                              0};
+} // namespace
+
+GLWindow::GLWindow()
+{
+    // The timer member has started counting; active is true.
+    CConfig::Instance().Load();
+    hInstance = GetModuleHandle(nullptr);
+    wndClass.cbSize = sizeof(WNDCLASSEX);
+    wndClass.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC;
+    wndClass.lpfnWndProc = StaticWndProc;
+    wndClass.cbClsExtra = 0;
+    wndClass.cbWndExtra = 0;
+    wndClass.hInstance = hInstance;
+    wndClass.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+    wndClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wndClass.hbrBackground = nullptr;
+    wndClass.lpszMenuName = nullptr;
+    wndClass.lpszClassName = kClassName;
+    wndClass.hIconSm = nullptr;
+}
+
+GLWindow::~GLWindow() = default;
+
+LRESULT GLWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+void GLWindow::OnInit()
+{
+}
+
+int GLWindow::Run()
+{
+    int result = 1;
+    if (Create())
+    {
+        InitGL();
+        // Without a scene (a failed device context, pixel format or context) no frame may run.
+        if (scene)
+        {
+            OnInit();
+            result = MessageLoop();
+        }
+    }
+    else
+    {
+        CLog::Instance().Error("Nelze vytvořit okno: %s", GetPlatformError());
+    }
+    Release();
+    return result;
+}
+
+bool GLWindow::Create()
+{
+    if (!RegisterClassEx(&wndClass))
+        return false;
+    hwnd = CreateWindowEx(kExStyle, kClassName, title, kStyle, 0, 0, 0, 0, nullptr, nullptr, hInstance, this);
+    if (!hwnd)
+    {
+        UnregisterClass(kClassName, hInstance);
+        return false;
+    }
+    const CConfig& config = CConfig::Instance();
+    RECT rect{0, 0, config.width, config.height};
+    AdjustWindowRectEx(&rect, kStyle, false, kExStyle);
+    MoveWindow(hwnd, rect.left + kScreenOffset, rect.top + kScreenOffset, rect.right - rect.left,
+               rect.bottom - rect.top, true);
+    return true;
+}
+
+void GLWindow::InitGL()
+{
+    CLog& log = CLog::Instance();
+    hdc = GetDC(hwnd);
+    if (!hdc)
+    {
+        log.Error("Nelze vytvořit kontext zařízení OpenGL!");
+        return;
+    }
+
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = static_cast<BYTE>(CConfig::Instance().bpp & 0xFF);
+    pfd.cDepthBits = 16;
+    pfd.iLayerType = PFD_MAIN_PLANE;
+    const int format = ChoosePixelFormat(hdc, &pfd);
+    if (!SetPixelFormat(hdc, format, &pfd))
+    {
+        log.Error("Nelze nastavit PixelFormat.");
+        return;
+    }
+
+    hglrcBootstrap = wglCreateContext(hdc);
+    if (!hglrcBootstrap || !wglMakeCurrent(hdc, hglrcBootstrap))
+    {
+        log.Error("Nelze aktivovat renderovací kontext OpenGL!");
+        return;
+    }
+
+    // Without GLEW every OpenGL entry point beyond 1.1 would be a null pointer: stop here, no scene.
+    glewExperimental = GL_TRUE;
+    const GLenum glew = glewInit();
+    if (glew != GLEW_OK)
+    {
+        log.Error("GLEW: %s", reinterpret_cast<const char*>(glewGetErrorString(glew)));
+        return;
+    }
+
+    // Requested and kept, never made current: everything draws on the bootstrap context.
+    hglrc = wglCreateContextAttribsARB(hdc, nullptr, attribListGL33);
+    if (!hglrc)
+        log.Error("Nelze vytvorit OpenGL 3.3 kontext!");
+
+    InitSubsystems();
+    subsystemsStarted = true;
+
+    scene = new CScene(timer);
+    scene->Init();
+
+    ShowWindow(hwnd, SW_SHOW);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+
+    GetCurrentDirectory(CConfig::kDirSize, CConfig::Instance().workingDir);
+    EnableVSync();
+}
+
+int GLWindow::MessageLoop()
+{
+    MSG msg{};
+    UpdateWindow(hwnd);
+    for (;;)
+    {
+        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.message == WM_QUIT)
+                break;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+            continue;
+        }
+        if (active)
+        {
+            timer.Start();
+            // Escape is a normal end: exit status 0, whatever the last message carried.
+            if (CInput::Instance().IsKeyDown(VK_ESCAPE))
+                return 0;
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (scene)
+                scene->Frame();
+            SwapBuffers(hdc);
+            timer.Stop();
+        }
+        else
+        {
+            WaitMessage();
+        }
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+void GLWindow::Release()
+{
+    if (hdc)
+    {
+        wglMakeCurrent(nullptr, nullptr);
+        if (hglrc)
+        {
+            wglDeleteContext(hglrc);
+            hglrc = nullptr;
+        }
+        if (hglrcBootstrap)
+        {
+            wglDeleteContext(hglrcBootstrap);
+            hglrcBootstrap = nullptr;
+        }
+        ReleaseDC(hwnd, hdc);
+        hdc = nullptr;
+    }
+    if (hwnd)
+    {
+        DestroyWindow(hwnd);
+        hwnd = nullptr;
+    }
+    UnregisterClass(kClassName, hInstance);
+    if (scene)
+    {
+        delete scene;
+        scene = nullptr;
+    }
+    // Services that never started hold nothing, and releasing them would make their GPU objects
+    // without a context; the log's End banner is written in every case.
+    if (subsystemsStarted)
+    {
+        ReleaseSubsystems();
+        subsystemsStarted = false;
+    }
+    else
+    {
+        CLog::Instance().End();
+    }
+}
+
+LRESULT GLWindow::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    GLWindow* self;
+    if (message == WM_NCCREATE)
+    {
+        const CREATESTRUCT* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        self = cs ? static_cast<GLWindow*>(cs->lpCreateParams) : nullptr;
+        SetWindowLongPtr(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    else
+    {
+        self = reinterpret_cast<GLWindow*>(GetWindowLongPtr(window, GWL_USERDATA));
+    }
+    if (!self)
+        return DefWindowProc(window, message, wParam, lParam);
+    self->hwnd = window;
+    return self->HandleMessage(window, message, wParam, lParam);
+}
+
+LRESULT GLWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CInput::Instance().OnMessage(window, message, wParam, lParam);
+    switch (message)
+    {
+    case WM_ACTIVATE:
+        // False only while minimised: losing the focus keeps the frames running.
+        active = HIWORD(wParam) == 0;
+        return 0;
+    case WM_SIZE:
+    case WM_CHAR:
+        return 0;
+    case WM_CLOSE:
+        PostQuitMessage(0);
+        return 0;
+    case WM_SYSCOMMAND:
+        if (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER)
+            return 0;
+        break;
+    default:
+        break;
+    }
+    return WindowProc(window, message, wParam, lParam);
+}
+
+void GLWindow::EnableVSync()
+{
+    wglSwapIntervalEXT(1);
+}

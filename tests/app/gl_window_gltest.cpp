@@ -1,0 +1,147 @@
+// GLWindow under a real display: the window's geometry and routing, and whole runs of Run ended by
+// Escape, by a close request, and with Escape pressed while minimised.
+#include "app/config.h"
+#include "app/gl_window.h"
+#include "app/input.h"
+#include "platform/gl_context.h"
+#include "platform/input_injection.h"
+#include "platform/message_queue.h"
+#include "platform/virtual_keys.h"
+#include "platform/window.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace
+{
+// Runs a hook in OnInit, after the scene exists and before the loop.
+class ScriptedWindow : public GLWindow
+{
+public:
+    std::function<void(ScriptedWindow&)> onInit;
+    void OnInit() override
+    {
+        if (onInit)
+            onInit(*this);
+    }
+};
+
+class GLWindowRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir.WriteFile("config.ini", "[Grafika]\nsirka 640\nvyska 480\nbpp 32\nfullscreen 0\n");
+        CInput::Instance().Reset();
+    }
+    void TearDown() override
+    {
+        CInput::Instance().Reset();
+        CConfig::Instance().Reset();
+    }
+    TempDir dir;
+};
+
+std::string LastLine(const std::string& text)
+{
+    const size_t end = text.find_last_not_of('\n');
+    const size_t start = text.rfind('\n', end);
+    return text.substr(start + 1, end - start);
+}
+} // namespace
+
+TEST_F(GLWindowRunTest, CreatePlacesTheClientAreaAtTheConfiguredSize)
+{
+    dir.WriteFile("config.ini", "[Grafika]\nsirka 1024\nvyska 768\nbpp 32\nfullscreen 0\n");
+    GLWindow window; // reads config.ini
+    ASSERT_TRUE(window.Create()) << GetPlatformError();
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window.GetHwnd(), &client));
+    EXPECT_EQ(client.right, 1024);
+    EXPECT_EQ(client.bottom, 768);
+    POINT origin{0, 0};
+    ClientToScreen(window.GetHwnd(), &origin);
+    EXPECT_EQ(origin.x, 100);
+    EXPECT_EQ(origin.y, 100);
+    EXPECT_EQ(GetWindowLongPtr(window.GetHwnd(), GWL_USERDATA), reinterpret_cast<LONG_PTR>(&window));
+    // A second window of the same class cannot be registered while the first exists.
+    GLWindow other;
+    EXPECT_FALSE(other.Create());
+    window.Release();
+    EXPECT_EQ(window.GetHwnd(), nullptr);
+    other.Release();
+}
+
+TEST_F(GLWindowRunTest, EscapeEndsTheRunWithStatusZero)
+{
+    ScriptedWindow window;
+    window.onInit = [](ScriptedWindow& w) {
+        EXPECT_NE(w.GetScene(), nullptr);
+        EXPECT_NE(wglGetCurrentContext(), nullptr);
+        InjectKey(w.GetHwnd(), VK_ESCAPE, true);
+    };
+    EXPECT_EQ(window.Run(), 0);
+    EXPECT_EQ(window.GetScene(), nullptr) << "released";
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    const std::string log = dir.ReadFile("log.txt");
+    EXPECT_EQ(LastLine(log).rfind("===============End ", 0), 0u) << log;
+    // The temporary folder holds no data, so loaders report missing files; the window itself fails
+    // nowhere ("Nelze ..." are its own failure lines).
+    EXPECT_EQ(log.find("Nelze"), std::string::npos) << log;
+}
+
+TEST_F(GLWindowRunTest, CloseRequestEndsTheRunWithStatusZero)
+{
+    ScriptedWindow window;
+    window.onInit = [](ScriptedWindow& w) { InjectWindowEvent(w.GetHwnd(), InjectedWindowEvent::CloseRequested); };
+    EXPECT_EQ(window.Run(), 0);
+    const std::string log = dir.ReadFile("log.txt");
+    EXPECT_EQ(LastLine(log).rfind("===============End ", 0), 0u) << log;
+}
+
+TEST_F(GLWindowRunTest, FramesRunAndMeasureTime)
+{
+    // Escape is pressed only after the loop has been running for a while.
+    ScriptedWindow window;
+    std::thread presser;
+    window.onInit = [&](ScriptedWindow& w) {
+        HWND hwnd = w.GetHwnd();
+        presser = std::thread([hwnd] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            InjectKey(hwnd, VK_ESCAPE, true);
+        });
+    };
+    const int status = window.Run();
+    presser.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(window.GetTimer().GetFPS(), 1000.0f) << "no frame was measured";
+    EXPECT_GT(window.GetTimer().GetFPS(), 0.0f);
+}
+
+TEST_F(GLWindowRunTest, EscapeWhileMinimisedEndsNothingUntilRestored)
+{
+    ScriptedWindow window;
+    std::atomic<bool> finished{false};
+    std::atomic<bool> stillRunningWhenRestored{false};
+    std::thread restorer;
+    window.onInit = [&](ScriptedWindow& w) {
+        HWND hwnd = w.GetHwnd();
+        InjectWindowEvent(hwnd, InjectedWindowEvent::Minimized);
+        InjectKey(hwnd, VK_ESCAPE, true);
+        restorer = std::thread([hwnd, &finished, &stillRunningWhenRestored] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            stillRunningWhenRestored = !finished;
+            InjectWindowEvent(hwnd, InjectedWindowEvent::Restored);
+        });
+    };
+    const int status = window.Run();
+    finished = true;
+    restorer.join();
+    EXPECT_TRUE(stillRunningWhenRestored) << "Escape ended the loop while minimised";
+    EXPECT_EQ(status, 0);
+}

@@ -1,0 +1,115 @@
+// The real program in a temporary run folder, each test on its own Xvfb: the window's client area,
+// ending with Escape and with a window-manager close request (status 0, End banner last in the log),
+// and a clear failure without a display.
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+#include "support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+const char* kProgram = ANIM_BIN_DIR "/animdemo";
+const char* kTitle = "OpenGL 3.3";
+const double kStartSeconds = 60; // a sanitizer build on a software renderer starts slowly
+const double kEndSeconds = 30;
+
+std::string LastLine(const std::string& text)
+{
+    const size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos)
+        return {};
+    const size_t start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+        dir.WriteFile("config.ini", "[Grafika]\nsirka 1024\nvyska 768\nbpp 32\nfullscreen 0\n");
+    }
+
+    // Starts the program on this test's display (sanitizer options are inherited).
+    void Start()
+    {
+        ASSERT_TRUE(program.Start(kProgram, {}, dir.Path(), {{"DISPLAY", x.Display()}}));
+        window = x.FindWindow(kTitle, kStartSeconds);
+        ASSERT_NE(window, 0u) << "no window; stderr:\n" << program.Stderr();
+    }
+
+    void ExpectCleanEnd(int status)
+    {
+        EXPECT_EQ(status, 0) << "stderr:\n" << program.Stderr();
+        const std::string log = dir.ReadFile("log.txt");
+        EXPECT_EQ(LastLine(log).rfind("===============End ", 0), 0u) << log;
+        EXPECT_EQ(log.find("===============Start "), log.rfind("===============Start ")) << "one run, one Start";
+    }
+
+    XvfbServer x;
+    TempDir dir;
+    ChildProcess program;
+    unsigned long window = 0;
+};
+} // namespace
+
+TEST_F(ProgramTest, ClientAreaHasTheConfiguredSizeAtHundredHundredAndEscapeEndsWithZero)
+{
+    Start();
+    const XvfbServer::Geometry g = x.WindowGeometry(window);
+    EXPECT_EQ(g.x, 100);
+    EXPECT_EQ(g.y, 100);
+    EXPECT_EQ(g.width, 1024);
+    EXPECT_EQ(g.height, 768);
+    // Held down until the program ends: a tap drained between two frames is never seen.
+    ASSERT_TRUE(x.KeyDown("Escape"));
+    const int status = program.Wait(kEndSeconds);
+    x.KeyUp("Escape");
+    ExpectCleanEnd(status);
+}
+
+TEST_F(ProgramTest, CloseRequestEndsWithZero)
+{
+    Start();
+    ASSERT_TRUE(x.RequestClose(window));
+    ExpectCleanEnd(program.Wait(kEndSeconds));
+}
+
+TEST_F(ProgramTest, AltF4EndsWithZero)
+{
+    Start();
+    ASSERT_TRUE(x.KeyDown("alt+F4"));
+    const int status = program.Wait(kEndSeconds);
+    x.KeyUp("alt+F4");
+    ExpectCleanEnd(status);
+}
+
+TEST_F(ProgramTest, OtherKeysDoNotEndIt)
+{
+    Start();
+    x.Command("xdotool key a F2 space Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(program.Running());
+    ASSERT_TRUE(x.RequestClose(window));
+    ExpectCleanEnd(program.Wait(kEndSeconds));
+}
+
+TEST(ProgramWithoutDisplay, FailsWithAClearMessage)
+{
+    TempDir dir;
+    dir.WriteFile("config.ini", "[Grafika]\nsirka 640\nvyska 480\nbpp 32\nfullscreen 0\n");
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(kProgram, {}, dir.Path(), {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}));
+    const int status = program.Wait(kEndSeconds);
+    EXPECT_GT(status, 0);
+    const std::string err = program.Stderr();
+    EXPECT_NE(err.find("display"), std::string::npos) << err;
+    const std::string log = dir.ReadFile("log.txt");
+    EXPECT_NE(log.find("<!> "), std::string::npos) << log;
+    EXPECT_EQ(LastLine(log).rfind("===============End ", 0), 0u) << log;
+}

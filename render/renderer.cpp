@@ -155,17 +155,21 @@ void CRenderer::SetColor(float r, float g, float b, float a)
         currentProgram->SetUniform4f("color", r, g, b, a);
 }
 
+// Before Init there is no line buffer: a draw would read client memory at address 0.
 void CRenderer::BeginLines(float width)
 {
+    if (!lineBuffer)
+        return;
     glLineWidth(width);
     lineProgram.Use();
-    if (lineBuffer)
-        lineBuffer->Bind();
+    lineBuffer->Bind();
     CShaderProgram::EnablePosition();
 }
 
 void CRenderer::AddLine(float x1, float y1, float z1, float x2, float y2, float z2)
 {
+    if (!lineBuffer)
+        return;
     lineProgram.SetUniform3f("line1point", x1, y1, z1);
     lineProgram.SetUniform3f("line2point", x2, y2, z2);
     glDrawArrays(GL_LINES, 0, 2);
@@ -173,6 +177,8 @@ void CRenderer::AddLine(float x1, float y1, float z1, float x2, float y2, float 
 
 void CRenderer::EndLines()
 {
+    if (!lineBuffer)
+        return;
     CShaderProgram::DisablePosition();
 }
 
@@ -185,10 +191,11 @@ void CRenderer::DrawLine(float x1, float y1, float z1, float x2, float y2, float
 
 void CRenderer::DrawPoint(float x, float y, float z, float size)
 {
+    if (!lineBuffer)
+        return;
     glPointSize(size);
     lineProgram.Use();
-    if (lineBuffer)
-        lineBuffer->Bind();
+    lineBuffer->Bind();
     CShaderProgram::EnablePosition();
     lineProgram.SetUniform3f("line1point", x, y, z);
     glDrawArrays(GL_POINTS, 0, 1);

@@ -251,3 +251,15 @@ TEST_F(RendererGL, LinesFollowTheUploadedModelView)
     EXPECT_TRUE(IsColour(At(400, 110), 255, 255, 0));
     EXPECT_TRUE(IsBackground(At(400, 10)));
 }
+
+// Lines asked for before Init (no line buffer yet) are skipped instead of reading client memory.
+TEST_F(RenderGL, LinesBeforeInitDrawNothing)
+{
+    CRenderer& r = CRenderer::Instance();
+    r.DrawLine(0, 0, 0, 1, 1, 1, 1);
+    r.DrawPoint(0, 0, 0, 1);
+    r.BeginLines(1);
+    r.AddLine(0, 0, 0, 1, 1, 1);
+    r.EndLines();
+    EXPECT_EQ(r.GetCurrentProgram(), nullptr);
+}

@@ -14,13 +14,23 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "run_demo: no display; running headless under Xvfb for ${seconds} s"
-# -displayfd lets the server choose a free display number.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-read -r num <&3
-export DISPLAY=":$num"
-xvfb_pid=$(pgrep -n -f "Xvfb -displayfd 1 -screen 0 1280x1024x24" || true)
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+# A private server: -displayfd makes it choose a free display number and report it when ready.
+tmp=$(mktemp -d)
+mkfifo "$tmp/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/displayfd" 2>/dev/null &
+xvfb_pid=$!
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
 trap cleanup EXIT
+if ! read -r -t 20 num <"$tmp/displayfd"; then
+  echo "run_demo: Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$num"
 
 "$exe" &
 pid=$!
@@ -31,20 +41,18 @@ for i in $(seq 1 $shots); do
   import -window root "screenshots/shot_$i.png" 2>/dev/null || true
 done
 if kill -0 "$pid" 2>/dev/null; then
-  win=$(xdotool search --sync --onlyvisible --name "OpenGL 3.3" 2>/dev/null | head -n 1 || true)
-  if [ -n "$win" ]; then
-    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null || true
-    xdotool key --window "$win" Escape 2>/dev/null || true
-  fi
-  xdotool key Escape 2>/dev/null || true
+  # Held until the program ends: a press and release handled between two frames is never seen.
+  xdotool keydown Escape 2>/dev/null || true
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  xdotool keyup Escape 2>/dev/null || true
 fi
-for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then
   echo "run_demo: the demo did not end on Escape; stopping it" >&2
   kill "$pid" || true
 fi
 rc=0
 wait "$pid" || rc=$?
+pid=""
 echo "run_demo: exit status $rc; screenshots in $run/screenshots/"
 ls "$run/screenshots"
 exit "$rc"

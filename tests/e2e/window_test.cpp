@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -17,13 +19,20 @@ const char* kTitle = "OpenGL 3.3";
 const double kStartSeconds = 60; // a sanitizer build on a software renderer starts slowly
 const double kEndSeconds = 30;
 
-std::string LastLine(const std::string& text)
+// The lines after the last End banner. At process exit, after the window's release, the texture
+// cache's destructor repeats its release line; nothing else may follow the banner.
+std::vector<std::string> LinesAfterEnd(const std::string& log)
 {
-    const size_t end = text.find_last_not_of('\n');
-    if (end == std::string::npos)
-        return {};
-    const size_t start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    std::vector<std::string> lines;
+    const size_t banner = log.rfind("===============End ");
+    if (banner == std::string::npos)
+        return {"(no End banner)"};
+    std::istringstream rest(log.substr(log.find('\n', banner) + 1));
+    std::string line;
+    while (std::getline(rest, line))
+        if (!line.empty() && line != "<#> CTextureManager::Release - textury smazany <>")
+            lines.push_back(line);
+    return lines;
 }
 
 class ProgramTest : public ::testing::Test
@@ -47,7 +56,7 @@ protected:
     {
         EXPECT_EQ(status, 0) << "stderr:\n" << program.Stderr();
         const std::string log = dir.ReadFile("log.txt");
-        EXPECT_EQ(LastLine(log).rfind("===============End ", 0), 0u) << log;
+        EXPECT_TRUE(LinesAfterEnd(log).empty()) << log;
         EXPECT_EQ(log.find("===============Start "), log.rfind("===============Start ")) << "one run, one Start";
     }
 
@@ -111,5 +120,5 @@ TEST(ProgramWithoutDisplay, FailsWithAClearMessage)
     EXPECT_NE(err.find("display"), std::string::npos) << err;
     const std::string log = dir.ReadFile("log.txt");
     EXPECT_NE(log.find("<!> "), std::string::npos) << log;
-    EXPECT_EQ(LastLine(log).rfind("===============End ", 0), 0u) << log;
+    EXPECT_TRUE(LinesAfterEnd(log).empty()) << log;
 }

@@ -140,15 +140,15 @@ vec4 RunPose(int bone, float phase)
     case kPelvis:
         return Euler(6.0f, -8.0f * turn, 4.0f * Sin(phase));
     case kSpine1:
-        return Euler(3.0f, 4.0f * turn, -2.0f * Sin(phase));
+        return Euler(6.0f, 4.0f * turn, -2.0f * Sin(phase));
     case kSpine2:
-        return Euler(3.0f, 4.0f * turn, -1.5f * Sin(phase));
+        return Euler(5.0f, 4.0f * turn, -1.5f * Sin(phase));
     case kChest:
         return Euler(2.0f + 1.5f * Cos(2.0f * phase), 3.0f * turn, -1.0f * Sin(phase));
     case kNeck:
-        return Euler(-6.0f, -1.5f * turn, 1.0f * Sin(phase));
+        return Euler(-9.0f, -1.5f * turn, 1.0f * Sin(phase));
     case kHead:
-        return Euler(-6.0f + 1.5f * Cos(2.0f * phase), -1.5f * turn, 0.5f * Sin(phase));
+        return Euler(-9.0f + 1.5f * Cos(2.0f * phase), -1.5f * turn, 0.5f * Sin(phase));
     default:
         break;
     }
@@ -156,7 +156,7 @@ vec4 RunPose(int bone, float phase)
     const float c = Cos(phase + (left ? 0.5f : 0.0f));
     if (bone == kHandL || bone == kHandR)
         return Euler(-15.0f, 0, left ? 6.0f : -6.0f);
-    return ArmRotation(bone, 8.0f + 36.0f * c, 82.0f + 14.0f * c, 9.0f, 2.0f);
+    return ArmRotation(bone, 2.0f + 38.0f * c, 72.0f + 12.0f * c, 10.0f, 2.0f);
 }
 
 vec4 IdlePose(int bone, float phase)

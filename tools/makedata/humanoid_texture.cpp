@@ -109,8 +109,10 @@ vec Head(float u, float v)
     const float back = std::fabs(dx);
     vec c = Skin(u, v);
     // Hair: the crown, the back of the head and short sideburns.
-    const float hairline =
-        back < 0.18f ? 175.0f - 2.0f * std::cos(dx * 20.0f) : (back < 0.3f ? 170.0f : 160.5f);
+    // Forehead hairline, higher at the temples, above the ears at the sides, low at the nape.
+    float hairline = 174.0f + 2.0f * (back / 0.2f) * (back / 0.2f);
+    if (back >= 0.2f)
+        hairline = back < 0.32f ? 172.0f : 161.0f;
     if (y > hairline)
         return kHair * (0.8f + 0.4f * TileNoise(u * 3.0f, v * 0.5f, 64, 3, 23));
     // Ears as darker ovals at the sides.
@@ -137,8 +139,6 @@ vec Head(float u, float v)
     const float cheek = std::exp(-((back - 0.09f) * (back - 0.09f)) / 0.002f) *
                         std::exp(-((y - 165.0f) * (y - 165.0f)) / 6.0f);
     c = MixColor(c, Rgb(220, 130, 120), 0.25f * cheek);
-    if (y < 158.0f)
-        c = c * 0.85f;
     return c;
 }
 

@@ -58,7 +58,7 @@ bool SaveTGA(const std::string& path, const GEN_IMAGE& image)
     out.PutU8(0); // no colour map
     out.PutU8(2); // uncompressed true colour
     for (int i = 0; i < 5; ++i)
-        out.PutU8(0); // colour-map specification
+        out.PutU8(0); // colour-map fields
     out.PutU16(0);    // x origin
     out.PutU16(0);    // y origin
     out.PutU16(static_cast<uint16_t>(image.width));

@@ -19,10 +19,10 @@ constexpr int kSegments = 48;
 
 vec RoundedCube(const vec& d)
 {
-    const float p = 8.0f;
+    const float p = 10.0f;
     const float n = std::pow(
         std::pow(std::fabs(d.x), p) + std::pow(std::fabs(d.y), p) + std::pow(std::fabs(d.z), p), 1.0f / p);
-    return d * (22.0f / n);
+    return d * (24.0f / n);
 }
 
 vec Star(const vec& d)

@@ -11,6 +11,7 @@
 #include "platform/message_queue.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
+#include "render/renderer.h"
 
 #include <GL/glew.h>
 
@@ -184,7 +185,7 @@ int GLWindow::MessageLoop()
             // Escape is a normal end: exit status 0, whatever the last message carried.
             if (CInput::Instance().IsKeyDown(VK_ESCAPE))
                 return 0;
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            CRenderer::Instance().Clear();
             if (scene)
                 scene->Frame();
             SwapBuffers(hdc);

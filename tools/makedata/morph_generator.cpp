@@ -10,9 +10,9 @@
 
 namespace
 {
-// The ball sits above the world origin and to its side; the demo scales the model by 2 about the
-// origin, which puts it at (-120, 120, 0) with a radius of 50 above the plaza's pedestal.
-const vec kCentre(-60.0f, 60.0f, 0.0f);
+// The ball sits on the plaza in front of the camera's approach; the demo scales the model by 2 about
+// the origin, which puts it at (300, 134, 250) with a radius of 50, above the plaza's pedestal.
+const vec kCentre(150.0f, 67.0f, 125.0f);
 constexpr float kRadius = 25.0f;
 constexpr int kRings = 32;
 constexpr int kSegments = 48;

@@ -25,7 +25,7 @@ const vec kHillCentre(2000.0f, 0.0f, -250.0f);
 
 // Plaza rectangle around the origin.
 constexpr float kPlazaX0 = -520.0f, kPlazaX1 = 460.0f, kPlazaZ0 = -380.0f, kPlazaZ1 = 960.0f;
-const vec kPedestal(-120.0f, 0.0f, 0.0f); // under the morph sculpture
+const vec kPedestal(300.0f, 0.0f, 250.0f); // under the morph sculpture
 
 // The village: where houses may stand.
 constexpr float kVillageX0 = -800.0f, kVillageX1 = 4800.0f, kVillageZ0 = -3800.0f, kVillageZ1 = 3300.0f;

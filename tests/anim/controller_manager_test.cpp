@@ -31,7 +31,7 @@ public:
             hook();
     }
     int updates = 0;
-    int* deaths;
+    int* deaths; // not owned: the test's counter, or null
     std::function<void()> hook;
 };
 

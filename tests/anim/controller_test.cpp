@@ -33,8 +33,8 @@ public:
     }
     int id;
     std::vector<int>& log;
-    CSubject* list = nullptr;
-    CObserver* victim = nullptr;
+    CSubject* list = nullptr;    // not owned: the list to remove from during Notify
+    CObserver* victim = nullptr; // not owned: the observer removed
 };
 } // namespace
 

@@ -21,10 +21,18 @@ public:
     virtual ~CCurveGraph() = default;
 
     // Sorted insertion: the key goes before the first key with a strictly later time, so keys with
-    // equal times stay in the order they were added. No limit, no duplicate check.
+    // equal times stay in the order they were added. No limit, no duplicate check. A key at or after
+    // the last key's time is appended at once, so loading keys in time order is linear.
     virtual void AddKey(float time, const T& value)
     {
         const GRAPH_NODE node{time, value};
+        cursor = -1;
+        // A time that is not a number fails the comparison and is placed by the scan below.
+        if (!nodes.empty() && time >= nodes.back().time)
+        {
+            nodes.push_back(node);
+            return;
+        }
         std::size_t i = 0;
         while (i < nodes.size() && !(nodes[i].time > time))
             ++i;
@@ -42,13 +50,30 @@ public:
     int GetNodeCount() const { return static_cast<int>(nodes.size()); }
 
 protected:
-    // Index of the first node whose time is at or after t (t <= node time), scanning from the first
-    // node; -1 when t is later than every node (or not a number).
+    // Index of the first node whose time is at or after t (t <= node time); -1 when t is later than
+    // every node (or not a number). Playback moves a little at a time, so the segment found last
+    // and its two neighbours are tried before the scan from the first node. Segment s holds t when
+    // nodes[s].time < t <= nodes[s + 1].time; the times ascend (AddKey keeps them so), hence s + 1 is
+    // then the first node at or after t, exactly what the scan finds.
     int FirstNodeAtOrAfter(float t) const
     {
-        for (std::size_t i = 0; i < nodes.size(); ++i)
+        const int count = static_cast<int>(nodes.size());
+        const int tries[3] = {cursor, cursor + 1, cursor - 1};
+        for (int s : tries)
+            if (s >= 0 && s + 1 < count && nodes[s].time < t && t <= nodes[s + 1].time)
+            {
+                cursor = s;
+                return s + 1;
+            }
+        if (count > 0 && nodes.back().time < t)
+            return -1; // later than the last time, so later than every time
+        for (int i = 0; i < count; ++i)
             if (t <= nodes[i].time)
-                return static_cast<int>(i);
+            {
+                if (i > 0)
+                    cursor = i - 1;
+                return i;
+            }
         return -1;
     }
 
@@ -69,4 +94,9 @@ protected:
     }
 
     std::vector<GRAPH_NODE> nodes; // ascending times
+
+private:
+    // The segment the last search found (-1: none yet, or keys changed since). Only a hint, checked
+    // before use; Evaluate writes it, so one graph is evaluated by one thread at a time.
+    mutable int cursor = -1;
 };

@@ -5,8 +5,14 @@
 #include "anim/curve_graph_slerp.h"
 #include "support/tolerances.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -275,4 +281,247 @@ TEST(CurveGraphBezier, KeysAtOneTimeNeverDivideByZero)
     }
     EXPECT_VEC_NEAR(g.Evaluate(1.0f), vec(1, 0, 0), 0.0f);
     EXPECT_VEC_NEAR(g.Evaluate(2.0f), vec(0, 1, 0), 0.0f);
+}
+
+// ---- the segment cursor: results must not depend on what was evaluated before ------------------
+namespace
+{
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+template <typename V> bool SameBits(const V& a, const V& b)
+{
+    return std::memcmp(&a, &b, sizeof(V)) == 0;
+}
+
+template <typename T> T KeyValue(int i);
+template <> float KeyValue<float>(int i)
+{
+    return 0.5f * static_cast<float>(i) - 3.0f;
+}
+template <> vec KeyValue<vec>(int i)
+{
+    const float f = static_cast<float>(i);
+    return vec(f, -2.0f * f, 0.25f * f * f);
+}
+template <> vec4 KeyValue<vec4>(int i)
+{
+    const float half = 0.35f * static_cast<float>(i); // half the angle about a tilted axis
+    return vec4(0.6f * std::sin(half), 0.0f, 0.8f * std::sin(half), std::cos(half));
+}
+
+// Key times in the order they are added: irregular spacing, runs of equal times, keys out of
+// order, a time that is not a number.
+struct KEY_SET
+{
+    const char* name;
+    std::vector<float> times;
+};
+const KEY_SET kKeySets[] = {
+    {"one key", {2}},
+    {"two at one time", {1, 1}},
+    {"ascending", {0, 0.1f, 0.35f, 0.4f, 1, 1.7f, 2, 3.5f, 3.6f, 5}},
+    {"equal runs", {0, 1, 1, 1, 2, 3, 3, 4}},
+    {"out of order", {5, -1, 2, 2, 0.5f, 7, 3, -1}},
+    {"not a number", {0, 2, kNaN, 1, 3}},
+};
+// Keys added after a first round of evaluations: before the first, between, at an existing time,
+// after the last.
+const float kLaterKeys[] = {-5, 0.7f, 2, 100};
+
+// The value type a graph evaluates to.
+template <typename G>
+using ValueOf = typename std::decay<decltype(std::declval<const G&>().Evaluate(0.0f))>::type;
+
+// Key i gets KeyValue(i).
+template <typename G> void AddKeys(G& g, const std::vector<float>& times)
+{
+    for (size_t i = 0; i < times.size(); ++i)
+        g.AddKey(times[i], KeyValue<ValueOf<G>>(static_cast<int>(i)));
+}
+
+// Every key time, one ulp either side, the middles of the segments, far outside both ends, the
+// infinities and a time that is not a number.
+std::vector<float> ProbeTimes(const std::vector<float>& keys)
+{
+    std::vector<float> t = {-1000, 1000, -kInf, kInf, kNaN};
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        t.push_back(keys[i]);
+        t.push_back(std::nextafter(keys[i], -kInf));
+        t.push_back(std::nextafter(keys[i], kInf));
+        if (i + 1 < keys.size())
+            t.push_back(0.5f * (keys[i] + keys[i + 1]));
+    }
+    return t;
+}
+
+// The probe times in time order, reversed, shuffled three times over, and as forward playback
+// steps that wrap around like a looping clip.
+std::vector<std::vector<float>> ProbeOrders(const std::vector<float>& keys)
+{
+    std::vector<float> sorted = ProbeTimes(keys);
+    std::stable_sort(sorted.begin(), sorted.end(), [](float a, float b) { return a < b; });
+    std::vector<float> reversed(sorted.rbegin(), sorted.rend());
+    std::vector<float> shuffled;
+    for (int round = 0; round < 3; ++round)
+        shuffled.insert(shuffled.end(), sorted.begin(), sorted.end());
+    std::mt19937 rng(20240611u);
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    std::vector<float> playback;
+    for (int loop = 0; loop < 2; ++loop)
+        for (int step = -20; step <= 200; ++step)
+            playback.push_back(0.04f * static_cast<float>(step));
+    return {sorted, reversed, shuffled, playback};
+}
+
+// Evaluates one graph through all the orders, each result against a graph built anew from the
+// same keys (no search history), bit for bit; then adds keys to both and does it again.
+template <typename G> void ExpectResultsIndependentOfHistory()
+{
+    for (const KEY_SET& set : kKeySets)
+    {
+        std::vector<float> keys = set.times;
+        G g;
+        AddKeys(g, keys);
+        for (int round = 0; round < 2; ++round)
+        {
+            std::vector<float> nodeTimes;
+            for (const auto& n : g.GetNodes())
+                nodeTimes.push_back(n.time);
+            for (const std::vector<float>& order : ProbeOrders(nodeTimes))
+                for (float t : order)
+                {
+                    G fresh;
+                    AddKeys(fresh, keys);
+                    const auto want = fresh.Evaluate(t);
+                    const auto got = g.Evaluate(t);
+                    EXPECT_TRUE(SameBits(got, want)) << set.name << ", round " << round << ", t = " << t;
+                }
+            for (float later : kLaterKeys)
+            {
+                g.AddKey(later, KeyValue<ValueOf<G>>(static_cast<int>(keys.size())));
+                keys.push_back(later);
+            }
+        }
+    }
+}
+
+// Exposes the segment search to compare it with a plain scan from the first node.
+class SegmentProbe : public CCurveGraphLinear<float>
+{
+public:
+    using CCurveGraphLinear<float>::FindSegment;
+};
+} // namespace
+
+TEST(CurveGraphCursor, LinearFloatResultsIndependentOfEvaluationHistory)
+{
+    ExpectResultsIndependentOfHistory<CCurveGraphLinear<float>>();
+}
+
+TEST(CurveGraphCursor, LinearVecResultsIndependentOfEvaluationHistory)
+{
+    ExpectResultsIndependentOfHistory<CCurveGraphLinear<vec>>();
+}
+
+TEST(CurveGraphCursor, SlerpResultsIndependentOfEvaluationHistory)
+{
+    ExpectResultsIndependentOfHistory<CCurveGraphSlerp>();
+}
+
+TEST(CurveGraphCursor, SegmentSearchMatchesAScanFromTheFirstNode)
+{
+    for (const KEY_SET& set : kKeySets)
+    {
+        SegmentProbe g;
+        AddKeys(g, set.times);
+        const auto& nodes = g.GetNodes();
+        std::vector<float> nodeTimes;
+        for (const auto& n : nodes)
+            nodeTimes.push_back(n.time);
+        for (const std::vector<float>& order : ProbeOrders(nodeTimes))
+            for (float t : order)
+            {
+                SCOPED_TRACE(testing::Message() << set.name << ", t = " << t);
+                size_t n = 0;
+                while (n < nodes.size() && !(t <= nodes[n].time))
+                    ++n;
+                int p = -7;
+                float u = -7.0f;
+                const auto* key = g.FindSegment(t, p, u);
+                if (n == nodes.size())
+                    EXPECT_EQ(key, &nodes.back());
+                else if (n == 0)
+                    EXPECT_EQ(key, &nodes.front());
+                else
+                {
+                    EXPECT_EQ(key, nullptr);
+                    ASSERT_EQ(p, static_cast<int>(n) - 1);
+                    const float want = (t - nodes[n - 1].time) / (nodes[n].time - nodes[n - 1].time);
+                    EXPECT_TRUE(SameBits(u, want)) << u << " != " << want;
+                }
+            }
+    }
+}
+
+TEST(CurveGraphCursor, InsertionMatchesAScanFromTheFirstNode)
+{
+    // The appending shortcut must place every key where the scan for the first strictly later
+    // time puts it: key sets from the table plus random runs with repeats and times out of order.
+    std::vector<std::vector<float>> sets;
+    for (const KEY_SET& set : kKeySets)
+        sets.push_back(set.times);
+    std::mt19937 rng(77u);
+    std::uniform_int_distribution<int> pick(0, 12);
+    for (int n = 0; n < 50; ++n)
+    {
+        std::vector<float> times;
+        for (int k = 0; k < 40; ++k)
+        {
+            const int r = pick(rng);
+            times.push_back(r == 12 ? kNaN : 0.25f * static_cast<float>(r < 9 ? k / 2 : r));
+        }
+        sets.push_back(times);
+    }
+    for (size_t s = 0; s < sets.size(); ++s)
+    {
+        CCurveGraphLinear<float> g;
+        std::vector<CCurveGraphLinear<float>::GRAPH_NODE> want;
+        for (size_t k = 0; k < sets[s].size(); ++k)
+        {
+            const float t = sets[s][k], v = static_cast<float>(k);
+            g.AddKey(t, v);
+            size_t i = 0;
+            while (i < want.size() && !(want[i].time > t))
+                ++i;
+            want.insert(want.begin() + static_cast<std::ptrdiff_t>(i), {t, v});
+        }
+        ASSERT_EQ(g.GetNodes().size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(g.GetNodes()[i].value, want[i].value) << "set " << s << " node " << i;
+    }
+}
+
+TEST(CurveGraphCursor, InOrderLoadingOfManyKeysKeepsTheirOrder)
+{
+    // 100000 keys in time order, four at each time: every one is appended, equal times stay in
+    // the order they came.
+    const int kKeys = 100000;
+    CCurveGraphLinear<float> g;
+    for (int k = 0; k < kKeys; ++k)
+        g.AddKey(0.01f * static_cast<float>(k / 4), static_cast<float>(k));
+    ASSERT_EQ(g.GetNodeCount(), kKeys);
+    const auto& nodes = g.GetNodes();
+    int misplaced = 0;
+    for (int k = 0; k < kKeys; ++k)
+        if (nodes[static_cast<size_t>(k)].value != static_cast<float>(k) ||
+            nodes[static_cast<size_t>(k)].time != 0.01f * static_cast<float>(k / 4))
+            ++misplaced;
+    EXPECT_EQ(misplaced, 0);
+    // A key out of order afterwards still lands in its place, after the keys of its time.
+    g.AddKey(0.01f * 10.0f, -1.0f);
+    EXPECT_EQ(g.GetNodes()[44].value, -1.0f);
+    EXPECT_EQ(g.GetNodes()[45].value, 44.0f);
+    EXPECT_EQ(g.Evaluate(0.01f * 10.0f), 40.0f);
 }

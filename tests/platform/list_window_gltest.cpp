@@ -131,6 +131,8 @@ protected:
     {
         for (HLISTWINDOW w : windows)
             DestroyListWindow(w);
+        // Every test fails on a GL error the debug callback reported, also those that do not ask.
+        EXPECT_EQ(ctx.ErrorCount(), 0) << (ctx.Errors().empty() ? "" : ctx.Errors().front());
     }
     HLISTWINDOW Panel(HWND owner, int rows)
     {

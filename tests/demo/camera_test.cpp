@@ -154,7 +154,8 @@ TEST_F(CameraTest, CursorDisplacementFromTheConfiguredCentreTurnsTheView)
     CCamera camera;
     camera.Move(0.0f);
     const float yaw = 0.4f, pitch = 0.3f;
-    EXPECT_VEC_NEAR(camera.forward, vec(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)),
+    EXPECT_VEC_NEAR(camera.forward,
+                    vec(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)),
                     1e-5f);
     EXPECT_VEC_NEAR(camera.right, vec(-std::cos(yaw), 0, std::sin(yaw)), 1e-5f);
     EXPECT_NEAR(Dot(camera.up, camera.forward), 0.0f, 1e-5f);

@@ -299,7 +299,7 @@ vec PaintAt(int texture, float u, float v)
     switch (texture)
     {
     case kTexGrass:
-        return Grass(u, v, Rgb(92, 140, 56), 11);
+        return Grass(u, v, Rgb(104, 156, 60), 11);
     case kTexMeadow:
         return Grass(u, v, Rgb(150, 148, 76), 21);
     case kTexField:

@@ -1,7 +1,6 @@
-// CControllerWindow: the controller manager's list window - a panel "Controller Manager" whose page
-// "Controllers" lists every registered controller (name, type word, passive flag, state, local time).
-// The manager owns one and opens, hides and shows it through ToggleWindow. Speaks to the platform
-// layer's list window only; no SDL or ImGui.
+// CControllerWindow: the controller manager's list window - panel "Controller Manager", page
+// "Controllers", one row per registered controller. Owned by the manager (ToggleWindow); talks to
+// the platform layer's list window only, no SDL or ImGui.
 #pragma once
 
 #include "anim/controller_list_view.h"

@@ -1,7 +1,6 @@
-// GLStateGuard: records the OpenGL state an overlay pass may change and puts it back when it goes out
-// of scope, so that code drawing over a finished frame (the list windows) leaves the renderer's view
-// of the context (current program, bindings, enables) true. Needs a current OpenGL 3.0 context and
-// GLEW.
+// GLStateGuard: records the OpenGL state an overlay pass (the list windows) may change and puts it
+// back on scope exit, so the renderer's view of the context (program, bindings, enables) stays true.
+// Needs a current OpenGL 3.0 context and GLEW.
 #pragma once
 
 class GLStateGuard

@@ -1,8 +1,6 @@
-// List windows of the platform layer: a captioned panel with one page holding a report list (text
-// columns and rows), drawn with Dear ImGui over its owner window just before that window's buffers are
-// swapped. Stands in for a modeless property sheet with one list-view page; used by the controller
-// manager's list window. Creating, showing and filling one needs no display; only drawing needs the
-// owner's current OpenGL context. No SDL or ImGui here.
+// List windows of the platform layer (a modeless one-page property sheet with a report list view):
+// a captioned panel drawn with Dear ImGui over its owner window just before the buffer swap. Used by
+// the controller manager's list window; filling needs no display, drawing the owner's GL context.
 #pragma once
 
 #include "platform/win_types.h"

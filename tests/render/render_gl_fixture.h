@@ -1,7 +1,6 @@
-// Shared set-up of the render GL tests: a fresh folder with the project's shader files, an 800 x 600
-// hidden window with a current context, the settings pointed at both, and a check after every test
-// that OpenGL reported no error. Each test runs in its own process (one per CTest case), so the
-// process-wide renderer and caches start fresh with the test's context.
+// Shared set-up of the render GL tests: a fresh folder with the shader files, an 800 x 600 hidden
+// window with a current context, settings pointed at both, and a no-GL-error check after every test
+// (one process per CTest case, so the renderer and caches start fresh).
 #pragma once
 
 #include "app/config.h"

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 class CMemFile
 {
@@ -28,17 +29,31 @@ public:
     // cursor unchanged. Returns the number of elements copied; destinations past it keep their values.
     template <typename T> size_t Read(T* destination, size_t count)
     {
+        static_assert(std::is_trivially_copyable<T>::value, "Read copies raw bytes into T");
         if (error)
             return 0;
-        size_t done = 0;
-        while (done < count && Remaining() >= sizeof(T))
+        const size_t whole = Remaining() / sizeof(T);
+        const size_t done = count < whole ? count : whole;
+        if (done > 0)
         {
-            std::memcpy(&destination[done], cursor, sizeof(T));
-            cursor += sizeof(T);
-            ++done;
+            std::memcpy(destination, cursor, done * sizeof(T));
+            cursor += done * sizeof(T);
         }
         return done;
     }
+
+    // Copies exactly n bytes into destination and moves past them; with fewer than n bytes left (or
+    // in the error state) copies nothing, leaves the cursor and returns false. n = 0 succeeds.
+    bool ReadBytes(void* destination, size_t n);
+
+    // Reads one zero-terminated string and keeps its first fieldSize - 1 bytes in field (always
+    // terminated; fieldSize > 0). The rest of a longer string is skipped up to and including its
+    // terminator, so the next read starts after the string. False when the data end before the
+    // terminator (all of it is consumed; field holds what was read) or in the error state (field
+    // empty).
+    bool ReadStringInto(char* field, size_t fieldSize);
+    // Skips one zero-terminated string, terminator included; false as for ReadStringInto.
+    bool SkipString();
 
     // The next zero-terminated string, at most 127 characters, in a buffer shared by all instances
     // and overwritten by the next call; empty at the end of the content; null in the error state.

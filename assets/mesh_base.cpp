@@ -3,15 +3,18 @@
 
 #include "app/log.h"
 #include "app/mem_file.h"
-#include "assets/file_strings.h"
 #include "assets/material.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 void CMeshBase::SetName(const char* text)
 {
-    CopyToField(name, kNameSize, text);
+    const size_t take = std::min(std::strlen(text), kNameSize - 1);
+    std::memcpy(name, text, take);
+    name[take] = '\0';
 }
 
 bool CMeshBase::Fail(const MESH_CONTEXT& context, const char* format, ...) const

@@ -2,7 +2,7 @@
 #include "assets/mesh_factory.h"
 
 #include "app/log.h"
-#include "assets/file_strings.h"
+#include "app/mem_file.h"
 #include "assets/mesh_collision.h"
 #include "assets/mesh_geom.h"
 #include "assets/mesh_geom_skinned.h"
@@ -33,7 +33,7 @@ MESH_KIND MeshKindForName(const char* name, bool skinned)
 std::unique_ptr<CMeshBase> CreateMesh(CMemFile& f, const MESH_CONTEXT& context, bool skinned)
 {
     char name[CMeshBase::kNameSize];
-    if (!ReadStringField(f, name, sizeof name))
+    if (!f.ReadStringInto(name, sizeof name))
     {
         CLog::Instance().Error(" - %s: data end inside a mesh name", context.path);
         return nullptr;

@@ -5,7 +5,6 @@
 #include "anim/animated_skeleton.h"
 #include "app/log.h"
 #include "app/mem_file.h"
-#include "assets/file_strings.h"
 #include "assets/material.h"
 #include "assets/mesh_factory.h"
 #include "assets/mesh_geom.h"
@@ -159,15 +158,15 @@ bool CMODEL::ReadMaterials(CMemFile& f, const char* path, MODEL_LOAD mode)
     {
         MATERIAL& m = materials[i];
         uint16_t typeId = 0; // read and ignored
-        bool ok = ReadStringField(f, m.name, MATERIAL::kNameSize) && f.Read(&typeId, 1) == 1 &&
-                  ReadStringField(f, m.texture_name, MATERIAL::kTextureNameSize);
+        bool ok = f.ReadStringInto(m.name, MATERIAL::kNameSize) && f.Read(&typeId, 1) == 1 &&
+                  f.ReadStringInto(m.texture_name, MATERIAL::kTextureNameSize);
         if (ok && mode == MODEL_LOAD::WITH_GPU)
             m.AcquireTexture();
         ok = ok && f.Read(&m.flags, 1) == 1;
         // Bits 0-2 each announce one string, read and ignored.
         for (unsigned bit = 0; ok && bit < 3; ++bit)
             if (m.flags & (1u << bit))
-                ok = SkipString(f);
+                ok = f.SkipString();
         if (!ok)
         {
             CLog::Instance().Error(" - %s: data end inside material %u", path, i);

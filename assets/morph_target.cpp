@@ -12,13 +12,6 @@ const char kMagic[5] = {'X', 'Q', '2', 'M', 'O'};
 constexpr int kMajorVersion = 0;
 constexpr int kMinorVersion = 1;
 constexpr size_t kFloatsPerElement = 4;
-
-// One element of the target data, the unit the block is copied in.
-struct ELEMENT
-{
-    float v[kFloatsPerElement];
-};
-static_assert(sizeof(ELEMENT) == kFloatsPerElement * sizeof(float), "elements are packed floats");
 } // namespace
 
 bool CMorphTargetData::Load(const char* path, uint16_t expectedVertexCount)
@@ -89,7 +82,7 @@ bool CMorphTargetData::Load(const char* path, uint16_t expectedVertexCount)
     if (count > 0)
     {
         data.reset(new float[count]());
-        f.Read(reinterpret_cast<ELEMENT*>(data.get()), elements);
+        f.ReadBytes(data.get(), count * sizeof(float)); // the check above guarantees the bytes
     }
     float_count = count;
     f.Close();

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 mat4 skinning_matrices[kMaxSkinningMatrices];
 int skinning_count = 0;
@@ -18,28 +17,6 @@ namespace
 constexpr size_t kBoneNameSize = 64;
 // The shortest record: one NUL byte for the name, the parent index and six floats.
 constexpr size_t kMinBoneRecordSize = 1 + 4 + 6 * 4;
-
-// Reads one zero-terminated name and keeps its first kBoneNameSize - 1 bytes. CMemFile hands out at
-// most kStringBufferSize - 1 characters and leaves the rest of a longer name unread; those bytes
-// are skipped here up to and including the terminator, so the record's numbers are read from the
-// right place. False when the data end before the terminator.
-bool ReadBoneName(CMemFile& f, char (&out)[kBoneNameSize])
-{
-    const char* s = f.ReadString();
-    if (!s)
-        return false;
-    const size_t length = std::strlen(s);
-    const size_t kept = std::min(length, kBoneNameSize - 1);
-    std::memcpy(out, s, kept);
-    out[kept] = '\0';
-    if (length < static_cast<size_t>(CMemFile::kStringBufferSize - 1))
-        return true; // the terminator was consumed with the name, or the data ended (caught next)
-    char c = 1;
-    while (c != '\0')
-        if (f.Read(&c, 1) != 1)
-            return false;
-    return true;
-}
 } // namespace
 
 void CBone::RebuildPose()
@@ -75,8 +52,8 @@ bool CSkeleton::Load(CMemFile& f, unsigned count)
         int32_t parent_id = -1;
         float p[3] = {0, 0, 0};
         float r[3] = {0, 0, 0};
-        if (i >= room || !ReadBoneName(f, tmp_name) || f.Read(&parent_id, 1) != 1 || f.Read(p, 3) != 3 ||
-            f.Read(&r[0], 1) != 1 || f.Read(&r[1], 1) != 1 || f.Read(&r[2], 1) != 1)
+        if (i >= room || !f.ReadStringInto(tmp_name, kBoneNameSize) || f.Read(&parent_id, 1) != 1 ||
+            f.Read(p, 3) != 3 || f.Read(r, 3) != 3)
         {
             log.Error("Skeleton data end inside bone record %u of %u; the %u complete bones are kept.", i + 1,
                       count, i);

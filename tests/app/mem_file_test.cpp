@@ -1,9 +1,12 @@
-// CMemFile: element reads that stop at the end, the 128-character string buffer, missing files.
+// CMemFile: element reads that stop at the end, the 128-character string buffer, missing files,
+// all-or-nothing byte reads, string fields of any length and skipped strings.
 #include "app/mem_file.h"
 #include "support/temp_dir.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 TEST(MemFile, EmptyFileIsExhaustedAtOnce)
 {
@@ -89,4 +92,120 @@ TEST(MemFile, BackslashPathsAreMapped)
     f.Read(&v, 1);
     EXPECT_EQ(v, 42);
     EXPECT_EQ(f.Remaining(), 0u);
+}
+
+TEST(MemFile, ManyElementsInOneReadAndAPartialTail)
+{
+    TempDir dir;
+    std::string bytes;
+    for (uint32_t i = 0; i < 1000; ++i)
+        bytes.append(reinterpret_cast<const char*>(&i), sizeof i);
+    bytes.append("\x07\x08", 2);
+    dir.WriteFile("many.bin", bytes);
+    CMemFile f("many.bin");
+    std::vector<uint32_t> v(1200, 0xDEADBEEF);
+    EXPECT_EQ(f.Read(v.data(), v.size()), 1000u);
+    int wrong = 0;
+    for (uint32_t i = 0; i < 1000; ++i)
+        wrong += v[i] != i;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(v[1000], 0xDEADBEEF);
+    EXPECT_EQ(f.Remaining(), 2u); // the partial element is left
+    uint16_t tail = 0;
+    EXPECT_EQ(f.Read(&tail, 1), 1u);
+    EXPECT_EQ(tail, 0x0807);
+}
+
+TEST(MemFile, ReadBytesIsAllOrNothing)
+{
+    TempDir dir;
+    dir.WriteFile("b.bin", "abcdef");
+    const struct
+    {
+        size_t first, second; // two reads in a row
+        bool firstOk, secondOk;
+        size_t remaining;
+    } rows[] = {
+        {6, 0, true, true, 0},                          // everything, then nothing more is still fine
+        {7, 6, false, true, 0},                         // one byte too many changes nothing
+        {0, 0, true, true, 6},  {4, 3, true, false, 2}, // the second wants more than is left
+        {2, 4, true, true, 0},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(testing::Message() << r.first << " then " << r.second);
+        CMemFile f("b.bin");
+        char out[8] = "-------";
+        EXPECT_EQ(f.ReadBytes(out, r.first), r.firstOk);
+        const size_t afterFirst = r.firstOk ? r.first : 0;
+        EXPECT_EQ(f.ReadBytes(out + afterFirst, r.second), r.secondOk);
+        const size_t copied = afterFirst + (r.secondOk ? r.second : 0);
+        EXPECT_EQ(std::string(out, copied), std::string("abcdef", copied));
+        EXPECT_EQ(std::string(out + copied), std::string(7 - copied, '-')); // untouched
+        EXPECT_EQ(f.Remaining(), r.remaining);
+    }
+    CMemFile missing("nothing.bin");
+    char c = 'q';
+    EXPECT_FALSE(missing.ReadBytes(&c, 1));
+    EXPECT_FALSE(missing.ReadBytes(&c, 0));
+    EXPECT_EQ(c, 'q');
+}
+
+TEST(MemFile, StringIntoFieldCutsAndSkipsToTheTerminator)
+{
+    TempDir dir;
+    const std::string longer(300, 'L'); // longer than ReadString's buffer too
+    const struct
+    {
+        const char* name;
+        std::string content;
+        size_t fieldSize;
+        bool ok;
+        std::string field;
+        size_t remaining; // after the read; the next byte is then 'N' when bytes are left
+    } rows[] = {
+        {"fits", std::string("abc\0N", 5), 8, true, "abc", 1},
+        {"exactly the field", std::string("abcdefg\0N", 9), 8, true, "abcdefg", 1},
+        {"one more than the field", std::string("abcdefgh\0N", 10), 8, true, "abcdefg", 1},
+        {"long string", longer + std::string("\0N", 2), 64, true, std::string(63, 'L'), 1},
+        {"long string, long field", longer + std::string("\0N", 2), 400, true, longer, 1},
+        {"empty string", std::string("\0N", 2), 8, true, "", 1},
+        {"one-byte field", std::string("abc\0N", 5), 1, true, "", 1},
+        {"no terminator", "abcdefghij", 4, false, "abc", 0},
+        {"no bytes", "", 8, false, "", 0},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        dir.WriteFile("s.bin", r.content);
+        CMemFile f("s.bin");
+        std::vector<char> field(r.fieldSize, '#');
+        EXPECT_EQ(f.ReadStringInto(field.data(), field.size()), r.ok);
+        EXPECT_EQ(std::string(field.data()), r.field);
+        EXPECT_EQ(f.Remaining(), r.remaining);
+        if (r.remaining > 0)
+        {
+            char next = 0;
+            ASSERT_EQ(f.Read(&next, 1), 1u);
+            EXPECT_EQ(next, 'N');
+        }
+    }
+    CMemFile missing("nothing.bin");
+    char field[4] = "xyz";
+    EXPECT_FALSE(missing.ReadStringInto(field, sizeof field));
+    EXPECT_STREQ(field, "");
+}
+
+TEST(MemFile, SkipStringPassesStringsOfAnyLength)
+{
+    TempDir dir;
+    dir.WriteFile("k.bin", std::string(500, 's') + std::string("\0\0tail", 6));
+    CMemFile f("k.bin");
+    EXPECT_TRUE(f.SkipString());  // 500 characters and the terminator
+    EXPECT_TRUE(f.SkipString());  // the empty string
+    EXPECT_FALSE(f.SkipString()); // "tail" has no terminator
+    EXPECT_TRUE(f.IsEOF());
+    EXPECT_FALSE(f.SkipString());
+    CMemFile missing("nothing.bin");
+    EXPECT_FALSE(missing.SkipString());
 }

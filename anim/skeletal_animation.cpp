@@ -200,38 +200,31 @@ void CControllerSkeletalAnimation::Update(float dt)
         state = FINISHED;
 }
 
-void CControllerSkeletalAnimation::SetSpeed(float s)
+template <typename Fn> void CControllerSkeletalAnimation::ForEachTrack(Fn fn)
 {
-    CController::SetSpeed(s);
     for (BONE_KEYFRAMED& entry : bones_keyframed)
     {
         if (entry.pos_controller)
-            entry.pos_controller->SetSpeed(s);
+            fn(static_cast<CController&>(*entry.pos_controller));
         if (entry.rot_controller)
-            entry.rot_controller->SetSpeed(s);
+            fn(static_cast<CController&>(*entry.rot_controller));
     }
+}
+
+void CControllerSkeletalAnimation::SetSpeed(float s)
+{
+    CController::SetSpeed(s);
+    ForEachTrack([s](CController& track) { track.SetSpeed(s); });
 }
 
 void CControllerSkeletalAnimation::SetEndMode(int mode)
 {
     CController::SetEndMode(mode);
-    for (BONE_KEYFRAMED& entry : bones_keyframed)
-    {
-        if (entry.pos_controller)
-            entry.pos_controller->SetEndMode(mode);
-        if (entry.rot_controller)
-            entry.rot_controller->SetEndMode(mode);
-    }
+    ForEachTrack([mode](CController& track) { track.SetEndMode(mode); });
 }
 
 void CControllerSkeletalAnimation::Reset(bool activate)
 {
     CController::Reset(activate);
-    for (BONE_KEYFRAMED& entry : bones_keyframed)
-    {
-        if (entry.pos_controller)
-            entry.pos_controller->Reset(activate);
-        if (entry.rot_controller)
-            entry.rot_controller->Reset(activate);
-    }
+    ForEachTrack([activate](CController& track) { track.Reset(activate); });
 }

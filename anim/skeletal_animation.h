@@ -62,6 +62,8 @@ public:
 
 private:
     void ReleaseTracks();
+    // Calls fn(CController&) on every track, per bone the position track, then the rotation track.
+    template <typename Fn> void ForEachTrack(Fn fn);
 
     std::vector<BONE_KEYFRAMED> bones_keyframed; // one per animated bone, in file order
     CSkeleton* skeleton = nullptr;               // not owned

@@ -62,8 +62,15 @@ bool CSkeletalAnimationChannel::Play(CControllerSkeletalAnimation* clip)
         clip->SetState(CController::ACTIVE);
         return true;
     }
-    // The clip already plays or already fades in: restarting its fade would break the weight sum.
-    if (k == current || k == fading_in)
+    // Asking for the clip that plays cancels a cross-fade towards another one: the other clip fades
+    // back out and the current one back up (Update), so the two weights keep summing to 1.
+    if (k == current)
+    {
+        fading_in = -1;
+        return true;
+    }
+    // The clip already fades in: restarting its fade would break the weight sum.
+    if (k == fading_in)
         return true;
     fading_in = k;
     *entry.first = 0.0f;
@@ -100,6 +107,13 @@ void CSkeletalAnimationChannel::Update(float dt)
             current = fading_in;
             fading_in = -1;
         }
+    }
+    else if (current != -1)
+    {
+        // Back to full weight after a cancelled cross-fade; a settled clip is already at 1.
+        float& w = *entries[static_cast<size_t>(current)].first;
+        if (w < 1.0f)
+            w = w + dt < 1.0f ? w + dt : 1.0f;
     }
     if (fading_out != -1)
     {

@@ -227,3 +227,25 @@ TEST_F(ChannelTest, ReplacedFadeInFadesOut)
     EXPECT_EQ(channel.GetWeight(2), 1.0f);
     EXPECT_EQ(channel.GetWeight(0), 0.0f);
 }
+
+// Regression: playing the current clip during a cross-fade cancelled the fade-in and left both
+// clips at partial weights for ever (or, in an earlier mend, let the other clip take over).
+TEST_F(ChannelTest, PlayingTheCurrentClipDuringACrossFadeBringsItBack)
+{
+    Add(a);
+    Add(b);
+    channel.Play(&a);
+    channel.Play(&b);
+    Run(0.4f);
+    ASSERT_TRUE(channel.Play(&a));
+    EXPECT_EQ(channel.GetCurrent(), 0);
+    EXPECT_EQ(channel.GetFadingIn(), -1);
+    Run(0.2f);
+    EXPECT_NEAR(channel.GetWeight(0), 0.8f, 1e-5f);
+    EXPECT_NEAR(channel.GetWeight(1), 0.2f, 1e-5f);
+    Run(0.3f);
+    EXPECT_EQ(channel.GetWeight(0), 1.0f);
+    EXPECT_EQ(channel.GetWeight(1), 0.0f);
+    EXPECT_EQ(a.GetState(), CController::ACTIVE);
+    EXPECT_EQ(b.GetState(), CController::WAITING);
+}

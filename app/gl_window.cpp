@@ -62,9 +62,7 @@ LRESULT GLWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProc(window, message, wParam, lParam);
 }
 
-void GLWindow::OnInit()
-{
-}
+void GLWindow::OnInit() {}
 
 int GLWindow::Run()
 {

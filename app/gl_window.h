@@ -51,17 +51,17 @@ public:
     CScene* GetScene() const { return scene; }
 
 protected:
-    HDC hdc = nullptr;            // not owned: the window's own device context; null when not acquired
-    HWND hwnd = nullptr;          // owned: the window; also rewritten by StaticWndProc on every message
+    HDC hdc = nullptr;             // not owned: the window's own device context; null when not acquired
+    HWND hwnd = nullptr;           // owned: the window; also rewritten by StaticWndProc on every message
     HINSTANCE hInstance = nullptr; // not owned: the program's module
-    WNDCLASSEX wndClass{};        // the window class, filled by the constructor
-    HGLRC hglrc = nullptr;        // owned: the requested 3.3 core context, never made current; may be null
+    WNDCLASSEX wndClass{};         // the window class, filled by the constructor
+    HGLRC hglrc = nullptr;         // owned: the requested 3.3 core context, never made current; may be null
     const char* title = "OpenGL 3.3"; // not owned: the caption
-    CScene* scene = nullptr;      // owned: the demo scene; null before InitGL and after Release
-    CTimer timer;                 // measures each frame
-    bool active = true;           // frames run only while true (false while minimised)
-    HGLRC hglrcBootstrap = nullptr; // owned: the legacy context that is current for the whole run
-    bool subsystemsStarted = false; // InitSubsystems ran, so Release must call ReleaseSubsystems
+    CScene* scene = nullptr;          // owned: the demo scene; null before InitGL and after Release
+    CTimer timer;                     // measures each frame
+    bool active = true;               // frames run only while true (false while minimised)
+    HGLRC hglrcBootstrap = nullptr;   // owned: the legacy context that is current for the whole run
+    bool subsystemsStarted = false;   // InitSubsystems ran, so Release must call ReleaseSubsystems
 };
 
 // The application window, built during static initialisation, destroyed at process exit.

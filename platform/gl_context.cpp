@@ -207,9 +207,10 @@ HGLRC wglCreateContextAttribsARB(HDC hdc, HGLRC share, const int* attribList)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, sdlFlags);
     // Profiles exist from 3.2 on; earlier versions are always compatibility contexts.
     const bool versioned = major > 3 || (major == 3 && minor >= 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, (versioned && (profile & WGL_CONTEXT_CORE_PROFILE_BIT_ARB))
-                                                         ? SDL_GL_CONTEXT_PROFILE_CORE
-                                                         : SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        (versioned && (profile & WGL_CONTEXT_CORE_PROFILE_BIT_ARB))
+                            ? SDL_GL_CONTEXT_PROFILE_CORE
+                            : SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     return CreateContextFor(hwnd);
 }
 
@@ -229,7 +230,8 @@ bool wglMakeCurrent(HDC hdc, HGLRC hglrc)
         return false;
     if (SDL_GL_MakeCurrent(hwnd->sdl, hglrc->sdl) != 0)
     {
-        platform::SetError(std::string("the OpenGL context could not be made current (") + SDL_GetError() + ")");
+        platform::SetError(std::string("the OpenGL context could not be made current (") + SDL_GetError() +
+                           ")");
         return false;
     }
     s.current = hglrc;
@@ -246,7 +248,8 @@ bool wglDeleteContext(HGLRC hglrc)
     if (s.current == hglrc)
         wglMakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(hglrc->sdl);
-    s.contexts.erase(std::find_if(s.contexts.begin(), s.contexts.end(), [&](auto& c) { return c.get() == hglrc; }));
+    s.contexts.erase(
+        std::find_if(s.contexts.begin(), s.contexts.end(), [&](auto& c) { return c.get() == hglrc; }));
     platform::ReleaseVideo();
     return true;
 }

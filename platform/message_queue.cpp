@@ -94,7 +94,8 @@ bool PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
             Remove(q, i);
         return true;
     }
-    const bool quitInRange = (filterMin == 0 && filterMax == 0) || (WM_QUIT >= filterMin && WM_QUIT <= filterMax);
+    const bool quitInRange =
+        (filterMin == 0 && filterMax == 0) || (WM_QUIT >= filterMin && WM_QUIT <= filterMax);
     if (q.quitPending && !hwnd && quitInRange)
     {
         *msg = MSG{};

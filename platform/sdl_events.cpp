@@ -146,7 +146,8 @@ namespace
 {
 LPARAM ClientPoint(int x, int y)
 {
-    return MAKELPARAM(static_cast<WORD>(static_cast<std::int16_t>(x)), static_cast<WORD>(static_cast<std::int16_t>(y)));
+    return MAKELPARAM(static_cast<WORD>(static_cast<std::int16_t>(x)),
+                      static_cast<WORD>(static_cast<std::int16_t>(y)));
 }
 
 WPARAM MouseKeyFlags(Uint32 buttons)
@@ -213,7 +214,8 @@ void TranslateButton(const SDL_MouseButtonEvent& e)
     default:
         return;
     }
-    platform::QueueMessage(hwnd, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)), ClientPoint(e.x, e.y));
+    platform::QueueMessage(hwnd, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
+                           ClientPoint(e.x, e.y));
 }
 
 void TranslateWindowEvent(const SDL_WindowEvent& e)
@@ -250,7 +252,8 @@ void TranslateWindowEvent(const SDL_WindowEvent& e)
         platform::QueueMessage(hwnd, WM_SETFOCUS, 0, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        platform::QueueMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, static_cast<WORD>(minimizedWord)), 0);
+        platform::QueueMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, static_cast<WORD>(minimizedWord)),
+                               0);
         platform::QueueMessage(hwnd, WM_KILLFOCUS, 0, 0);
         break;
     case SDL_WINDOWEVENT_MOVED:
@@ -290,16 +293,19 @@ void platform::TranslateEvent(const SDL_Event& event)
         break;
     case SDL_MOUSEMOTION:
         if (HWND hwnd = FindWindowBySdlId(event.motion.windowID))
-            QueueMessage(hwnd, WM_MOUSEMOVE, MouseKeyFlags(event.motion.state), ClientPoint(event.motion.x, event.motion.y));
+            QueueMessage(hwnd, WM_MOUSEMOVE, MouseKeyFlags(event.motion.state),
+                         ClientPoint(event.motion.x, event.motion.y));
         break;
     case SDL_MOUSEWHEEL:
         if (HWND hwnd = FindWindowBySdlId(event.wheel.windowID))
         {
             int x = 0, y = 0;
             SDL_GetGlobalMouseState(&x, &y);
-            const int delta = (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y) * 120;
-            QueueMessage(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr))),
-                                                         static_cast<WORD>(static_cast<std::int16_t>(delta))),
+            const int delta =
+                (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y) * 120;
+            QueueMessage(hwnd, WM_MOUSEWHEEL,
+                         MAKEWPARAM(static_cast<WORD>(MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr))),
+                                    static_cast<WORD>(static_cast<std::int16_t>(delta))),
                          ClientPoint(x, y));
         }
         break;

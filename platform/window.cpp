@@ -379,7 +379,8 @@ bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool /*repaint*/
     hwnd->clientHeight = ClampSize(height - in.top - in.bottom);
     SDL_SetWindowSize(hwnd->sdl, hwnd->clientWidth, hwnd->clientHeight);
     SDL_SetWindowPosition(hwnd->sdl, hwnd->clientX, hwnd->clientY);
-    SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(hwnd->clientX), static_cast<WORD>(hwnd->clientY)));
+    SendMessage(hwnd, WM_MOVE, 0,
+                MAKELPARAM(static_cast<WORD>(hwnd->clientX), static_cast<WORD>(hwnd->clientY)));
     if (Live(hwnd))
         SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
                     MAKELPARAM(static_cast<WORD>(hwnd->clientWidth), static_cast<WORD>(hwnd->clientHeight)));
@@ -398,7 +399,8 @@ bool GetWindowRect(HWND hwnd, RECT* rect)
 {
     if (!Live(hwnd) || !rect)
         return false;
-    *rect = {hwnd->clientX, hwnd->clientY, hwnd->clientX + hwnd->clientWidth, hwnd->clientY + hwnd->clientHeight};
+    *rect = {hwnd->clientX, hwnd->clientY, hwnd->clientX + hwnd->clientWidth,
+             hwnd->clientY + hwnd->clientHeight};
     return AdjustWindowRectEx(rect, hwnd->style, false, hwnd->exStyle);
 }
 

@@ -80,7 +80,8 @@ TEST_F(GLWindowRunTest, CreatePlacesTheClientAreaAtTheConfiguredSize)
 TEST_F(GLWindowRunTest, EscapeEndsTheRunWithStatusZero)
 {
     ScriptedWindow window;
-    window.onInit = [](ScriptedWindow& w) {
+    window.onInit = [](ScriptedWindow& w)
+    {
         EXPECT_NE(w.GetScene(), nullptr);
         EXPECT_NE(wglGetCurrentContext(), nullptr);
         InjectKey(w.GetHwnd(), VK_ESCAPE, true);
@@ -98,7 +99,8 @@ TEST_F(GLWindowRunTest, EscapeEndsTheRunWithStatusZero)
 TEST_F(GLWindowRunTest, CloseRequestEndsTheRunWithStatusZero)
 {
     ScriptedWindow window;
-    window.onInit = [](ScriptedWindow& w) { InjectWindowEvent(w.GetHwnd(), InjectedWindowEvent::CloseRequested); };
+    window.onInit = [](ScriptedWindow& w)
+    { InjectWindowEvent(w.GetHwnd(), InjectedWindowEvent::CloseRequested); };
     EXPECT_EQ(window.Run(), 0);
     const std::string log = dir.ReadFile("log.txt");
     EXPECT_EQ(LastLine(log).rfind("===============End ", 0), 0u) << log;
@@ -109,12 +111,15 @@ TEST_F(GLWindowRunTest, FramesRunAndMeasureTime)
     // Escape is pressed only after the loop has been running for a while.
     ScriptedWindow window;
     std::thread presser;
-    window.onInit = [&](ScriptedWindow& w) {
+    window.onInit = [&](ScriptedWindow& w)
+    {
         HWND hwnd = w.GetHwnd();
-        presser = std::thread([hwnd] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            InjectKey(hwnd, VK_ESCAPE, true);
-        });
+        presser = std::thread(
+            [hwnd]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                InjectKey(hwnd, VK_ESCAPE, true);
+            });
     };
     const int status = window.Run();
     presser.join();
@@ -129,15 +134,18 @@ TEST_F(GLWindowRunTest, EscapeWhileMinimisedEndsNothingUntilRestored)
     std::atomic<bool> finished{false};
     std::atomic<bool> stillRunningWhenRestored{false};
     std::thread restorer;
-    window.onInit = [&](ScriptedWindow& w) {
+    window.onInit = [&](ScriptedWindow& w)
+    {
         HWND hwnd = w.GetHwnd();
         InjectWindowEvent(hwnd, InjectedWindowEvent::Minimized);
         InjectKey(hwnd, VK_ESCAPE, true);
-        restorer = std::thread([hwnd, &finished, &stillRunningWhenRestored] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            stillRunningWhenRestored = !finished;
-            InjectWindowEvent(hwnd, InjectedWindowEvent::Restored);
-        });
+        restorer = std::thread(
+            [hwnd, &finished, &stillRunningWhenRestored]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                stillRunningWhenRestored = !finished;
+                InjectWindowEvent(hwnd, InjectedWindowEvent::Restored);
+            });
     };
     const int status = window.Run();
     finished = true;

@@ -67,8 +67,7 @@ TEST_F(GLWindowMessages, ActiveIsFalseOnlyWhileMinimised)
         {MAKEWPARAM(WA_INACTIVE, 1), false}, // minimised
         {MAKEWPARAM(WA_ACTIVE, 0), true},    // restored
         {MAKEWPARAM(WA_INACTIVE, 0), true},  // another window took the focus
-        {MAKEWPARAM(WA_CLICKACTIVE, 0), true},
-        {MAKEWPARAM(WA_ACTIVE, 1), false},
+        {MAKEWPARAM(WA_CLICKACTIVE, 0), true}, {MAKEWPARAM(WA_ACTIVE, 1), false},
     };
     EXPECT_TRUE(window.IsActive()) << "active from construction";
     for (const Case& c : cases)
@@ -130,7 +129,8 @@ TEST_F(GLWindowMessages, TimerStartsAtTheFirstFrameValues)
 
 TEST_F(GLWindowMessages, StaticWndProcWithoutAnObjectUsesTheDefault)
 {
-    EXPECT_EQ(GLWindow::StaticWndProc(nullptr, WM_NCCREATE, 0, 0), 1) << "no creation record: the default accepts";
+    EXPECT_EQ(GLWindow::StaticWndProc(nullptr, WM_NCCREATE, 0, 0), 1)
+        << "no creation record: the default accepts";
     EXPECT_EQ(GLWindow::StaticWndProc(nullptr, WM_USER, 0, 0), 0);
 }
 

@@ -57,7 +57,8 @@ protected:
         EXPECT_EQ(status, 0) << "stderr:\n" << program.Stderr();
         const std::string log = dir.ReadFile("log.txt");
         EXPECT_TRUE(LinesAfterEnd(log).empty()) << log;
-        EXPECT_EQ(log.find("===============Start "), log.rfind("===============Start ")) << "one run, one Start";
+        EXPECT_EQ(log.find("===============Start "), log.rfind("===============Start "))
+            << "one run, one Start";
     }
 
     XvfbServer x;

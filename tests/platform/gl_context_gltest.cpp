@@ -111,9 +111,15 @@ TEST(PlatformGL, VersionedContextIsCreatedButNotMadeCurrent)
     ASSERT_TRUE(ctx.Ok()) << ctx.FailureReason();
     HGLRC bootstrap = wglGetCurrentContext();
     ASSERT_NE(bootstrap, nullptr);
-    const int attribs[] = {WGL_CONTEXT_MAJOR_VERSION_ARB, 3, WGL_CONTEXT_MINOR_VERSION_ARB, 3,
-                           WGL_CONTEXT_FLAGS_ARB, WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB,
-                           WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_CORE_PROFILE_BIT_ARB, 0};
+    const int attribs[] = {WGL_CONTEXT_MAJOR_VERSION_ARB,
+                           3,
+                           WGL_CONTEXT_MINOR_VERSION_ARB,
+                           3,
+                           WGL_CONTEXT_FLAGS_ARB,
+                           WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB,
+                           WGL_CONTEXT_PROFILE_MASK_ARB,
+                           WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
+                           0};
     HGLRC core = wglCreateContextAttribsARB(ctx.DC(), nullptr, attribs);
     ASSERT_NE(core, nullptr) << GetPlatformError();
     EXPECT_EQ(wglGetCurrentContext(), bootstrap);
@@ -187,7 +193,8 @@ TEST(PlatformGL, ContextCreationNeedsAPixelFormat)
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "NoFormatClass";
     ASSERT_NE(RegisterClassEx(&wc), 0);
-    HWND other = CreateWindowEx(0, "NoFormatClass", "", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+    HWND other =
+        CreateWindowEx(0, "NoFormatClass", "", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(wglCreateContext(GetDC(other)), nullptr);
     EXPECT_FALSE(wglMakeCurrent(GetDC(other), wglGetCurrentContext()));

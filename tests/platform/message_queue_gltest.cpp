@@ -55,8 +55,8 @@ protected:
         ASSERT_NE(RegisterClassEx(&wc), 0);
         RECT r{0, 0, 320, 240};
         AdjustWindowRectEx(&r, kAppStyle, false, kAppExStyle);
-        hwnd = CreateWindowEx(kAppExStyle, "RecordingClass", "messages", kAppStyle, 0, 0, 0, 0, nullptr, nullptr,
-                              nullptr, &marker);
+        hwnd = CreateWindowEx(kAppExStyle, "RecordingClass", "messages", kAppStyle, 0, 0, 0, 0, nullptr,
+                              nullptr, nullptr, &marker);
         ASSERT_NE(hwnd, nullptr) << GetPlatformError();
         MoveWindow(hwnd, r.left + 100, r.top + 100, r.right - r.left, r.bottom - r.top, true);
         Drain();
@@ -101,8 +101,8 @@ protected:
 TEST_F(PlatformMessages, CreationSendsNcCreateWithTheParameterFirst)
 {
     g_seen.clear();
-    HWND second = CreateWindowEx(0, "RecordingClass", "two", kAppStyle, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                                 &marker);
+    HWND second = CreateWindowEx(0, "RecordingClass", "two", kAppStyle, 0, 0, 50, 50, nullptr, nullptr,
+                                 nullptr, &marker);
     ASSERT_NE(second, nullptr);
     ASSERT_GE(g_seen.size(), 2u);
     EXPECT_EQ(g_seen[0].message, WM_NCCREATE);
@@ -119,7 +119,8 @@ TEST_F(PlatformMessages, CreationSendsNcCreateWithTheParameterFirst)
 TEST_F(PlatformMessages, RefusedCreationGivesNoWindow)
 {
     g_refuseCreate = true;
-    EXPECT_EQ(CreateWindowEx(0, "RecordingClass", "no", kAppStyle, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(CreateWindowEx(0, "RecordingClass", "no", kAppStyle, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                             nullptr),
               nullptr);
     EXPECT_FALSE(UnregisterClass("RecordingClass", nullptr)) << "the fixture's window still uses the class";
 }
@@ -153,8 +154,10 @@ TEST_F(PlatformMessages, UserDataSlotKeepsAPointer)
 
 TEST_F(PlatformMessages, KeysKeepTheirVirtualKeyNumbers)
 {
-    const BYTE keys[] = {VK_ESCAPE, VK_F2, VK_F3, 'A', 'D', 'R', 'S', 'W', 'Z', '0', '9', VK_SPACE, VK_RETURN,
-                         VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_SHIFT, VK_CONTROL, VK_F12, VK_NUMPAD0 + 5, VK_OEM_COMMA};
+    const BYTE keys[] = {VK_ESCAPE,   VK_F2,    VK_F3,   'A',      'D',        'R',       'S',
+                         'W',         'Z',      '0',     '9',      VK_SPACE,   VK_RETURN, VK_LEFT,
+                         VK_UP,       VK_RIGHT, VK_DOWN, VK_SHIFT, VK_CONTROL, VK_F12,    VK_NUMPAD0 + 5,
+                         VK_OEM_COMMA};
     for (BYTE vk : keys)
     {
         ASSERT_TRUE(InjectKey(hwnd, vk, true)) << int(vk);
@@ -236,7 +239,8 @@ TEST_F(PlatformMessages, MouseButtonsAndMovesCarryClientCoordinates)
         int button;
         UINT down, up;
     };
-    const Case cases[] = {{0, WM_LBUTTONDOWN, WM_LBUTTONUP}, {1, WM_RBUTTONDOWN, WM_RBUTTONUP},
+    const Case cases[] = {{0, WM_LBUTTONDOWN, WM_LBUTTONUP},
+                          {1, WM_RBUTTONDOWN, WM_RBUTTONUP},
                           {2, WM_MBUTTONDOWN, WM_MBUTTONUP}};
     for (const Case& c : cases)
     {

@@ -88,7 +88,8 @@ TEST(PlatformWindow, WithoutADisplayCreationFailsWithAReason)
                                nullptr);
     EXPECT_EQ(hwnd, nullptr);
     EXPECT_NE(std::string(GetPlatformError()).find("display"), std::string::npos) << GetPlatformError();
-    EXPECT_EQ(CreateWindowEx(0, "NoSuchClass", "x", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowEx(0, "NoSuchClass", "x", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
     EXPECT_TRUE(UnregisterClass("NoDisplayClass", nullptr));
 
     POINT p{7, 8};

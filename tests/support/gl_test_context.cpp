@@ -18,8 +18,8 @@ LRESULT TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-void GLAPIENTRY DebugCallback(GLenum /*source*/, GLenum type, GLuint /*id*/, GLenum /*severity*/, GLsizei /*length*/,
-                              const GLchar* message, const void* user)
+void GLAPIENTRY DebugCallback(GLenum /*source*/, GLenum type, GLuint /*id*/, GLenum /*severity*/,
+                              GLsizei /*length*/, const GLchar* message, const void* user)
 {
     static_cast<GLTestContext*>(const_cast<void*>(user))->OnDebugMessage(type, message);
 }

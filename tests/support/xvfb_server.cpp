@@ -103,7 +103,8 @@ XvfbServer::Geometry XvfbServer::WindowGeometry(unsigned long window) const
 {
     Geometry g;
     const std::string out = Command("xwininfo -id " + std::to_string(window));
-    auto field = [&](const char* label) {
+    auto field = [&](const char* label)
+    {
         const size_t at = out.find(label);
         return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + std::string(label).size());
     };

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Starts the demo in its run folder. Without a display it runs it under Xvfb for a few seconds,
-# saves screenshots into the run folder's screenshots/ and ends it with Escape.
-# Usage: run_demo.sh ANIMDEMO RUN_DIR [SECONDS]
+# Starts the demo in its run folder. With a display it simply runs there until Escape. Without one it
+# runs it under a private Xvfb: the path camera flies for a while, then F2 hands the view to the free
+# camera, which W and the mouse move; screenshots of each stage and a short animated GIF of the flight
+# land in the run folder's screenshots/, and Escape ends the demo.
+# Usage: run_demo.sh ANIMDEMO RUN_DIR [SECONDS]   (SECONDS: length of the path flight, default 6)
 set -euo pipefail
 exe="$1"
 run="$2"
@@ -13,7 +15,7 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$exe"
 fi
 
-echo "run_demo: no display; running headless under Xvfb for ${seconds} s"
+echo "run_demo: no display; running headless under Xvfb"
 # A private server: -displayfd makes it choose a free display number and report it when ready.
 tmp=$(mktemp -d)
 mkfifo "$tmp/displayfd"
@@ -32,21 +34,60 @@ if ! read -r -t 20 num <"$tmp/displayfd"; then
 fi
 export DISPLAY=":$num"
 
+# The client area: the configured size at screen position (100, 100).
+width=$(awk '$1 == "sirka" { print $2 }' config.ini 2>/dev/null | tail -n 1)
+height=$(awk '$1 == "vyska" { print $2 }' config.ini 2>/dev/null | tail -n 1)
+width="${width:-800}"
+height="${height:-600}"
+crop="${width}x${height}+100+100"
+shot() { import -window root -crop "$crop" +repage "$1" 2>/dev/null || true; }
+# Held for a while: a press and release handled between two frames is never seen.
+hold() { xdotool keydown "$1" 2>/dev/null || true; sleep "$2"; xdotool keyup "$1" 2>/dev/null || true; }
+alive() { kill -0 "$pid" 2>/dev/null; }
+
+rm -f screenshots/*.png screenshots/demo.gif
 "$exe" &
 pid=$!
-shots=3
-for i in $(seq 1 $shots); do
-  sleep "$(awk "BEGIN{print $seconds/$shots}")"
-  if ! kill -0 "$pid" 2>/dev/null; then break; fi
-  import -window root "screenshots/shot_$i.png" 2>/dev/null || true
+# The window appears once the scene has loaded.
+for _ in $(seq 1 600); do
+  xdotool search --onlyvisible --name "^OpenGL 3.3$" >/dev/null 2>&1 && break
+  alive || break
+  sleep 0.1
 done
-if kill -0 "$pid" 2>/dev/null; then
-  # Held until the program ends: a press and release handled between two frames is never seen.
+sleep 1
+
+# The path camera's flight: a frame every quarter second for the GIF, two of them kept as stills.
+frames=$(awk "BEGIN { n = int($seconds * 4); print (n < 2 ? 2 : n) }")
+for i in $(seq -w 1 "$frames"); do
+  alive || break
+  shot "$tmp/frame_$i.png"
+  sleep 0.25
+done
+if ls "$tmp"/frame_*.png >/dev/null 2>&1; then
+  cp "$(ls "$tmp"/frame_*.png | head -n 1)" screenshots/1_path_camera.png
+  cp "$(ls "$tmp"/frame_*.png | tail -n 1)" screenshots/2_path_camera_later.png
+  convert -delay 25 -loop 0 "$tmp"/frame_*.png -resize 50% -layers Optimize screenshots/demo.gif 2>/dev/null || true
+fi
+
+# F2: the free camera takes over where the path left it; W flies forward, the mouse turns the view.
+if alive; then
+  hold F2 0.3
+  sleep 0.5
+  shot screenshots/3_free_camera.png
+  hold w 2
+  shot screenshots/4_free_camera_forward.png
+  # 150 pixels to the right of the centre the camera keeps the cursor at: a turn to the right.
+  xdotool mousemove_relative -- 150 0 2>/dev/null || true
+  sleep 0.5
+  shot screenshots/5_free_camera_turned.png
+fi
+
+if alive; then
   xdotool keydown Escape 2>/dev/null || true
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1 100); do alive || break; sleep 0.1; done
   xdotool keyup Escape 2>/dev/null || true
 fi
-if kill -0 "$pid" 2>/dev/null; then
+if alive; then
   echo "run_demo: the demo did not end on Escape; stopping it" >&2
   kill "$pid" || true
 fi

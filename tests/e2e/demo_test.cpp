@@ -247,8 +247,9 @@ TEST_F(DemoProgram, KeysAndMouseMoveTheView)
     const auto forward = Shot();
     EXPECT_GT(Changed(still2, forward), moved) << "W moves the view";
 
-    // The mouse turns it: 200 pixels right of the client centre's screen point (400, 300).
-    x.Command("xdotool mousemove 600 300");
+    // The mouse turns it: 200 pixels to the right of where the camera keeps re-centring it. (A
+    // relative move, as a mouse makes: SDL refreshes its global cursor position on relative motion.)
+    x.Command("xdotool mousemove_relative -- 200 0");
     Sleep(0.5);
     const auto turned = Shot();
     EXPECT_GT(Changed(forward, turned), 0.2) << "the mouse turns the view";

@@ -70,13 +70,17 @@ CScene::CScene(const CTimer& aTimer) : actions1(this), actions2(this), timer(aTi
 
 CScene::~CScene()
 {
-    // The morph mesh outlives the scene in the model cache: it must not keep the controller that
-    // is about to be deleted.
-    if (CMeshGeom* mesh = GetMorphMesh())
-        mesh->SetMorphController(nullptr);
+    // The manager deletes every controller registered with the scene (their curves and paths with
+    // them); the watches hear of the two the scene reaches into.
     controllers.NotifyObservers();
     blendShapesBuffer.reset();
     // The observer list, the programs (colour, morph, skinned) and last the camera go with the members.
+}
+
+void CScene::OnMorphControllerGone()
+{
+    if (CMeshGeom* mesh = GetMorphMesh())
+        mesh->SetMorphController(nullptr);
 }
 
 CAnimatedSkeleton* CScene::GetCharacterSkeleton() const
@@ -154,6 +158,7 @@ void CScene::LoadMorphTargets()
             mesh->SetMorphData(std::move(buffer));
             auto* controller = new CMorphTargetController(kMorphControllerName, data);
             mesh->SetMorphController(controller);
+            controller->GetObservers().AddObserver(&morphWatch);
             CControllerManager::Instance().AddController(controller, &controllers);
             loaded = true;
         }
@@ -201,9 +206,10 @@ void CScene::CreateControllers()
                           &controllers);
     manager.AddController(new CControllerTrigger(kAction2Name, kAction2Period, &actions2, false),
                           &controllers);
-    manager.AddController(
-        new CControllerPath(kCharacterPathName, characterPath, &characterPosition, &characterDirection),
-        &controllers);
+    auto* characterPathController =
+        new CControllerPath(kCharacterPathName, characterPath, &characterPosition, &characterDirection);
+    characterPathController->GetObservers().AddObserver(&characterPathWatch);
+    manager.AddController(characterPathController, &controllers);
     auto* cameraPathController = new CControllerPath(kCameraPathName, cameraPath, &camera.position, nullptr);
     manager.AddController(cameraPathController, &controllers);
     manager.AddController(

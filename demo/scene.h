@@ -82,10 +82,32 @@ public:
     const SceneActions1& GetActions1() const { return actions1; }
     const SceneActions2& GetActions2() const { return actions2; }
     CCamera& GetCamera() { return camera; }
+    const CShaderProgram& GetSkinnedProgram() const { return skinnedProgram; }
+    const CShaderProgram& GetMorphProgram() const { return morphProgram; }
+    const CShaderProgram& GetColorModelProgram() const { return colorModelProgram; }
     bool IsFreeCamera() const { return freeCamera; }
     CSubject& GetControllers() { return controllers; }
 
 private:
+    // Tells the scene that a controller it reaches into is being destroyed: by the scene's own
+    // teardown, or by anyone deleting it from the manager by name.
+    class CControllerWatch final : public CObserver
+    {
+    public:
+        using Handler = void (CScene::*)();
+        CControllerWatch(CScene* aScene, Handler aHandler) : scene(aScene), handler(aHandler) {}
+        void Notify() override { (scene->*handler)(); }
+
+    private:
+        CScene* scene = nullptr; // not owned: the scene holding the watch
+        Handler handler = nullptr;
+    };
+
+    // The path goes with "path1_skinned"; the morph mesh (kept by the model cache) must not keep
+    // the deleted "TEST_MORPH".
+    void OnCharacterPathGone() { characterPath = nullptr; }
+    void OnMorphControllerGone();
+
     void CreatePrograms();
     void LoadCharacter();
     void LoadMorphTargets();
@@ -116,4 +138,6 @@ private:
     CSubject controllers;             // owner of every controller the scene registers
     bool freeCamera = false;          // false: the camera flies its path; F2 toggles
     const CTimer& timer;              // not owned: the window's frame timer
+    CControllerWatch characterPathWatch{this, &CScene::OnCharacterPathGone};
+    CControllerWatch morphWatch{this, &CScene::OnMorphControllerGone};
 };

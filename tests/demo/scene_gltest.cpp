@@ -18,6 +18,8 @@
 #include "platform/perf_counter.h"
 #include "platform/virtual_keys.h"
 #include "render/renderer.h"
+#include "render/texture_buffer.h"
+#include "tools/writers/morph_writer.h"
 #include "scene_fixture.h"
 #include "support/tolerances.h"
 
@@ -305,4 +307,89 @@ TEST_F(SceneGL, MissingModelsAreSkippedEverywhere)
         EXPECT_EQ(GLErrors(), 0);
         StopScene();
     }
+}
+
+namespace
+{
+GLint MorphUniform(const CScene& scene, const char* name)
+{
+    const GLuint program = scene.GetMorphProgram().GetProgram();
+    GLint value = -12345;
+    const GLint location = glGetUniformLocation(program, name);
+    if (location >= 0)
+        glGetUniformiv(program, location, &value);
+    return value;
+}
+} // namespace
+
+TEST_F(SceneGL, MorphProgramGetsItsCountsAndTextureUnit)
+{
+    ASSERT_TRUE(StartScene());
+    ASSERT_TRUE(scene->GetMorphProgram().IsLinked());
+    ASSERT_NE(scene->GetMorphMesh(), nullptr);
+    EXPECT_EQ(MorphUniform(*scene, "blend_shapes_count"), 4);
+    EXPECT_EQ(MorphUniform(*scene, "vert_count"), scene->GetMorphMesh()->GetVertexCount());
+    EXPECT_EQ(MorphUniform(*scene, "buffer"), 1);
+    const GLuint block = glGetUniformBlockIndex(scene->GetMorphProgram().GetProgram(), "blend_shapes");
+    ASSERT_NE(block, GL_INVALID_INDEX);
+    GLint binding = -1;
+    glGetActiveUniformBlockiv(scene->GetMorphProgram().GetProgram(), block, GL_UNIFORM_BLOCK_BINDING,
+                              &binding);
+    EXPECT_EQ(binding, 2);
+    // Four targets of one RGBA32F texel per vertex.
+    const OGL_TEXTURE_BUFFER* data = scene->GetMorphMesh()->GetMorphData();
+    ASSERT_NE(data, nullptr);
+    GLint bytes = 0;
+    data->GetBuffer().Bind();
+    glGetBufferParameteriv(GL_TEXTURE_BUFFER, GL_BUFFER_SIZE, &bytes);
+    EXPECT_EQ(bytes, 4 * 16 * scene->GetMorphMesh()->GetVertexCount());
+    EXPECT_EQ(GLErrors(), 0);
+}
+
+// Regression: a morph file for another vertex count is refused, and the program must then hear of no
+// targets at all (the loader keeps the file's target count after refusing it).
+TEST_F(SceneGL, RefusedMorphFileLeavesTheProgramWithoutTargets)
+{
+    MORPH_TARGETS_RECORD record;
+    record.vertex_count = 7;
+    record.targets.assign(3, std::vector<vec4>(7, vec4(1, 2, 3, 0)));
+    ASSERT_TRUE(SaveMorphTargets("targets.xq2morph", record));
+    ASSERT_TRUE(StartScene());
+    EXPECT_EQ(scene->GetMorphController(), nullptr);
+    EXPECT_EQ(CControllerManager::Instance().GetControllerCount(), 6);
+    EXPECT_EQ(MorphUniform(*scene, "blend_shapes_count"), 0);
+    RunFrames(70);
+    EXPECT_EQ(GLErrors(), 0);
+}
+
+// Regression: the morph mesh stays in the model cache after the scene is gone; it must not keep
+// pointing at the controller the scene's teardown deleted.
+TEST_F(SceneGL, MorphMeshForgetsItsControllerWithTheScene)
+{
+    ASSERT_TRUE(StartScene());
+    CMeshGeom* mesh = scene->GetMorphMesh();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(mesh->GetMorphController(), nullptr);
+    scene.reset();
+    CMODEL* cached = nullptr;
+    ASSERT_TRUE(CModelManager::Instance().AddModel("morph1.xq2", cached));
+    ASSERT_EQ(cached->GetMeshes().front(), mesh);
+    EXPECT_EQ(mesh->GetMorphController(), nullptr);
+}
+
+// Regression: the scene draws the character's path and reaches the morph controller through the
+// mesh every frame; deleting either controller from the manager by name must not leave it holding
+// what the controller took with it.
+TEST_F(SceneGL, ControllersDeletedByNameLeaveTheSceneRunning)
+{
+    ASSERT_TRUE(StartScene());
+    RunFrames(2);
+    CControllerManager::Instance().DelController(std::string("path1_skinned"));
+    CControllerManager::Instance().DelController(std::string("TEST_MORPH"));
+    EXPECT_EQ(scene->GetMorphController(), nullptr);
+    RunFrames(320);
+    EXPECT_TRUE(scene->GetActions1().IsRunning()) << "the walk/run switch goes on without its path";
+    EXPECT_EQ(PlayingOnChannel0(*scene), 1) << "the clips switch all the same";
+    EXPECT_EQ(scene->GetActions2().GetTarget(), 0) << "no morph controller, no cycle";
+    EXPECT_EQ(GLErrors(), 0);
 }

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
+#include <random>
 
 namespace
 {
@@ -233,11 +233,12 @@ TEST_F(CameraTest, YawAtThePoleKeepsLookingStraightUp)
 TEST_F(CameraTest, FrameStaysOrthonormalOverManyTurns)
 {
     CCamera camera;
-    std::srand(7);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> angle(-0.3f, 0.3f); // radians per turn
     for (int i = 0; i < 2000; ++i)
     {
-        const float pitch = (static_cast<float>(std::rand()) / RAND_MAX - 0.5f) * 0.6f;
-        const float yaw = (static_cast<float>(std::rand()) / RAND_MAX - 0.5f) * 0.6f;
+        const float pitch = angle(random);
+        const float yaw = angle(random);
         camera.Rotate(pitch, yaw, 0.0f);
         ASSERT_NEAR(camera.forward.Length(), 1.0f, 1e-4f) << i;
         ASSERT_NEAR(camera.up.Length(), 1.0f, 1e-4f) << i;

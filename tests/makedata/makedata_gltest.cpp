@@ -281,7 +281,7 @@ TEST_F(GeneratedModelsGL, EachMorphTargetChangesTheSilhouette)
 }
 
 // Disabled until makedata's main lists GenerateTankData among its generators.
-TEST_F(GeneratedModelsGL, DISABLED_TheTankDrawnAloneWithTheColourProgramCoversPartOfTheFrame)
+TEST_F(GeneratedModelsGL, TheTankDrawnAloneWithTheColourProgramCoversPartOfTheFrame)
 {
     CMODEL tank;
     ASSERT_TRUE(tank.Load("T34_ao.xq2"));

@@ -443,7 +443,7 @@ TEST_F(GeneratedData, MorphMeshIsFiftyAcrossWithFourClearlyDifferentTargets)
 
 // Disabled until makedata's main lists GenerateTankData among its generators (one line in its
 // generator table); then T34_ao.xq2 and its texture are part of every run folder.
-TEST_F(GeneratedData, DISABLED_TankIsAboutSixHundredLongRestsOnTheGroundAndLoadsCleanly)
+TEST_F(GeneratedData, TankIsAboutSixHundredLongRestsOnTheGroundAndLoadsCleanly)
 {
     CMODEL tank;
     ASSERT_TRUE(tank.Load("T34_ao.xq2", MODEL_LOAD::CPU_ONLY));

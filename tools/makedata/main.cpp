@@ -40,6 +40,7 @@ const Generator kGenerators[] = {
     {"scene", GenerateSceneData},
     {"character", GenerateCharacterData},
     {"morph mesh", GenerateMorphData},
+    {"tank", GenerateTankData},
     {"renderer textures", WriteRendererTextures},
 };
 } // namespace

@@ -180,10 +180,6 @@ protected:
 
     std::string Log() const { return dir.ReadFile("log.txt"); }
 
-    // The tank's file belongs to the generated data set; until the generator writes it the tank's
-    // checks are left out.
-    static bool HaveTank() { return std::filesystem::exists("T34_ao.xq2"); }
-
     // The floats at the start of the buffer bound to the weights' binding point.
     std::vector<float> BlendShapeWeights(int count) const
     {

@@ -71,11 +71,8 @@ TEST_F(SceneGL, RegistersSevenControllersInUpdateOrder)
     EXPECT_EQ(PlayingOnChannel0(*scene), 0) << "walk plays from the start";
     EXPECT_EQ(scene->GetCharacterSkeleton()->GetChannel(1)->GetEntryCount(), 1u) << "hello on channel 1";
     // The tank keeps its own orientation and scale and stands 500 along +Z.
-    if (HaveTank())
-    {
-        ASSERT_NE(scene->GetTank().model, nullptr);
-        EXPECT_VEC_NEAR(scene->GetTank().model->GetTransform().GetTranslation(), vec(0, 0, 500), 0.0f);
-    }
+    ASSERT_NE(scene->GetTank().model, nullptr);
+    EXPECT_VEC_NEAR(scene->GetTank().model->GetTransform().GetTranslation(), vec(0, 0, 500), 0.0f);
     RunFrames(10);
     EXPECT_EQ(GLErrors(), 0);
 }
@@ -295,8 +292,6 @@ TEST_F(SceneGL, MissingModelsAreSkippedEverywhere)
     {
         SCOPED_TRACE(c.file);
         RestoreRunFolder();
-        if (!HaveTank() && std::string(c.file) == "T34_ao.xq2")
-            continue; // not generated yet: the other cases run without it anyway
         RemoveFile(c.file);
         ASSERT_TRUE(StartScene());
         EXPECT_EQ(CControllerManager::Instance().GetControllerCount(), c.controllers);

@@ -290,8 +290,6 @@ TEST_F(ScenePixels, MorphMeshChangesShapeAsItsTargetFadesIn)
 
 TEST_F(ScenePixels, TankIsDrawnInItsColourAtItsPlace)
 {
-    if (!HaveTank())
-        GTEST_SKIP() << "the run folder has no T34_ao.xq2 yet";
     Prepare(160); // 2.5 s of colour time: green
     ASSERT_NE(scene->GetTank().model, nullptr);
     EXPECT_VEC_NEAR(scene->GetTank().color, vec(0, 1, 0), 0.02f);

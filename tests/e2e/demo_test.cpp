@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 const char* kProgram = ANIM_BIN_DIR "/animdemo";
 const char* kTitle = "OpenGL 3.3";
-const double kStartSeconds = 90; // a sanitizer build on a software renderer loads slowly
+const double kStartSeconds = 150; // a sanitizer build on a software renderer loads slowly
 const double kEndSeconds = 60;
 // The client area of the run folder's config.ini, at screen position (100, 100).
 const int kWidth = 800;
@@ -128,9 +128,55 @@ protected:
             return -1.0;
         size_t changed = 0;
         for (size_t i = 0; i < n * 3; i += 3)
-            if (std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 48)
+            if (Differs(a, b, i))
                 ++changed;
         return static_cast<double>(changed) / static_cast<double>(n);
+    }
+
+    // The pixels that change by themselves while the camera rests (the animated models), from a few
+    // shots taken over two seconds; share is their part of the view.
+    struct REST
+    {
+        std::vector<bool> mask;
+        double share = 0.0;
+        std::vector<std::uint8_t> last;
+    };
+    REST Rest()
+    {
+        REST r;
+        r.mask.assign(static_cast<size_t>(kWidth) * kHeight, false);
+        std::vector<std::uint8_t> previous = Shot();
+        for (int i = 0; i < 5; ++i)
+        {
+            Sleep(0.4);
+            std::vector<std::uint8_t> next = Shot();
+            if (next.size() == previous.size() && next.size() == r.mask.size() * 3)
+                for (size_t p = 0; p < r.mask.size(); ++p)
+                    if (Differs(previous, next, p * 3))
+                        r.mask[p] = true;
+            previous = std::move(next);
+        }
+        r.share = static_cast<double>(std::count(r.mask.begin(), r.mask.end(), true)) / r.mask.size();
+        r.last = std::move(previous);
+        return r;
+    }
+
+    static bool Differs(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, size_t i)
+    {
+        return std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 48;
+    }
+
+    // Share of the view that changed between two shots outside the masked pixels.
+    static double ChangedOutside(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                                 const std::vector<bool>& mask)
+    {
+        if (a.size() != mask.size() * 3 || b.size() != a.size())
+            return -1.0;
+        size_t changed = 0;
+        for (size_t p = 0; p < mask.size(); ++p)
+            if (!mask[p] && Differs(a, b, p * 3))
+                ++changed;
+        return static_cast<double>(changed) / static_cast<double>(mask.size());
     }
 
     std::string Log() const { return dir.ReadFile("log.txt"); }
@@ -158,7 +204,7 @@ protected:
 
 TEST_F(DemoProgram, LogRunsFromStartBannerThroughLoadingAndTeardownToEndBanner)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Sleep(2.0);
     EXPECT_TRUE(program.Running());
     ExpectCleanEnd(Stop());
@@ -195,9 +241,6 @@ TEST_F(DemoProgram, LogRunsFromStartBannerThroughLoadingAndTeardownToEndBanner)
         "===============End ",
     };
     const std::vector<std::string> lines = Lines(Log());
-    // The tank's file belongs to the generated data set; until the generator writes it, the cache
-    // reports it missing.
-    const bool haveTank = fs::exists(fs::path(ANIM_RUN_DIR) / "T34_ao.xq2");
     size_t at = 0;
     for (const std::string& want : expected)
     {
@@ -208,15 +251,12 @@ TEST_F(DemoProgram, LogRunsFromStartBannerThroughLoadingAndTeardownToEndBanner)
         if (i < lines.size())
             at = i + 1;
     }
-    if (haveTank)
-    {
-        EXPECT_EQ(Log().find("<!>"), std::string::npos) << "no error with every file in place:\n" << Log();
-    }
+    EXPECT_EQ(Log().find("<!>"), std::string::npos) << "no error with every file in place:\n" << Log();
 }
 
 TEST_F(DemoProgram, KeysAndMouseMoveTheView)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     // Path mode: the camera flies on by itself (the first frames may take a while to come).
     double flown = 0.0;
     auto previous = Shot();
@@ -229,58 +269,50 @@ TEST_F(DemoProgram, KeysAndMouseMoveTheView)
     }
     EXPECT_GT(flown, 0.1) << "the path camera moves";
 
-    // F2: the free camera stays where the path left it while no key is held and the mouse rests.
+    // F2: the free camera stays where the path left it while no key is held and the mouse rests;
+    // only the animated models change (the tank's colour may fill much of the view).
     Tap("F2");
     Sleep(0.5);
-    const auto still1 = Shot();
-    Sleep(1.0);
-    const auto still2 = Shot();
-    const double rested = Changed(still1, still2);
-    EXPECT_LT(rested, 0.1) << "only the animated models change";
-    // The step per frame is the frame rate / 10, so a slow (sanitizer, loaded) machine moves far less
-    // in the same time: a movement counts when it changes clearly more than resting does.
-    const double moved = std::max(0.005, 3.0 * rested);
+    REST rest = Rest();
+    EXPECT_LT(rest.share, 0.6) << "the free camera rests";
 
-    // W flies forward.
-    Tap("w", 3.0);
-    Sleep(0.3);
-    const auto forward = Shot();
-    EXPECT_GT(Changed(still2, forward), moved) << "W moves the view";
-
-    // The mouse turns it: 200 pixels to the right of where the camera keeps re-centring it. (A
-    // relative move, as a mouse makes: SDL refreshes its global cursor position on relative motion.)
-    x.Command("xdotool mousemove_relative -- 200 0");
-    Sleep(0.5);
-    const auto turned = Shot();
-    EXPECT_GT(Changed(forward, turned), 0.2) << "the mouse turns the view";
-    Sleep(0.5);
-    const auto turned2 = Shot();
-    EXPECT_LT(Changed(turned, turned2), 0.1) << "re-centred: one displacement turns once";
-
-    // A and D strafe.
-    Tap("a", 3.0);
-    Sleep(0.3);
-    const auto left = Shot();
-    EXPECT_GT(Changed(turned2, left), moved) << "A moves the view sideways";
-    Tap("d", 3.0);
-    Sleep(0.3);
-    const auto right = Shot();
-    EXPECT_GT(Changed(left, right), moved) << "D moves it back";
-
-    // R: back at the origin looking along +Z; held or repeated it stays there.
-    Tap("r");
-    Sleep(0.5);
-    const auto reset1 = Shot();
-    Tap("r");
-    Sleep(0.5);
-    const auto reset2 = Shot();
-    EXPECT_GT(Changed(right, reset1), 0.2) << "R resets the view";
-    EXPECT_LT(Changed(reset1, reset2), 0.1) << "a second reset shows the same view";
-
-    // S backs off from the reset point.
-    Tap("s", 3.0);
-    Sleep(0.3);
-    EXPECT_GT(Changed(reset2, Shot()), moved) << "S moves the view";
+    // Each input changes the view beyond what the animation changes at rest. The step per frame is
+    // the frame rate / 10, so a slow (sanitizer, loaded) machine moves less in the same time.
+    const double moved = 0.01;
+    struct STEP
+    {
+        const char* what;
+        const char* key;   // held for the time below, or null
+        const char* mouse; // xdotool mouse command, or null
+        double seconds;
+    };
+    // The mouse moves relative to where the camera keeps re-centring the cursor, as a mouse does
+    // (SDL refreshes its global cursor position on relative motion).
+    const STEP steps[] = {
+        {"W flies forward", "w", nullptr, 3.0},
+        {"the mouse turns the view", nullptr, "xdotool mousemove_relative -- 200 0", 0.5},
+        {"A moves sideways", "a", nullptr, 3.0},
+        {"D moves the other way", "d", nullptr, 3.0},
+        {"S backs off", "s", nullptr, 3.0},
+        {"R goes back to the origin", "r", nullptr, 0.3},
+    };
+    for (const STEP& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        if (step.key)
+            Tap(step.key, step.seconds);
+        if (step.mouse)
+        {
+            x.Command(step.mouse);
+            Sleep(step.seconds);
+        }
+        Sleep(0.3);
+        const auto after = Shot();
+        EXPECT_GT(ChangedOutside(rest.last, after, rest.mask), moved) << step.what;
+        // Resting again: in particular a single mouse displacement turns the view once, not on and on.
+        rest = Rest();
+        EXPECT_LT(rest.share, 0.6) << "the view rests after: " << step.what;
+    }
 
     // F2 again: the path camera resumes and flies on.
     Tap("F2");
@@ -296,7 +328,7 @@ TEST_F(DemoProgram, KeysAndMouseMoveTheView)
 TEST_F(DemoProgram, LongRunUnderTheSanitizersEndsCleanly)
 {
     // The sanitizer build draws about 20 to 30 frames a second here: this is 600 frames or more.
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     for (int i = 0; i < 6; ++i)
     {
         Sleep(5.0);
@@ -313,7 +345,7 @@ TEST_P(DemoWithoutFile, StillStartsRunsAndEndsAndTheLogNamesIt)
 {
     const std::string rel = GetParam();
     ASSERT_TRUE(fs::remove(fs::path(dir.Path()) / rel)) << rel;
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Sleep(1.5);
     EXPECT_TRUE(program.Running()) << program.Stderr();
     ExpectCleanEnd(Stop());

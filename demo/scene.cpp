@@ -18,6 +18,7 @@
 #include "assets/model_manager.h"
 #include "assets/morph_target.h"
 #include "platform/virtual_keys.h"
+#include "platform/window.h"
 #include "render/font.h"
 #include "render/renderer.h"
 #include "render/texture_buffer.h"
@@ -244,6 +245,12 @@ void CScene::Frame()
     {
         SwitchCameraMode();
         input.ReleaseKey(VK_F2); // a held key switches once, until its next auto-repeat
+    }
+    if (input.IsKeyDown(VK_F3))
+    {
+        // The controller list over the program's window (the only one that presents).
+        CControllerManager::Instance().ToggleWindow(nullptr, GetModuleHandle(nullptr));
+        input.ReleaseKey(VK_F3);
     }
     r.UploadModelView();
 

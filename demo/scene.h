@@ -62,8 +62,9 @@ public:
     // Builds everything the demo shows, once. Carries on past missing files (their loaders log them);
     // always true.
     bool Init();
-    // One frame between the window's clear and its buffer swap: camera, F2, the four models, debug
-    // lines, the skeleton's step, the frame-rate text, and last the controllers' update.
+    // One frame between the window's clear and its buffer swap: camera, F2 (and F3, the controller
+    // list), the four models, debug lines, the skeleton's step, the frame-rate text, and last the
+    // controllers' update.
     void Frame();
 
     // What the actions, the list window and the tests reach. Null when the model did not load.

@@ -5,6 +5,7 @@
 #include "anim/animated_skeleton.h"
 #include "anim/controller_manager.h"
 #include "anim/controller_path.h"
+#include "anim/controller_window.h"
 #include "anim/morph_target_controller.h"
 #include "app/config.h"
 #include "app/input.h"
@@ -387,4 +388,22 @@ TEST_F(SceneGL, ControllersDeletedByNameLeaveTheSceneRunning)
     EXPECT_EQ(PlayingOnChannel0(*scene), 1) << "the clips switch all the same";
     EXPECT_EQ(scene->GetActions2().GetTarget(), 0) << "no morph controller, no cycle";
     EXPECT_EQ(GLErrors(), 0);
+}
+
+TEST_F(SceneGL, F3ShowsAndHidesTheControllerListOncePerPress)
+{
+    ASSERT_TRUE(StartScene());
+    const CControllerWindow& list = CControllerManager::Instance().GetListWindow();
+    RunFrames(2);
+    EXPECT_FALSE(list.Exists()) << "the demo starts without the list";
+    CInput::Instance().PressKey(VK_F3);
+    RunFrames(3);
+    EXPECT_FALSE(CInput::Instance().IsKeyDown(VK_F3)) << "the press is consumed";
+    ASSERT_TRUE(list.Exists());
+    EXPECT_TRUE(list.IsVisible());
+    EXPECT_EQ(ListView_GetItemCount(list.GetList()), 7) << "one row per controller, refreshed by the frame";
+    CInput::Instance().PressKey(VK_F3);
+    RunFrames(1);
+    EXPECT_FALSE(list.IsVisible());
+    EXPECT_FALSE(scene->IsFreeCamera()) << "F3 leaves the camera alone";
 }

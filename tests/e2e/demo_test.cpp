@@ -133,6 +133,22 @@ protected:
         return static_cast<double>(changed) / static_cast<double>(n);
     }
 
+    // Waits until the path camera visibly flies (the first frames of a sanitizer build on a software
+    // renderer may take a while); the share of the view that changed in the last half second.
+    double WaitForFlight()
+    {
+        double flown = 0.0;
+        auto previous = Shot();
+        for (int i = 0; i < 60 && flown <= 0.1; ++i)
+        {
+            Sleep(0.5);
+            auto next = Shot();
+            flown = Changed(previous, next);
+            previous = std::move(next);
+        }
+        return flown;
+    }
+
     // The pixels that change by themselves while the camera rests (the animated models), from a few
     // shots taken over two seconds; share is their part of the view.
     struct REST
@@ -257,17 +273,8 @@ TEST_F(DemoProgram, LogRunsFromStartBannerThroughLoadingAndTeardownToEndBanner)
 TEST_F(DemoProgram, KeysAndMouseMoveTheView)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    // Path mode: the camera flies on by itself (the first frames may take a while to come).
-    double flown = 0.0;
-    auto previous = Shot();
-    for (int i = 0; i < 40 && flown <= 0.1; ++i)
-    {
-        Sleep(0.5);
-        const auto next = Shot();
-        flown = Changed(previous, next);
-        previous = next;
-    }
-    EXPECT_GT(flown, 0.1) << "the path camera moves";
+    // Path mode: the camera flies on by itself.
+    EXPECT_GT(WaitForFlight(), 0.1) << "the path camera moves";
 
     // F2: the free camera stays where the path left it while no key is held and the mouse rests;
     // only the animated models change (the tank's colour may fill much of the view).
@@ -322,6 +329,27 @@ TEST_F(DemoProgram, KeysAndMouseMoveTheView)
     const auto back2 = Shot();
     EXPECT_GT(Changed(back1, back2), 0.1) << "the path camera flies again";
 
+    ExpectCleanEnd(Stop());
+}
+
+TEST_F(DemoProgram, F3ShowsTheControllerListOverTheScene)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    WaitForFlight();
+    Tap("F2"); // the free camera rests, so only the animation and the list change the picture
+    Sleep(1.0);
+    REST rest = Rest();
+    EXPECT_LT(rest.share, 0.6) << "the free camera rests";
+    Tap("F3");
+    Sleep(0.5);
+    const auto listed = Shot();
+    EXPECT_GT(ChangedOutside(rest.last, listed, rest.mask), 0.02) << "the list panel appears";
+    Tap("F3");
+    Sleep(0.5);
+    const auto hidden = Shot();
+    EXPECT_GT(ChangedOutside(listed, hidden, rest.mask), 0.02) << "and goes again";
+    EXPECT_LT(ChangedOutside(rest.last, hidden, rest.mask), 0.02) << "leaving the scene as it was";
+    EXPECT_TRUE(program.Running());
     ExpectCleanEnd(Stop());
 }
 

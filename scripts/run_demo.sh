@@ -54,6 +54,11 @@ for _ in $(seq 1 600); do
   alive || break
   sleep 0.1
 done
+# The pointer at the client centre's screen point, where the free camera keeps it, so that F2 later
+# hands over the view without a turn. A relative nudge makes SDL read the new position.
+xdotool mousemove $((width / 2)) $((height / 2)) 2>/dev/null || true
+xdotool mousemove_relative -- 1 0 2>/dev/null || true
+xdotool mousemove_relative -- -1 0 2>/dev/null || true
 sleep 1
 
 # The path camera's flight: a frame every quarter second for the GIF, two of them kept as stills.

@@ -407,3 +407,23 @@ TEST_F(SceneGL, F3ShowsAndHidesTheControllerListOncePerPress)
     EXPECT_FALSE(list.IsVisible());
     EXPECT_FALSE(scene->IsFreeCamera()) << "F3 leaves the camera alone";
 }
+
+TEST_F(SceneGL, FirstFreeFrameTurnsByTheCursorsDisplacementAndReCentresIt)
+{
+    ASSERT_TRUE(StartScene());
+    RunFrames(5);
+    const vec forward = scene->GetCamera().forward;
+    ASSERT_TRUE(::SetCursorPos(kWidth / 2 + 100, kHeight / 2)); // 100 pixels right of the centre
+    CInput::Instance().PressKey(VK_F2);
+    RunFrames(1); // the switch: this frame only applies the path camera
+    RunFrames(1); // the first free frame: yaw -0.1 radians, no pitch
+    vec expected = forward;
+    expected.RotateY(-0.1f / 0.017453292f);
+    EXPECT_VEC_NEAR(scene->GetCamera().forward, expected, 1e-4f);
+    POINT p{0, 0};
+    ASSERT_TRUE(::GetCursorPos(&p));
+    EXPECT_EQ(p.x, kWidth / 2) << "back at the configured centre, in screen pixels";
+    EXPECT_EQ(p.y, kHeight / 2);
+    RunFrames(5);
+    EXPECT_VEC_NEAR(scene->GetCamera().forward, expected, 1e-4f); // one displacement turns once
+}

@@ -50,7 +50,7 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// The data files of the run folder (relative paths), settings excluded.
+// The data files of the run folder (relative paths): settings, logs and the build's stamps excluded.
 std::vector<std::string> RunFolderFiles()
 {
     std::vector<std::string> files;
@@ -61,6 +61,8 @@ std::vector<std::string> RunFolderFiles()
         if (!it->is_regular_file())
             continue;
         const std::string rel = fs::relative(it->path(), run).generic_string();
+        if (it->path().filename().string().rfind('.', 0) == 0)
+            continue; // the build's own stamps, not read by the program
         if (rel == "config.ini" || rel == "log.txt" || rel.rfind("screenshots/", 0) == 0 ||
             rel.rfind("SHADER_ERRORS/", 0) == 0)
             continue;

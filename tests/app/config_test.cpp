@@ -1,4 +1,4 @@
-// CConfig: the lenient reader over the documented edge cases, and Save/Load round trip.
+// CConfig: the lenient reader over its edge cases (missing file, partial keys, order, bad words), and Save/Load.
 #include "app/config.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-// mat4: the documented exact cases, and GLM as an independent oracle on random inputs.
+// mat4: exact values of the boundary cases, and GLM as an independent oracle on random inputs.
 #include "math/vector_math.h"
 #include "support/tolerances.h"
 

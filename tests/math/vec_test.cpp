@@ -1,4 +1,4 @@
-// vec and vec4: exact values of the documented cases.
+// vec and vec4: exact values of the boundary cases (zero vectors, quarter turns, shortest-arc slerp).
 #include "math/vector_math.h"
 #include "support/tolerances.h"
 

@@ -17,15 +17,27 @@
 
 XvfbServer::XvfbServer()
 {
+    // Under a heavily loaded parallel run a server has been seen to report its number and then refuse
+    // the program's connection; a server that does not answer a client is replaced by a fresh one.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (Launch() && Answers())
+            return;
+        Shutdown();
+    }
+}
+
+bool XvfbServer::Launch()
+{
     int fds[2];
     if (pipe(fds) != 0)
-        return;
+        return false;
     pid = fork();
     if (pid < 0)
     {
         close(fds[0]);
         close(fds[1]);
-        return;
+        return false;
     }
     if (pid == 0)
     {
@@ -59,15 +71,35 @@ XvfbServer::XvfbServer()
     close(fds[0]);
     if (!number.empty())
         display = ":" + number;
+    return !display.empty();
 }
 
-XvfbServer::~XvfbServer()
+bool XvfbServer::Answers() const
+{
+    const std::string probe = "xdpyinfo -display " + display + " >/dev/null 2>&1";
+    for (int i = 0; i < 50; ++i)
+    {
+        if (std::system(probe.c_str()) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+void XvfbServer::Shutdown()
 {
     if (pid > 0)
     {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
     }
+    pid = -1;
+    display.clear();
+}
+
+XvfbServer::~XvfbServer()
+{
+    Shutdown();
 }
 
 std::string XvfbServer::Command(const std::string& command) const

@@ -41,6 +41,10 @@ public:
     std::string Command(const std::string& command) const;
 
 private:
+    bool Launch();        // starts a server and reads the display number it chose
+    bool Answers() const; // true once a client can connect (xdpyinfo)
+    void Shutdown();
+
     pid_t pid = -1;
     std::string display;
 };

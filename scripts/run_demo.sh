@@ -19,7 +19,7 @@ echo "run_demo: no display; running headless under Xvfb"
 # A private server: -displayfd makes it choose a free display number and report it when ready.
 tmp=$(mktemp -d)
 mkfifo "$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/displayfd" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/displayfd" 2>/dev/null &
 xvfb_pid=$!
 pid=""
 cleanup() {

@@ -10,5 +10,5 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   "${ctest_cmd[@]}"
 else
   # A private display for the whole run; 24-bit so the GL tests get an RGB8 visual.
-  xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest_cmd[@]}"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "${ctest_cmd[@]}"
 fi

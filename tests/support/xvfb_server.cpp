@@ -17,8 +17,9 @@
 
 XvfbServer::XvfbServer()
 {
-    // Under a heavily loaded parallel run a server has been seen to report its number and then refuse
-    // the program's connection; a server that does not answer a client is replaced by a fresh one.
+    // -noreset: by default the server resets whenever its last client disconnects (every xdotool
+    // query is a client) and refuses connections meanwhile, so the program's start could fail.
+    // A server that does not answer a client at all is replaced by a fresh one.
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         if (Launch() && Answers())
@@ -49,7 +50,7 @@ bool XvfbServer::Launch()
             dup2(devnull, 2);
         }
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
         _exit(127);
     }

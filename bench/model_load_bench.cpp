@@ -1,6 +1,7 @@
 // Load time of a skinned model (50,000 triangles, 32 bones, up to four influences per vertex) and of a
 // 20,000-vertex morph-target file, read from a warm file cache. The model is loaded without GPU
 // resources, so the figures are those of reading and checking the file.
+#include "bench/bench_folder.h"
 #include "anim/animated_skeleton.h"
 #include "assets/model.h"
 #include "assets/morph_target.h"
@@ -23,27 +24,6 @@ constexpr int kBones = 32;
 constexpr int kMorphVertices = 20000;
 constexpr int kMorphTargets = 4;
 
-// The benchmark runs in a temporary folder of its own (the loaders write log.txt).
-struct BenchFolder
-{
-    std::string path;
-    std::string previous;
-    BenchFolder()
-    {
-        previous = std::filesystem::current_path().string();
-        char templ[] = "/tmp/model_bench_XXXXXX";
-        if (!mkdtemp(templ) || chdir(templ) != 0)
-            std::abort();
-        path = templ;
-    }
-    ~BenchFolder()
-    {
-        if (chdir(previous.c_str()) != 0)
-            std::abort();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
 
 MODEL_RECORD SkinnedGrid()
 {

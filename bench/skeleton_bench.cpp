@@ -3,6 +3,7 @@
 // GetSkinningMatrices. Reports ns per character-frame and per bone for 1, 100 and 1000 characters,
 // the heap bytes each character holds, and the heap allocations per frame (counted by replacing the
 // global allocator: the run fails if a frame allocates).
+#include "bench/bench_folder.h"
 #include "anim/animated_skeleton.h"
 #include "anim/skeletal_animation_channel.h"
 #include "app/mem_file.h"
@@ -102,29 +103,6 @@ vec4 AxisAngle(vec axis, float degrees)
     return vec4(axis.x * s, axis.y * s, axis.z * s, std::cos(h));
 }
 
-// The benchmark runs in a temporary folder of its own (the loaders write log.txt).
-struct BenchFolder
-{
-    std::string path;
-    std::string previous;
-    BenchFolder()
-    {
-        previous = std::filesystem::current_path().string();
-        char templ[] = "/tmp/skeleton_bench_XXXXXX";
-        if (!mkdtemp(templ) || chdir(templ) != 0)
-            std::abort();
-        path = templ;
-    }
-    ~BenchFolder()
-    {
-        if (chdir(previous.c_str()) != 0)
-            std::abort();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-};
 
 // A humanoid-like tree: a spine of 8 and four limbs of 6 hanging off it.
 std::vector<BONE_RECORD> Bones()

@@ -26,6 +26,7 @@ build-debug: deps
 	cmake --build $(DEBUG) -j $(JOBS)
 
 test: build-debug
+	@bash scripts/check_layers.sh
 	@bash scripts/run_tests.sh $(DEBUG) $(JOBS)
 
 clean:

@@ -3,7 +3,7 @@
 
 #include "anim/bone_mixer_set.h"
 #include "anim/skeletal_animation.h"
-#include "app/mem_file.h"
+#include "core/mem_file.h"
 
 CAnimatedSkeleton::CAnimatedSkeleton(CMemFile& f, unsigned bone_count)
 {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "anim/skeletal_animation_channel.h"
-#include "assets/skeleton.h"
+#include "anim/skeleton.h"
 
 #include <string>
 #include <vector>

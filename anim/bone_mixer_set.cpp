@@ -1,7 +1,7 @@
 // Mixer construction in bone order, registration by bone index and the per-frame pass.
 #include "anim/bone_mixer_set.h"
 
-#include "assets/skeleton.h"
+#include "anim/skeleton.h"
 
 namespace
 {

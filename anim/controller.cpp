@@ -1,7 +1,7 @@
 // The controller base: defaults, reset, the destruction notice and the announcement lines.
 #include "anim/controller.h"
 
-#include "app/log.h"
+#include "core/log.h"
 
 CController::CController(const std::string& aName) : name(aName) {}
 

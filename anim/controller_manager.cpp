@@ -3,7 +3,7 @@
 #include "anim/controller_manager.h"
 
 #include "anim/controller_list_view.h"
-#include "app/log.h"
+#include "core/log.h"
 
 #include <algorithm>
 
@@ -119,4 +119,10 @@ void CControllerManager::Clear()
     // that deletes or registers other controllers finds the manager in a consistent state.
     while (!records.empty())
         Destroy(records.begin());
+}
+
+void CControllerManager::ToggleWindow(HWND parent, HINSTANCE instance)
+{
+    if (listWindow && listWindow->Toggle(parent, instance))
+        window = listWindow;
 }

@@ -4,14 +4,12 @@
 #pragma once
 
 #include "anim/controller.h"
-#include "anim/controller_window.h"
+#include "anim/controller_list_view.h"
 #include "anim/observer.h"
 
 #include <map>
 #include <string>
 #include <vector>
-
-class IControllerListView;
 
 class CControllerManager
 {
@@ -65,12 +63,14 @@ public:
     void SetWindow(IControllerListView* view) { window = view; }
     IControllerListView* GetWindow() const { return window; }
 
-    // Creates and shows the list window over parent on the first call (instance: the program's
-    // module), then hides and shows it in turn; from then on every Update refreshes its rows, shown or
-    // hidden. Defined with the list window in anim/controller_window.cpp.
+    // Installs the list window that ToggleWindow opens (not owned; null: ToggleWindow does
+    // nothing). The program's shell installs the platform's list window at start-up.
+    void SetListWindow(IControllerListView* view) { listWindow = view; }
+    IControllerListView* GetListWindow() const { return listWindow; }
+    // Creates and shows the installed list window over parent on the first call (instance: the
+    // program's module), then hides and shows it in turn; from then on every Update refreshes its
+    // rows, shown or hidden.
     void ToggleWindow(HWND parent, HINSTANCE instance);
-    // The list window ToggleWindow opens; not yet created before the first call.
-    const CControllerWindow& GetListWindow() const { return listWindow; }
 
 private:
     // Unlinks the record from the owner's list and from the three look-ups, deletes the controller
@@ -81,5 +81,5 @@ private:
     std::map<std::string, CONTROLLER*> by_name;     // not owned: first registration of each name
     std::map<CController*, CONTROLLER*> by_pointer; // not owned
     IControllerListView* window = nullptr;          // not owned: the list window, null until opened
-    CControllerWindow listWindow;                   // what ToggleWindow opens; owns its platform window
+    IControllerListView* listWindow = nullptr;      // not owned: what ToggleWindow opens (installed)
 };

@@ -1,7 +1,7 @@
 // The Catmull-Rom path: controls per segment, arc length by integration, its inversion by Newton.
 #include "anim/curve_path_catmull_rom.h"
 
-#include "render/debug_draw_interface.h"
+#include "core/debug_draw_interface.h"
 
 #include <cmath>
 

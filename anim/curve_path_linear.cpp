@@ -1,7 +1,7 @@
 // The polyline path.
 #include "anim/curve_path_linear.h"
 
-#include "render/debug_draw_interface.h"
+#include "core/debug_draw_interface.h"
 
 float CCurvePathLinear::GetLength(unsigned from, unsigned to) const
 {

@@ -1,7 +1,7 @@
 // Morph-weight fades.
 #include "anim/morph_target_controller.h"
 
-#include "assets/morph_target.h"
+#include "anim/morph_target.h"
 
 CMorphTargetController::CMorphTargetController(const std::string& name, const CMorphTargetData& data)
     : CController(name), target_count(data.GetTargetCount())

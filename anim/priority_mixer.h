@@ -4,7 +4,7 @@
 #pragma once
 
 #include "anim/controller.h"
-#include "app/log.h"
+#include "core/log.h"
 #include "math/vec4.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 
 #include "anim/bone_mixer_set.h"
 #include "anim/curve_graph_linear.h"
-#include "app/log.h"
-#include "app/mem_file.h"
-#include "assets/skeleton.h"
+#include "core/log.h"
+#include "core/mem_file.h"
+#include "anim/skeleton.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #include "anim/skeletal_animation_channel.h"
 
 #include "anim/skeletal_animation.h"
-#include "app/log.h"
+#include "core/log.h"
 
 CSkeletalAnimationChannel::~CSkeletalAnimationChannel()
 {

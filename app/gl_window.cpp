@@ -1,15 +1,15 @@
 // The application window: creation, OpenGL set-up, the message-and-frame loop and the release order.
 #include "app/gl_window.h"
 
-#include "app/config.h"
-#include "app/input.h"
-#include "app/log.h"
+#include "core/config.h"
+#include "core/input.h"
+#include "core/log.h"
 #include "app/subsystems.h"
 #include "demo/scene.h"
 #include "platform/file_io.h"
 #include "platform/gl_context.h"
 #include "platform/message_queue.h"
-#include "platform/virtual_keys.h"
+#include "core/virtual_keys.h"
 #include "platform/window.h"
 #include "render/renderer.h"
 

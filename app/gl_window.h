@@ -3,7 +3,7 @@
 // g_GLWindow is built during static initialisation; the entry point runs it, the demo reads its timer.
 #pragma once
 
-#include "app/timer.h"
+#include "core/timer.h"
 #include "platform/win_types.h"
 
 class CScene;

@@ -1,9 +1,11 @@
 // Start-up and shut-down order of the shared services.
 #include "app/subsystems.h"
 
-#include "app/config.h"
-#include "app/log.h"
+#include "anim/controller_manager.h"
+#include "app/controller_window.h"
 #include "assets/model_manager.h"
+#include "core/config.h"
+#include "core/log.h"
 #include "render/debug_draw.h"
 #include "render/font.h"
 #include "render/renderer.h"
@@ -19,6 +21,7 @@ void InitSubsystems()
     CConfig::Instance().Load();
     CFont::Instance().Init();
     g_pDebugDraw = &g_XQADebugDraw;
+    CControllerManager::Instance().SetListWindow(&CControllerWindow::Instance());
 }
 
 void ReleaseSubsystems()
@@ -26,5 +29,7 @@ void ReleaseSubsystems()
     CTextureManager::Instance().Release();
     // After the texture cache's release: the materials then find no textures to give back.
     CModelManager::Instance().Release();
+    CControllerManager::Instance().SetWindow(nullptr);
+    CControllerManager::Instance().SetListWindow(nullptr);
     CLog::Instance().End();
 }

@@ -1,8 +1,8 @@
 // Name handling and the checks every mesh body shares.
 #include "assets/mesh_base.h"
 
-#include "app/log.h"
-#include "app/mem_file.h"
+#include "core/log.h"
+#include "core/mem_file.h"
 #include "assets/material.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Collision shape: positions and indices, CPU only.
 #include "assets/mesh_collision.h"
 
-#include "app/mem_file.h"
+#include "core/mem_file.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // The mesh record dispatch: name prefixes first, then the model's bone count.
 #include "assets/mesh_factory.h"
 
-#include "app/log.h"
-#include "app/mem_file.h"
+#include "core/log.h"
+#include "core/mem_file.h"
 #include "assets/mesh_collision.h"
 #include "assets/mesh_geom.h"
 #include "assets/mesh_geom_skinned.h"

@@ -1,7 +1,7 @@
 // Static mesh: reading the body, building and drawing its GPU geometry.
 #include "assets/mesh_geom.h"
 
-#include "app/mem_file.h"
+#include "core/mem_file.h"
 #include "assets/mesh_draw.h"
 #include "assets/vertex_array.h"
 #include "render/texture_buffer.h"

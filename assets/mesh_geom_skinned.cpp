@@ -1,7 +1,7 @@
 // Skinned mesh: reading the variable-length vertices, unpacking the influences, GPU geometry.
 #include "assets/mesh_geom_skinned.h"
 
-#include "app/mem_file.h"
+#include "core/mem_file.h"
 #include "assets/mesh_draw.h"
 #include "assets/vertex_array.h"
 

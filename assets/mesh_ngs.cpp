@@ -1,7 +1,7 @@
 // Named node: 36 bytes, nine floats.
 #include "assets/mesh_ngs.h"
 
-#include "app/mem_file.h"
+#include "core/mem_file.h"
 #include "math/vec4.h"
 
 bool CMeshNGS::Load(CMemFile& f, const MESH_CONTEXT& context)

@@ -3,8 +3,8 @@
 #include "assets/model.h"
 
 #include "anim/animated_skeleton.h"
-#include "app/log.h"
-#include "app/mem_file.h"
+#include "core/log.h"
+#include "core/mem_file.h"
 #include "assets/material.h"
 #include "assets/mesh_factory.h"
 #include "assets/mesh_geom.h"

@@ -1,7 +1,7 @@
 // The model cache: insert-or-find by name, load on the first request, release all at once.
 #include "assets/model_manager.h"
 
-#include "app/log.h"
+#include "core/log.h"
 #include "assets/model.h"
 
 CModelManager& CModelManager::Instance()

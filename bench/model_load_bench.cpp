@@ -4,7 +4,7 @@
 #include "bench/bench_folder.h"
 #include "anim/animated_skeleton.h"
 #include "assets/model.h"
-#include "assets/morph_target.h"
+#include "anim/morph_target.h"
 #include "tools/writers/model_writer.h"
 #include "tools/writers/morph_writer.h"
 
@@ -23,7 +23,6 @@ constexpr int kGridX = 125, kGridY = 200; // 125 x 200 quads = 50,000 triangles,
 constexpr int kBones = 32;
 constexpr int kMorphVertices = 20000;
 constexpr int kMorphTargets = 4;
-
 
 MODEL_RECORD SkinnedGrid()
 {

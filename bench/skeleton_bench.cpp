@@ -6,7 +6,7 @@
 #include "bench/bench_folder.h"
 #include "anim/animated_skeleton.h"
 #include "anim/skeletal_animation_channel.h"
-#include "app/mem_file.h"
+#include "core/mem_file.h"
 #include "tools/writers/animation_writer.h"
 #include "tools/writers/skeleton_writer.h"
 
@@ -102,7 +102,6 @@ vec4 AxisAngle(vec axis, float degrees)
     const float s = std::sin(h);
     return vec4(axis.x * s, axis.y * s, axis.z * s, std::cos(h));
 }
-
 
 // A humanoid-like tree: a spine of 8 and four limbs of 6 hanging off it.
 std::vector<BONE_RECORD> Bones()

@@ -1,8 +1,8 @@
 // Free flight, mouse turning with the pole clamp, and the view matrix of the demo's camera.
 #include "demo/camera.h"
 
-#include "app/config.h"
-#include "app/input.h"
+#include "core/config.h"
+#include "core/input.h"
 #include "render/renderer.h"
 
 #include <cmath>

@@ -11,14 +11,13 @@
 #include "anim/curve_path_catmull_rom.h"
 #include "anim/curve_path_linear.h"
 #include "anim/morph_target_controller.h"
-#include "app/input.h"
-#include "app/timer.h"
+#include "core/input.h"
+#include "core/timer.h"
+#include "core/virtual_keys.h"
 #include "assets/mesh_geom.h"
 #include "assets/model.h"
 #include "assets/model_manager.h"
-#include "assets/morph_target.h"
-#include "platform/virtual_keys.h"
-#include "platform/window.h"
+#include "anim/morph_target.h"
 #include "render/font.h"
 #include "render/renderer.h"
 #include "render/texture_buffer.h"
@@ -249,7 +248,7 @@ void CScene::Frame()
     if (input.IsKeyDown(VK_F3))
     {
         // The controller list over the program's window (the only one that presents).
-        CControllerManager::Instance().ToggleWindow(nullptr, GetModuleHandle(nullptr));
+        CControllerManager::Instance().ToggleWindow(nullptr, nullptr);
         input.ReleaseKey(VK_F3);
     }
     r.UploadModelView();

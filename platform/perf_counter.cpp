@@ -1,10 +1,19 @@
-// The high-resolution counter on SDL2 (monotonic clock), replaceable for tests.
+// The high-resolution counter: the monotonic clock in nanoseconds, replaceable for tests. No SDL.
 #include "platform/perf_counter.h"
 
-#include <SDL.h>
+#include <ctime>
 
 namespace
 {
+const std::int64_t kNanosecondsPerSecond = 1000000000;
+
+std::int64_t MonotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
+}
+
 struct Source
 {
     std::int64_t (*counter)() = nullptr; // null: the system counter
@@ -23,7 +32,7 @@ bool QueryPerformanceCounter(std::int64_t* count)
     if (!count)
         return false;
     const Source& s = GetSource();
-    *count = s.counter ? s.counter() : static_cast<std::int64_t>(SDL_GetPerformanceCounter());
+    *count = s.counter ? s.counter() : MonotonicNanoseconds();
     return true;
 }
 
@@ -32,7 +41,7 @@ bool QueryPerformanceFrequency(std::int64_t* frequency)
     if (!frequency)
         return false;
     const Source& s = GetSource();
-    *frequency = s.counter ? s.frequency : static_cast<std::int64_t>(SDL_GetPerformanceFrequency());
+    *frequency = s.counter ? s.frequency : kNanosecondsPerSecond;
     return true;
 }
 

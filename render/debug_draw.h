@@ -2,7 +2,7 @@
 // renderer's line drawer. The subsystem start-up points g_pDebugDraw at g_XQADebugDraw.
 #pragma once
 
-#include "render/debug_draw_interface.h"
+#include "core/debug_draw_interface.h"
 
 class XQADebugDraw : public IXQADebugDraw
 {

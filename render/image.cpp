@@ -1,7 +1,7 @@
 // CImage::Load (extension and path rules) and the BMP reader on top of the platform decoder.
 #include "render/image.h"
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/bmp_decoder.h"
 #include "platform/file_io.h"
 #include "render/asset_path.h"

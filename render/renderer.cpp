@@ -1,8 +1,8 @@
 // Renderer start-up, matrices and their uploads, the line and point drawer.
 #include "render/renderer.h"
 
-#include "app/config.h"
-#include "app/log.h"
+#include "core/config.h"
+#include "core/log.h"
 
 namespace
 {

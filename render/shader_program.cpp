@@ -1,8 +1,8 @@
 // Program build (sources, compile, link, block binding), the error dump, Use and the setters.
 #include "render/shader_program.h"
 
-#include "app/config.h"
-#include "app/log.h"
+#include "core/config.h"
+#include "core/log.h"
 #include "platform/file_io.h"
 #include "render/renderer.h"
 #include "render/shader_source.h"

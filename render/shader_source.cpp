@@ -2,7 +2,7 @@
 // included text, so the scan falls back into text already handled, whose directives are blanked.
 #include "render/shader_source.h"
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/file_io.h"
 #include "render/asset_path.h"
 

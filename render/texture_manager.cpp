@@ -1,7 +1,7 @@
 // Texture cache: lookup by exact name, extension test, fallback to the default texture.
 #include "render/texture_manager.h"
 
-#include "app/log.h"
+#include "core/log.h"
 
 #include <cctype>
 #include <cstring>

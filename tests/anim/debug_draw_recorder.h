@@ -1,7 +1,7 @@
 // A debug drawer for tests: records the batches and lines that paths and skeletons send.
 #pragma once
 
-#include "render/debug_draw_interface.h"
+#include "core/debug_draw_interface.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // with the writers in the current (temporary) folder.
 #pragma once
 
-#include "app/mem_file.h"
-#include "assets/skeleton.h"
+#include "core/mem_file.h"
+#include "anim/skeleton.h"
 #include "tools/writers/animation_writer.h"
 #include "tools/writers/skeleton_writer.h"
 

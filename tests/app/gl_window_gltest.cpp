@@ -1,12 +1,12 @@
 // GLWindow under a real display: the window's geometry and routing, and whole runs of Run ended by
 // Escape, by a close request, and with Escape pressed while minimised.
-#include "app/config.h"
+#include "core/config.h"
 #include "app/gl_window.h"
-#include "app/input.h"
+#include "core/input.h"
 #include "platform/gl_context.h"
-#include "platform/input_injection.h"
+#include "platform/testing/input_injection.h"
 #include "platform/message_queue.h"
-#include "platform/virtual_keys.h"
+#include "core/virtual_keys.h"
 #include "platform/window.h"
 #include "support/temp_dir.h"
 

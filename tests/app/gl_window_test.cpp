@@ -1,9 +1,9 @@
 // GLWindow without a display: the message table of HandleMessage, the input feed, the class record,
 // and Run when no window can be made (logged, non-zero status, End banner).
 #include "app/gl_window.h"
-#include "app/input.h"
+#include "core/input.h"
 #include "platform/message_queue.h"
-#include "platform/virtual_keys.h"
+#include "core/virtual_keys.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The mesh classes without a GPU: the name rule of CreateMesh, skinned influence unpacking (with
 // gaps in the flags repaired), node rotations, and the arrays FreeData gives back.
-#include "app/mem_file.h"
+#include "core/mem_file.h"
 #include "assets/material.h"
 #include "assets/mesh_collision.h"
 #include "assets/mesh_factory.h"

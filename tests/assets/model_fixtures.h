@@ -1,10 +1,11 @@
-// Small model and morph-target descriptions shared by the model, mesh and model-cache tests, and
-// helpers to write them and read the log of the test's temporary folder.
+// Small model descriptions shared by the model, mesh and model-cache tests, and helpers to write
+// them (with the morph-target fixtures and the log helpers, which the animation tests use alone).
 #pragma once
 
+#include "anim/morph_fixtures.h"
+#include "support/log_text.h"
 #include "support/temp_dir.h"
 #include "tools/writers/model_writer.h"
-#include "tools/writers/morph_writer.h"
 
 #include <string>
 #include <vector>
@@ -148,40 +149,4 @@ inline std::string Bytes(const MODEL_RECORD& model)
     return w.Str();
 }
 
-inline std::string Bytes(const MORPH_TARGETS_RECORD& record)
-{
-    CBinaryWriter w;
-    WriteMorphTargets(w, record);
-    return w.Str();
-}
-
-// count targets over vertexCount vertices; element (t, v) = (t, v, t + v, 0.5).
-inline MORPH_TARGETS_RECORD MorphTargets(int count, uint16_t vertexCount)
-{
-    MORPH_TARGETS_RECORD r;
-    r.vertex_count = vertexCount;
-    for (int t = 0; t < count; ++t)
-    {
-        std::vector<vec4> target;
-        for (int v = 0; v < vertexCount; ++v)
-            target.push_back(vec4(float(t), float(v), float(t + v), 0.5f));
-        r.targets.push_back(target);
-    }
-    return r;
-}
-
-// The log of the current test folder.
-inline std::string Log(const TempDir& dir)
-{
-    return dir.ReadFile("log.txt");
-}
-
-// Occurrences of text in s.
-inline int Count(const std::string& s, const std::string& text)
-{
-    int n = 0;
-    for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + text.size()))
-        ++n;
-    return n;
-}
 } // namespace fixtures

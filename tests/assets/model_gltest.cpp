@@ -8,7 +8,7 @@
 #include "assets/model.h"
 #include "assets/vertex_array.h"
 #include "model_fixtures.h"
-#include "render/debug_draw_interface.h"
+#include "core/debug_draw_interface.h"
 #include "render/renderer.h"
 #include "render/shader_program.h"
 #include "render/texture_buffer.h"

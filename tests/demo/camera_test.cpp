@@ -2,8 +2,8 @@
 // pole clamp, and the cursor's display counter.
 #include "demo/camera.h"
 
-#include "app/config.h"
-#include "app/input.h"
+#include "core/config.h"
+#include "core/input.h"
 #include "platform/cursor.h"
 #include "support/tolerances.h"
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "anim/controller_manager.h"
-#include "app/config.h"
-#include "app/input.h"
+#include "core/config.h"
+#include "core/input.h"
 #include "app/subsystems.h"
-#include "app/timer.h"
+#include "core/timer.h"
 #include "assets/model_manager.h"
 #include "demo/scene.h"
 #include "platform/cursor.h"

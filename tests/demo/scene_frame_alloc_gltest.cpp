@@ -2,7 +2,7 @@
 // program's operator new with one that counts while a test asks it to and otherwise hands every
 // request to the next definition (the sanitizer's or the standard library's), so the allocator and
 // its checks stay the same for every other test of this program.
-#include "platform/virtual_keys.h"
+#include "core/virtual_keys.h"
 #include "scene_fixture.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +27,17 @@ NewFunction Next(const char* symbol)
     return reinterpret_cast<NewFunction>(found);
 }
 
+// Depth of operator new calls on this thread: the standard library's operator new[] calls operator
+// new, which must not count the one request twice.
+thread_local int t_depth = 0;
+
 void* Allocate(std::size_t size, NewFunction next)
 {
-    if (g_counting.load(std::memory_order_relaxed))
+    if (t_depth == 0 && g_counting.load(std::memory_order_relaxed))
         g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_depth;
     void* p = next ? next(size) : nullptr;
+    --t_depth;
     if (!p)
         throw std::bad_alloc();
     return p;

@@ -5,19 +5,19 @@
 #include "anim/animated_skeleton.h"
 #include "anim/controller_manager.h"
 #include "anim/controller_path.h"
-#include "anim/controller_window.h"
+#include "app/controller_window.h"
 #include "anim/morph_target_controller.h"
-#include "app/config.h"
-#include "app/input.h"
+#include "core/config.h"
+#include "core/input.h"
 #include "app/subsystems.h"
-#include "app/timer.h"
+#include "core/timer.h"
 #include "assets/mesh_geom.h"
 #include "assets/model.h"
 #include "assets/model_manager.h"
 #include "demo/scene.h"
 #include "platform/cursor.h"
 #include "platform/perf_counter.h"
-#include "platform/virtual_keys.h"
+#include "core/virtual_keys.h"
 #include "render/renderer.h"
 #include "render/texture_buffer.h"
 #include "tools/writers/morph_writer.h"
@@ -393,7 +393,7 @@ TEST_F(SceneGL, ControllersDeletedByNameLeaveTheSceneRunning)
 TEST_F(SceneGL, F3ShowsAndHidesTheControllerListOncePerPress)
 {
     ASSERT_TRUE(StartScene());
-    const CControllerWindow& list = CControllerManager::Instance().GetListWindow();
+    const CControllerWindow& list = CControllerWindow::Instance(); // installed by InitSubsystems
     RunFrames(2);
     EXPECT_FALSE(list.Exists()) << "the demo starts without the list";
     CInput::Instance().PressKey(VK_F3);

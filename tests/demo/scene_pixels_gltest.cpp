@@ -4,7 +4,7 @@
 #include "assets/mesh_geom.h"
 #include "assets/mesh_geom_skinned.h"
 #include "assets/model.h"
-#include "platform/virtual_keys.h"
+#include "core/virtual_keys.h"
 #include "render/font.h"
 #include "render/renderer.h"
 #include "scene_fixture.h"

@@ -1,7 +1,7 @@
 // The platform layer's windows and messages under a real display: creation messages, geometry, and
 // SDL events (pushed through the layer's injection calls) translated into messages.
 #include "platform/cursor.h"
-#include "platform/input_injection.h"
+#include "platform/testing/input_injection.h"
 #include "platform/message_queue.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"

@@ -3,7 +3,7 @@
 // (one process per CTest case, so the renderer and caches start fresh).
 #pragma once
 
-#include "app/config.h"
+#include "core/config.h"
 #include "platform/file_io.h"
 #include "support/gl_test_context.h"
 #include "support/temp_dir.h"

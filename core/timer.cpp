@@ -1,5 +1,5 @@
 // Frame timing on the platform's performance counter.
-#include "app/timer.h"
+#include "core/timer.h"
 
 #include "platform/perf_counter.h"
 

@@ -1,5 +1,5 @@
 // The lenient reader of config.ini: whitespace-separated words, keys recognised wherever they stand.
-#include "app/config.h"
+#include "core/config.h"
 
 #include "platform/file_io.h"
 

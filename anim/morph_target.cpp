@@ -1,8 +1,8 @@
 // The ".xq2morph" reader: "XQ2MO", version 0.1, target count, vertex count, the data in one block.
-#include "assets/morph_target.h"
+#include "anim/morph_target.h"
 
-#include "app/log.h"
-#include "app/mem_file.h"
+#include "core/log.h"
+#include "core/mem_file.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // CTimer on a replaced counter: exact frame lengths, the first-frame values, zero-tick frames.
-#include "app/timer.h"
+#include "core/timer.h"
 #include "platform/perf_counter.h"
 
 #include <gtest/gtest.h>

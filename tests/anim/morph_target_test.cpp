@@ -1,7 +1,8 @@
 // CMorphTargetData: the ".xq2morph" reader with its refusals (signature, version, vertex count,
 // target counts outside 0-20, short data) and a round trip through the morph writer.
-#include "assets/morph_target.h"
-#include "model_fixtures.h"
+#include "anim/morph_target.h"
+#include "anim/morph_fixtures.h"
+#include "support/log_text.h"
 #include "support/temp_dir.h"
 
 #include <cstring>

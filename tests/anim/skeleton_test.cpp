@@ -1,8 +1,8 @@
 // CSkeleton and CBone: bone records, the bind pass, the matrix pass, skinning copy, debug view and
 // the hardened reader (bad parent indices, long names, truncated records).
-#include "app/mem_file.h"
-#include "assets/skeleton.h"
-#include "render/debug_draw_interface.h"
+#include "core/mem_file.h"
+#include "anim/skeleton.h"
+#include "core/debug_draw_interface.h"
 #include "support/temp_dir.h"
 #include "support/tolerances.h"
 #include "tools/writers/skeleton_writer.h"

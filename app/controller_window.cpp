@@ -1,8 +1,7 @@
 // The controller manager's list window: opening, hiding and showing it, and its rows.
-#include "anim/controller_window.h"
+#include "app/controller_window.h"
 
 #include "anim/controller.h"
-#include "anim/controller_manager.h"
 
 #include <cstdio>
 
@@ -15,10 +14,10 @@ const char* const kColumns[CControllerWindow::kColumnCount] = {"Name", "Type", "
 const int kItemTextMax = 256;
 } // namespace
 
-void CControllerManager::ToggleWindow(HWND parent, HINSTANCE instance)
+CControllerWindow& CControllerWindow::Instance()
 {
-    if (listWindow.Toggle(parent, instance))
-        window = &listWindow;
+    static CControllerWindow window;
+    return window;
 }
 
 CControllerWindow::~CControllerWindow()

@@ -1,6 +1,6 @@
 // Whole-file load in one read; ReadString goes through one shared buffer, the string fields are
 // copied straight from the content.
-#include "app/mem_file.h"
+#include "core/mem_file.h"
 
 #include "platform/file_io.h"
 

@@ -1,5 +1,5 @@
 // Log lines and banners, formatted straight into the file.
-#include "app/log.h"
+#include "core/log.h"
 
 #include "platform/file_io.h"
 

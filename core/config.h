@@ -16,10 +16,10 @@ public:
     // Writes the canonical five-line file; false when it cannot be created.
     bool Save() const;
 
-    int16_t width = 800;     // client-area width in pixels ("sirka")
-    int16_t height = 600;    // client-area height in pixels ("vyska")
-    int32_t bpp = 32;        // colour bits; only the low 8 bits reach the pixel format ("bpp")
-    bool fullscreen = false; // kept and written back; the window is always framed ("fullscreen")
+    int16_t width = 800;            // client-area width in pixels ("sirka")
+    int16_t height = 600;           // client-area height in pixels ("vyska")
+    int32_t bpp = 32;               // colour bits; only the low 8 bits reach the pixel format ("bpp")
+    bool fullscreen = false;        // kept and written back; the window is always framed ("fullscreen")
     char workingDir[kDirSize] = {}; // current directory, zero-terminated
 
     // Back to the built-in defaults (tests use it; the program never needs it).

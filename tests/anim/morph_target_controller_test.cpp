@@ -1,7 +1,8 @@
 // CMorphTargetController: fades of one unit per second, target switches, states.
 #include "anim/morph_target_controller.h"
-#include "assets/morph_target.h"
-#include "model_fixtures.h"
+#include "anim/morph_target.h"
+#include "anim/morph_fixtures.h"
+#include "support/log_text.h"
 #include "support/temp_dir.h"
 #include "support/tolerances.h"
 

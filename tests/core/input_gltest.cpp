@@ -1,6 +1,6 @@
 // CInput with a display open: every message refreshes the cursor position in screen pixels, and the
 // cursor calls reach the system cursor.
-#include "app/input.h"
+#include "core/input.h"
 #include "platform/cursor.h"
 #include "support/gl_test_context.h"
 

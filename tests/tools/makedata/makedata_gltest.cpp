@@ -5,7 +5,7 @@
 #include "assets/mesh_geom.h"
 #include "assets/mesh_geom_skinned.h"
 #include "assets/model.h"
-#include "assets/morph_target.h"
+#include "anim/morph_target.h"
 #include "generated_data.h"
 #include "render/renderer.h"
 #include "render/shader_program.h"

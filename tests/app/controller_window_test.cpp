@@ -3,7 +3,7 @@
 // row (type word, Y/N, state words, four decimals) and the name-length limit. The rows are read back
 // from the platform's list, which needs no display.
 #include "anim/controller_manager.h"
-#include "anim/controller_window.h"
+#include "app/controller_window.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -59,10 +59,13 @@ protected:
         manager.AddController(probe, &owner);
         return probe;
     }
-    HLISTVIEW List() const { return manager.GetListWindow().GetList(); }
+    HLISTVIEW List() const { return listWindow.GetList(); }
+
+    void SetUp() override { manager.SetListWindow(&listWindow); }
 
     TempDir dir; // the manager logs deletions into log.txt
     CSubject owner;
+    CControllerWindow listWindow; // the shell installs the program's window the same way
     CControllerManager manager;
 };
 } // namespace
@@ -74,12 +77,12 @@ TEST_F(ControllerWindowTest, NothingIsListedBeforeTheFirstToggle)
     for (int frame = 0; frame < 3; ++frame)
         manager.Update(0.1f);
     EXPECT_EQ(manager.GetWindow(), nullptr);
-    EXPECT_FALSE(manager.GetListWindow().Exists());
+    EXPECT_FALSE(listWindow.Exists());
     EXPECT_EQ(List(), nullptr);
 
     manager.ToggleWindow(nullptr, nullptr);
     ASSERT_NE(List(), nullptr);
-    EXPECT_EQ(manager.GetWindow(), &manager.GetListWindow());
+    EXPECT_EQ(manager.GetWindow(), &listWindow);
     // Nothing was kept from the frames before: the list starts empty and fills at the next Update.
     EXPECT_EQ(ListView_GetItemCount(List()), 0);
     manager.Update(0.1f);
@@ -91,7 +94,7 @@ TEST_F(ControllerWindowTest, FirstToggleCreatesTheFiveColumnsShown)
     manager.ToggleWindow(nullptr, nullptr);
     HLISTVIEW list = List();
     ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(manager.GetListWindow().IsVisible());
+    EXPECT_TRUE(listWindow.IsVisible());
     const char* const expected[] = {"Name", "Type", "Passive", "Curr state", "Local time"};
     ASSERT_EQ(ListView_GetColumnCount(list), 5);
     for (int c = 0; c < 5; ++c)
@@ -110,7 +113,7 @@ TEST_F(ControllerWindowTest, ThreeTogglesShowHideShowAndEveryStateRefreshesTheRo
     for (int toggle = 0; toggle < 3; ++toggle)
     {
         manager.ToggleWindow(nullptr, nullptr);
-        EXPECT_EQ(manager.GetListWindow().IsVisible(), expectedVisible[toggle]) << "toggle " << toggle;
+        EXPECT_EQ(listWindow.IsVisible(), expectedVisible[toggle]) << "toggle " << toggle;
         for (int frame = 0; frame < 2; ++frame)
         {
             const float time = static_cast<float>(toggle * 10 + frame) + 0.5f;

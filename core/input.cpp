@@ -1,5 +1,5 @@
 // The input state's message table and the cursor calls.
-#include "app/input.h"
+#include "core/input.h"
 
 #include "platform/cursor.h"
 

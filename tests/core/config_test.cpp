@@ -1,5 +1,6 @@
-// CConfig: the lenient reader over its edge cases (missing file, partial keys, order, bad words), and Save/Load.
-#include "app/config.h"
+// CConfig: the lenient reader over its edge cases (missing file, partial keys, order, bad words), and
+// Save/Load.
+#include "core/config.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

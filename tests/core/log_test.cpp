@@ -1,5 +1,5 @@
 // CLog: exact bytes of banners and lines, appending across runs, silence when log.txt can't be opened.
-#include "app/log.h"
+#include "core/log.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,9 @@ TEST(Log, RunIsFramedAndLinesAreExact)
                              "<#> Version: 3.3 <>\n"
                              "plain text\n"
                              "<!> two\nlines <>\n";
-    EXPECT_TRUE(std::regex_match(text, std::regex(std::string(kStartRe) + std::regex_replace(body, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + kEndRe)))
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex(std::string(kStartRe) +
+                         std::regex_replace(body, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + kEndRe)))
         << text;
 
     // A second run appends: the file now holds two End banners after the one Start of this process.
@@ -36,7 +38,8 @@ TEST(Log, RunIsFramedAndLinesAreExact)
     log.End();
     const std::string twice = dir.ReadFile("log.txt");
     EXPECT_EQ(twice.rfind(text, 0), 0u);
-    EXPECT_TRUE(std::regex_match(twice.substr(text.size()), std::regex(std::string("<#> again <>\n") + kEndRe)));
+    EXPECT_TRUE(
+        std::regex_match(twice.substr(text.size()), std::regex(std::string("<#> again <>\n") + kEndRe)));
 
     log.Restart();
     EXPECT_EQ(dir.ReadFile("log.txt"), "\n===============Restart===============\n");

@@ -1,9 +1,9 @@
 // Bone records, the bind pass, the per-frame matrix pass and the debug view of a skeleton.
-#include "assets/skeleton.h"
+#include "anim/skeleton.h"
 
-#include "app/log.h"
-#include "app/mem_file.h"
-#include "render/debug_draw_interface.h"
+#include "core/log.h"
+#include "core/mem_file.h"
+#include "core/debug_draw_interface.h"
 
 #include <algorithm>
 #include <cstdint>

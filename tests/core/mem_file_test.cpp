@@ -1,6 +1,6 @@
 // CMemFile: element reads that stop at the end, the 128-character string buffer, missing files,
 // all-or-nothing byte reads, string fields of any length and skipped strings.
-#include "app/mem_file.h"
+#include "core/mem_file.h"
 #include "support/temp_dir.h"
 
 #include <cstring>

@@ -1,6 +1,7 @@
 // CControllerWindow: the controller manager's list window - panel "Controller Manager", page
-// "Controllers", one row per registered controller. Owned by the manager (ToggleWindow); talks to
-// the platform layer's list window only, no SDL or ImGui.
+// "Controllers", one row per registered controller. The shell installs the program's one window
+// (Instance) into the manager at start-up; talks to the platform layer's list window only, no SDL
+// or ImGui.
 #pragma once
 
 #include "anim/controller_list_view.h"
@@ -17,6 +18,9 @@ public:
     static const int kColumnWidth = 100;           // pixels
     static const std::size_t kMaxNameLength = 128; // a controller with a longer name gets no row
 
+    // The program's list window, created on first use and destroyed at process exit.
+    static CControllerWindow& Instance();
+
     CControllerWindow() = default;
     // Destroys the platform window when there is one.
     ~CControllerWindow();
@@ -26,7 +30,7 @@ public:
     // First call: creates the window over parent with its five columns, shown. Later calls: hides it
     // when shown, shows it when hidden. instance is the program's module (the layer needs none).
     // False when the window could not be created; it then stays uncreated.
-    bool Toggle(HWND parent, HINSTANCE instance);
+    bool Toggle(HWND parent, HINSTANCE instance) override;
     bool Exists() const { return window != nullptr; }
     bool IsVisible() const;
     // The report list; null before the first Toggle.

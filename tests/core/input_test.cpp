@@ -1,7 +1,7 @@
 // CInput without a display: the message table, auto-repeat, ReleaseKey/PressKey, buttons and
 // out-of-range codes. (Cursor refresh needs a display: input_gltest.cpp.)
-#include "app/input.h"
-#include "platform/virtual_keys.h"
+#include "core/input.h"
+#include "core/virtual_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Synthesised input: builds the SDL event a real device would produce and pushes it onto SDL's queue.
-#include "platform/input_injection.h"
+#include "platform/testing/input_injection.h"
 
 #include "platform/sdl_platform.h"
 #include "platform/window.h"

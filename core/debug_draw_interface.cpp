@@ -1,4 +1,4 @@
 // The global debug-drawing pointer, null until the subsystems install the renderer's drawer.
-#include "render/debug_draw_interface.h"
+#include "core/debug_draw_interface.h"
 
 IXQADebugDraw* g_pDebugDraw = nullptr;

@@ -24,6 +24,7 @@ void CTimer::Stop()
     // Zero (or, after a counter replacement, negative) ticks would make the rate infinite or negative.
     if (ticks < 1)
         ticks = 1;
-    frameTime = static_cast<float>(static_cast<double>(ticks) * static_cast<double>(secondsPerTick));
-    fps = 1.0f / frameTime;
+    const float seconds =
+        static_cast<float>(static_cast<double>(ticks) * static_cast<double>(secondsPerTick));
+    fps = 1.0f / seconds;
 }

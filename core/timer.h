@@ -7,12 +7,12 @@
 class CTimer
 {
 public:
-    // fps 1000 and frame time 0 until the first Stop; reads the frequency and starts counting.
+    // fps 1000 (frame time 0.001 s) until the first Stop; reads the frequency and starts counting.
     CTimer();
 
     // At the start of a frame.
     void Start();
-    // After the frame's buffer swap: frame time = ticks since Start in seconds, fps = 1 / frame time.
+    // After the frame's buffer swap: fps = 1 / (ticks since Start in seconds).
     // A frame shorter than one tick counts as one tick, so fps stays finite.
     void Stop();
 
@@ -26,6 +26,5 @@ private:
     float secondsPerTick = 1.0f; // 1 / frequency
     std::int64_t startCount = 0; // ticks at Start
     std::int64_t endCount = 0;   // ticks at Stop
-    float fps = 1000.0f;
-    float frameTime = 0.0f; // seconds
+    float fps = 1000.0f;         // of the last measured frame; the frame time is derived from it
 };

@@ -3,17 +3,16 @@
 
 #include "core/config.h"
 #include "core/input.h"
+#include "math/scalar.h"
 #include "render/renderer.h"
 
 #include <cmath>
 
 namespace
 {
-const float kRadiansPerDegree = 0.017453292f;
-
 float ToDegrees(float radians)
 {
-    return radians / kRadiansPerDegree;
+    return radians / kDegToRad;
 }
 } // namespace
 

@@ -27,14 +27,14 @@
 
 namespace
 {
-// The character's clips in the order they are added: walk, run, idle, hello (indices 0 to 3).
+// The character's clips in the order they are added: walk, run, idle, hello (indices 0 to 3;
+// kWalkClip and kRunClip name the first two).
 struct CLIP_FILE
 {
     const char* file;
     int channel;
 };
 const CLIP_FILE kClips[] = {{"walk.xqa", 0}, {"run.xqa", 0}, {"idle1.xqa", 0}, {"hello.xqa", 1}};
-const int kWalkClip = 0;
 
 // The character's closed walk: a Catmull-Rom spline in the ground plane (x, z; y is 0).
 const float kCharacterPath[][2] = {
@@ -206,7 +206,7 @@ void CScene::CreateControllers()
                           &controllers);
     manager.AddController(new CControllerTrigger(kAction2Name, kAction2Period, &actions2, false),
                           &controllers);
-    auto* characterPathController =
+    characterPathController =
         new CControllerPath(kCharacterPathName, characterPath, &characterPosition, &characterDirection);
     characterPathController->GetObservers().AddObserver(&characterPathWatch);
     manager.AddController(characterPathController, &controllers);

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CAnimatedSkeleton;
+class CControllerPath;
 class CCurvePathCatmullRom;
 class CCurvePathLinear;
 class CMeshGeom;
@@ -40,6 +41,9 @@ public:
     static constexpr const char* kAction1Name = "action1";
     static constexpr const char* kAction2Name = "action2";
     static constexpr const char* kCharacterPathName = "path1_skinned";
+    // The character's clips, as PlayAnimation numbers them (the order they are added in Init).
+    static constexpr int kWalkClip = 0;
+    static constexpr int kRunClip = 1;
     static constexpr const char* kCameraPathName = "path2_camera";
     static constexpr const char* kCameraSpeedName = "camera_speed_cntrl";
     static constexpr const char* kColorName = "color_cntrl";
@@ -78,6 +82,8 @@ public:
     CMeshGeom* GetMorphMesh() const;
     // The morph mesh's controller "TEST_MORPH", or null when the morph targets did not load.
     CMorphTargetController* GetMorphController() const;
+    // "path1_skinned", or null once it is deleted.
+    CControllerPath* GetCharacterPathController() const { return characterPathController; }
     const vec& GetCharacterPosition() const { return characterPosition; }
     const vec& GetCharacterDirection() const { return characterDirection; }
     const SceneActions1& GetActions1() const { return actions1; }
@@ -106,7 +112,11 @@ private:
 
     // The path goes with "path1_skinned"; the morph mesh (kept by the model cache) must not keep
     // the deleted "TEST_MORPH".
-    void OnCharacterPathGone() { characterPath = nullptr; }
+    void OnCharacterPathGone()
+    {
+        characterPath = nullptr;
+        characterPathController = nullptr;
+    }
     void OnMorphControllerGone();
 
     void CreatePrograms();
@@ -130,6 +140,7 @@ private:
     CCurveGraphLinear<float>* speedGraph = nullptr;        // not owned: owned by "camera_speed_cntrl"
     CCurvePathLinear* cameraPath = nullptr;                // not owned: owned by "path2_camera"
     CCurvePathCatmullRom* characterPath = nullptr;         // not owned: owned by "path1_skinned"
+    CControllerPath* characterPathController = nullptr;    // not owned: "path1_skinned" itself
     SceneActions1 actions1;
     SceneActions2 actions2;
     COLOR_MODEL tank;                 // "T34_ao.xq2" in its animated colour

@@ -2,27 +2,18 @@
 #include "demo/scene_actions.h"
 
 #include "anim/animated_skeleton.h"
-#include "anim/controller_manager.h"
 #include "anim/controller_path.h"
 #include "anim/morph_target_controller.h"
 #include "assets/model.h"
 #include "demo/scene.h"
 
-namespace
-{
-const int kWalkClip = 0;
-const int kRunClip = 1;
-} // namespace
-
 void SceneActions1::Fire()
 {
-    CController* found = CControllerManager::Instance().GetController(CScene::kCharacterPathName);
-    // The name belongs to the scene's path controller; anything else under it has no velocity.
-    CControllerPath* path = dynamic_cast<CControllerPath*>(found);
+    CControllerPath* path = scene->GetCharacterPathController();
     CAnimatedSkeleton* skeleton = scene->GetCharacterSkeleton();
     running = !running;
     if (skeleton)
-        skeleton->PlayAnimation(running ? kRunClip : kWalkClip);
+        skeleton->PlayAnimation(running ? CScene::kRunClip : CScene::kWalkClip);
     if (path)
         path->GetVelocity() = running ? kRunVelocity : kWalkVelocity;
 }

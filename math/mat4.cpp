@@ -1,6 +1,8 @@
 // mat4 operations, all in single precision; products go through a temporary so operands may alias.
 #include "math/mat4.h"
 
+#include "math/scalar.h"
+
 #include <cmath>
 
 mat4& mat4::Identity()
@@ -153,7 +155,7 @@ mat4& mat4::operator/=(float s)
 
 mat4& mat4::Perspective(float fovy, float aspect, float zNear, float zFar)
 {
-    const float theta = fovy / 180.0f * 3.1415927f;
+    const float theta = fovy * kDegToRad;
     const float f = std::cos(theta / 2.0f) / std::sin(theta / 2.0f);
     mat4 p;
     for (float& e : p.m)

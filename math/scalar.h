@@ -3,7 +3,13 @@
 
 #include "math/vec.h"
 
-inline float Lerp(float t, float a, float b) { return a + (b - a) * t; }
+// Radians per degree: the engine's interfaces take angles in degrees, the trigonometry radians.
+constexpr float kDegToRad = 0.017453292f;
+
+inline float Lerp(float t, float a, float b)
+{
+    return a + (b - a) * t;
+}
 inline vec Lerp(float t, const vec& a, const vec& b)
 {
     return vec(Lerp(t, a.x, b.x), Lerp(t, a.y, b.y), Lerp(t, a.z, b.z));

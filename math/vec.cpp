@@ -1,10 +1,7 @@
 // Rotations and normalisation of vec.
 #include "math/vec.h"
 
-namespace
-{
-const float kDegToRad = 0.017453292f;
-}
+#include "math/scalar.h"
 
 vec& vec::Normalize()
 {

@@ -104,6 +104,45 @@ void CShaderProgram::Create(const char* fragmentFile, const char* vertexFile, co
         WriteErrorDump();
     else
         BindUniformBlock(CRenderer::Instance().GetGlobalUniforms(), "GlobalUni");
+    if (linked)
+        CacheUniformLocations();
+}
+
+void CShaderProgram::CacheUniformLocations()
+{
+    GLint count = 0;
+    GLint maxLength = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
+    std::vector<char> buffer(static_cast<size_t>(maxLength > 0 ? maxLength : 1) + 1, '\0');
+    for (GLint i = 0; i < count; ++i)
+    {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &length,
+                           &size, &type, buffer.data());
+        std::string name(buffer.data(), static_cast<size_t>(length));
+        const GLint location = glGetUniformLocation(program, name.c_str());
+        if (location < 0)
+            continue; // a member of a uniform block: set through its buffer
+        const size_t bracket = name.rfind("[0]");
+        if (bracket == std::string::npos || bracket + 3 != name.size())
+        {
+            uniforms.push_back({name, location});
+            continue;
+        }
+        // An array: the driver takes the bare name and every element's name.
+        const std::string base = name.substr(0, bracket);
+        uniforms.push_back({base, location});
+        for (GLint e = 0; e < size; ++e)
+        {
+            const std::string element = base + "[" + std::to_string(e) + "]";
+            const GLint at = glGetUniformLocation(program, element.c_str());
+            if (at >= 0)
+                uniforms.push_back({element, at});
+        }
+    }
 }
 
 void CShaderProgram::WriteErrorDump() const
@@ -147,6 +186,7 @@ void CShaderProgram::Release()
         glDeleteProgram(program);
     program = vertexShader = fragmentShader = geometryShader = 0;
     linked = false;
+    uniforms.clear();
 }
 
 void CShaderProgram::Use()
@@ -161,63 +201,52 @@ void CShaderProgram::Use()
 
 GLint CShaderProgram::Locate(const char* name) const
 {
-    return linked && name ? glGetUniformLocation(program, name) : -1;
+    if (!linked || !name)
+        return -1;
+    for (const UNIFORM_LOCATION& u : uniforms)
+        if (u.name == name)
+            return u.location;
+    return -1;
 }
 
 void CShaderProgram::SetUniform1f(const char* name, float x)
 {
-    const GLint location = Locate(name);
-    if (location >= 0)
-        glUniform1f(location, x);
+    SetAt(name, [&](GLint location) { glUniform1f(location, x); });
 }
 
 void CShaderProgram::SetUniform2f(const char* name, float x, float y)
 {
-    const GLint location = Locate(name);
-    if (location >= 0)
-        glUniform2f(location, x, y);
+    SetAt(name, [&](GLint location) { glUniform2f(location, x, y); });
 }
 
 void CShaderProgram::SetUniform3f(const char* name, float x, float y, float z)
 {
-    const GLint location = Locate(name);
-    if (location >= 0)
-        glUniform3f(location, x, y, z);
+    SetAt(name, [&](GLint location) { glUniform3f(location, x, y, z); });
 }
 
 void CShaderProgram::SetUniform4f(const char* name, float x, float y, float z, float w)
 {
-    const GLint location = Locate(name);
-    if (location >= 0)
-        glUniform4f(location, x, y, z, w);
+    SetAt(name, [&](GLint location) { glUniform4f(location, x, y, z, w); });
 }
 
 void CShaderProgram::SetUniform1i(const char* name, GLint x)
 {
-    const GLint location = Locate(name);
-    if (location >= 0)
-        glUniform1i(location, x);
+    SetAt(name, [&](GLint location) { glUniform1i(location, x); });
 }
 
 void CShaderProgram::SetUniform2i(const char* name, GLint x, GLint y)
 {
-    const GLint location = Locate(name);
-    if (location >= 0)
-        glUniform2i(location, x, y);
+    SetAt(name, [&](GLint location) { glUniform2i(location, x, y); });
 }
 
 void CShaderProgram::SetUniform3i(const char* name, GLint x, GLint y, GLint z)
 {
-    const GLint location = Locate(name);
-    if (location >= 0)
-        glUniform3i(location, x, y, z);
+    SetAt(name, [&](GLint location) { glUniform3i(location, x, y, z); });
 }
 
 void CShaderProgram::SetUniform4i(const char* name, GLint x, GLint y, GLint z, GLint w)
 {
-    const GLint location = Locate(name);
-    if (location >= 0)
-        glUniform4i(location, x, y, z, w);
+    SetAt(name, [&](GLint location) { glUniform4i(location, x, y, z, w); });
 }
 
 void CShaderProgram::SetUniformMatrix4(const char* name, const float* m, bool transpose)

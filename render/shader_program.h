@@ -6,6 +6,8 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class OGL_UNIFORM_BUFFER;
 
@@ -40,7 +42,8 @@ public:
     void SetUniformMatrix4Array(const char* name, GLsizei count, const float* m); // column-major
     void SetUniformMatrix4(GLint location, const float* m, bool transpose);
 
-    // The driver's answers, unchanged (-1 / GL_INVALID_INDEX when the program did not link).
+    // The driver's answers (-1 / GL_INVALID_INDEX when the program did not link); uniform locations
+    // as read once at link.
     GLint GetUniformLocation(const char* name) const;
     GLuint GetUniformBlockIndex(const char* name) const;
     GLint GetAttribLocation(const char* name) const;
@@ -66,8 +69,25 @@ public:
 private:
     // Writes the non-empty info logs to "SHADER_ERRORS\sh_<number>_error.txt" in the start folder.
     void WriteErrorDump() const;
-    // Location of a uniform, or -1 when the program cannot take uniforms.
+    // Reads every active uniform's location once the program has linked (array elements under
+    // "name", "name[0]", ... "name[n-1]", as the driver accepts them).
+    void CacheUniformLocations();
+    // Location of a uniform from the cache, or -1 when it has none or the program cannot take
+    // uniforms. Never asks the driver.
     GLint Locate(const char* name) const;
+    // Calls write(location) when the name has a location: the one body of every named setter.
+    template <typename Write> void SetAt(const char* name, Write write)
+    {
+        const GLint location = Locate(name);
+        if (location >= 0)
+            write(location);
+    }
+
+    struct UNIFORM_LOCATION
+    {
+        std::string name;
+        GLint location;
+    };
 
     GLuint program = 0;
     GLuint vertexShader = 0;
@@ -75,4 +95,5 @@ private:
     GLuint geometryShader = 0;
     uint16_t number;
     bool linked = false;
+    std::vector<UNIFORM_LOCATION> uniforms; // filled at link; cleared by Release
 };

@@ -6,6 +6,7 @@
 #include "anim/skeleton_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/tolerances.h"
+#include "support/log_text.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -213,7 +214,7 @@ TEST(AnimatedSkeleton, BadClipFilesStillJoinWithoutTracks)
         s->Update(0.1f);
     EXPECT_QUAT_NEAR(s->GetSkeleton().GetBone(1)->Rotation(), Restored(AxisAngle(vec(0, 1, 0), 30)),
                      kFloatTolerance);
-    const std::string log = dir.ReadFile("log.txt");
+    const std::string log = ReadLog(dir);
     EXPECT_NE(log.find("<!> Animation file missing.xqa not found. <>"), std::string::npos);
     EXPECT_NE(log.find("<!> Animation file cut.xqa"), std::string::npos);
 }
@@ -240,7 +241,7 @@ TEST(AnimatedSkeleton, DestructionOrder)
         s->PlayAnimation(0);
         s->Update(0.1f);
     }
-    const std::string log = dir.ReadFile("log.txt");
+    const std::string log = ReadLog(dir);
     const size_t track = log.rfind("<#> Destroying Controller - a.xqa_b1_RotCnt (CControllerGraph) <>");
     const size_t clip = log.rfind("<#> Destroying Controller - a.xqa (CControllerSkeletalAnimation) <>");
     const size_t release = log.find("<#> Skeleton release <>");
@@ -249,8 +250,8 @@ TEST(AnimatedSkeleton, DestructionOrder)
     ASSERT_NE(release, std::string::npos);
     EXPECT_LT(track, clip);
     EXPECT_LT(clip, release);
-    EXPECT_EQ(CountOf(log, "(CControllerSkeletalAnimation) <>"), 4u); // two created, two destroyed
-    EXPECT_EQ(CountOf(log, "<#> Skeleton release <>"), 1u);
+    EXPECT_EQ(CountOccurrences(log, "(CControllerSkeletalAnimation) <>"), 4u); // two created, two destroyed
+    EXPECT_EQ(CountOccurrences(log, "<#> Skeleton release <>"), 1u);
 }
 
 // The per-frame step must give exactly what the formulas give, step by step in single precision:

@@ -6,6 +6,7 @@
 #include "anim/curve_graph_slerp.h"
 #include "support/temp_dir.h"
 #include "support/tolerances.h"
+#include "support/log_text.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -221,7 +222,7 @@ TEST(ControllerGraph, OnlyTheRotationVariantAnnouncesItself)
         CControllerGraph<vec> b(&v, nullptr, "v_cntrl");
         CControllerGraph<vec4> c(&q, nullptr, "q_cntrl");
     }
-    const std::string log = dir.ReadFile("log.txt");
+    const std::string log = ReadLog(dir);
     EXPECT_NE(log.find("<#> Creating Controller - q_cntrl (CControllerGraph) <>\n"
                        "<#> Destroying Controller - q_cntrl (CControllerGraph) <>\n"),
               std::string::npos)

@@ -5,6 +5,7 @@
 #include "anim/controller_manager.h"
 #include "anim/curve_graph_linear.h"
 #include "support/temp_dir.h"
+#include "support/log_text.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -34,23 +35,6 @@ public:
     int* deaths; // not owned: the test's counter, or null
     std::function<void()> hook;
 };
-
-// Log lines of the current test's folder, without the Start banner.
-std::vector<std::string> LogLines(const TempDir& dir)
-{
-    std::vector<std::string> lines;
-    std::string text = dir.ReadFile("log.txt"), line;
-    for (char c : text)
-        if (c == '\n')
-        {
-            if (!line.empty() && line.find("=====") == std::string::npos)
-                lines.push_back(line);
-            line.clear();
-        }
-        else
-            line += c;
-    return lines;
-}
 
 class CRowRecorder : public IControllerListView
 {
@@ -128,9 +112,9 @@ TEST(ControllerManager, OwnerNotificationDeletesItsControllers)
     EXPECT_EQ(m.GetControllerCount(), 1);
     EXPECT_EQ(m.GetController("a"), nullptr);
     EXPECT_EQ(m.GetController("d"), survivor);
-    EXPECT_EQ(LogLines(dir), (std::vector<std::string>{"<#> CControllerManager::DelController - a <>",
-                                                       "<#> CControllerManager::DelController - b <>",
-                                                       "<#> CControllerManager::DelController - c <>"}));
+    EXPECT_EQ(ReadLogLines(dir), (std::vector<std::string>{"<#> CControllerManager::DelController - a <>",
+                                                           "<#> CControllerManager::DelController - b <>",
+                                                           "<#> CControllerManager::DelController - c <>"}));
     other.NotifyObservers();
     EXPECT_EQ(deaths, 4);
 }
@@ -146,7 +130,7 @@ TEST(ControllerManager, UnknownPointerOrNameIsIgnoredSilently)
     m.DelController(std::string("nobody"));
     EXPECT_EQ(m.GetController("nobody"), nullptr);
     EXPECT_EQ(m.GetControllerCount(), 1);
-    EXPECT_EQ(dir.ReadFile("log.txt"), "");
+    EXPECT_EQ(ReadLog(dir), "");
 }
 
 TEST(ControllerManager, PointerFormLogsBeforeDeletingNameFormAfter)
@@ -159,14 +143,14 @@ TEST(ControllerManager, PointerFormLogsBeforeDeletingNameFormAfter)
     m.AddController(new CControllerGraph<vec4>(&q2, nullptr, "rot2"), &owner);
     m.DelController(m.GetController("rot1"));
     m.DelController(std::string("rot2"));
-    EXPECT_EQ(LogLines(dir), (std::vector<std::string>{
-                                 "<#> Creating Controller - rot1 (CControllerGraph) <>",
-                                 "<#> Creating Controller - rot2 (CControllerGraph) <>",
-                                 "<#> CControllerManager::DelController - rot1 <>",
-                                 "<#> Destroying Controller - rot1 (CControllerGraph) <>",
-                                 "<#> Destroying Controller - rot2 (CControllerGraph) <>",
-                                 "<#> CControllerManager::DelController - rot2 <>",
-                             }));
+    EXPECT_EQ(ReadLogLines(dir), (std::vector<std::string>{
+                                     "<#> Creating Controller - rot1 (CControllerGraph) <>",
+                                     "<#> Creating Controller - rot2 (CControllerGraph) <>",
+                                     "<#> CControllerManager::DelController - rot1 <>",
+                                     "<#> Destroying Controller - rot1 (CControllerGraph) <>",
+                                     "<#> Destroying Controller - rot2 (CControllerGraph) <>",
+                                     "<#> CControllerManager::DelController - rot2 <>",
+                                 }));
     EXPECT_EQ(owner.GetObserverCount(), 0);
     EXPECT_EQ(m.GetControllerCount(), 0);
 }
@@ -215,7 +199,7 @@ TEST(ControllerManager, RefusesNullAndRepeatedRegistration)
     EXPECT_FALSE(m.AddController(c, &owner));
     EXPECT_EQ(m.GetControllerCount(), 1);
     EXPECT_EQ(owner.GetObserverCount(), 1);
-    const std::vector<std::string> lines = LogLines(dir);
+    const std::vector<std::string> lines = ReadLogLines(dir);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("<!> ", 0), 0u);
     EXPECT_NE(lines[1].find("once"), std::string::npos);
@@ -263,7 +247,7 @@ TEST(ControllerManager, ClearDeletesEverythingAndLogsNothing)
     } // the destructor clears
     EXPECT_EQ(deaths, 4);
     EXPECT_EQ(owner.GetObserverCount(), 0);
-    EXPECT_EQ(dir.ReadFile("log.txt"), "");
+    EXPECT_EQ(ReadLog(dir), "");
 }
 
 TEST(ControllerManager, ControllerThatOwnsOtherControllers)

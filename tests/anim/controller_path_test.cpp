@@ -5,6 +5,7 @@
 #include "anim/curve_path_linear.h"
 #include "support/temp_dir.h"
 #include "support/tolerances.h"
+#include "support/log_text.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -48,9 +49,12 @@ TEST_F(ControllerPath, LoopRestartsAfterTheOutOfRangeUpdate)
         float x, travelled;
         vec direction;
     } rows[] = {
-        {2.5f, 2.5f, vec(10, 0, 0)},   {5.0f, 5.0f, vec(10, 0, 0)}, {7.5f, 7.5f, vec(10, 0, 0)},
-        {10.0f, 10.0f, vec(10, 0, 0)}, {0.0f, 0.0f, vec(0, 0, 0)}, // 12.5 is off the path: node 0, no
-                                                                   // direction, restart
+        {2.5f, 2.5f, vec(10, 0, 0)},
+        {5.0f, 5.0f, vec(10, 0, 0)},
+        {7.5f, 7.5f, vec(10, 0, 0)},
+        {10.0f, 10.0f, vec(10, 0, 0)},
+        {0.0f, 0.0f, vec(0, 0, 0)}, // 12.5 is off the path: node 0, no
+                                    // direction, restart
         {2.5f, 2.5f, vec(10, 0, 0)},
     };
     for (const auto& r : rows)
@@ -183,7 +187,7 @@ TEST_F(ControllerPath, OwnsItsPathAndAnnouncesItself)
         EXPECT_EQ(deaths, 1);
     }
     EXPECT_EQ(deaths, 2);
-    const std::string log = dir.ReadFile("log.txt");
+    const std::string log = ReadLog(dir);
     EXPECT_NE(log.find("<#> Creating Controller - path1_skinned (CControllerLinearPath) <>\n"
                        "<#> Destroying Controller - path1_skinned (CControllerLinearPath) <>\n"),
               std::string::npos)

@@ -2,6 +2,7 @@
 // speed, disabled, the states it ignores, and the log lines.
 #include "anim/controller_trigger.h"
 #include "support/temp_dir.h"
+#include "support/log_text.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -111,7 +112,7 @@ TEST_F(ControllerTrigger, AnnouncesItselfAndLeavesTheActionAlone)
         EXPECT_FLOAT_EQ(t.GetTriggerTime(), 5.0f);
     }
     action.Fire(); // still alive
-    const std::string log = dir.ReadFile("log.txt");
+    const std::string log = ReadLog(dir);
     EXPECT_NE(log.find("<#> Creating Controller - action1 (CControllerTrigger) <>\n"
                        "<#> Destroying Controller - action1 (CControllerTrigger) <>\n"),
               std::string::npos)

@@ -189,7 +189,7 @@ TEST(CurveGraphBezier, EasesBetweenTwoKeys)
     // With both controls at the middle the time curve is monotone; the value follows the
     // smoothstep 3s^2 - 2s^3 of the solved parameter, so it is symmetric about the middle.
     const vec early = g.Evaluate(1.0f), late = g.Evaluate(3.0f);
-    EXPECT_NEAR(early.x + late.x, 2.0f, 1e-3f);
+    EXPECT_NEAR(early.x + late.x, 2.0f, kLooseTolerance);
     EXPECT_LT(early.x, 0.5f); // eased: slower than linear near the key
     EXPECT_GT(early.x, 0.0f);
 }

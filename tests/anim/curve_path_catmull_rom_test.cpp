@@ -168,7 +168,7 @@ TEST(CurvePathCatmullRom, DirectionIsTheTangentAtTheLengthFraction)
     const vec dir = path.GetDirection(d, out);
     EXPECT_FALSE(out);
     const vec expected = CatmullRomTangent(0.3f, p0, p1, p2, p3);
-    EXPECT_VEC_NEAR(dir, expected, 1e-3f * expected.Length());
+    EXPECT_VEC_NEAR(dir, expected, kLooseTolerance * expected.Length());
 }
 
 TEST(CurvePathCatmullRom, FallbacksForShortPaths)

@@ -6,6 +6,7 @@
 #include "anim/skeleton_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/tolerances.h"
+#include "support/log_text.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -48,7 +49,7 @@ TEST_F(PriorityMixerTest, ConstructionAndTypeName)
     EXPECT_QUAT_NEAR(m.GetResult(), vec4(0, 0, 0, 0), 0.0f);
     m.Update(0.1f); // no inputs: nothing written
     EXPECT_QUAT_NEAR(out, vec4(9, 9, 9, 9), 0.0f);
-    EXPECT_EQ(dir.ReadFile("log.txt").find("_AnimBoneMixer"), std::string::npos); // no log line
+    EXPECT_EQ(ReadLog(dir).find("_AnimBoneMixer"), std::string::npos); // no log line
 }
 
 TEST_F(PriorityMixerTest, SingleInputIsScaledByItsWeight)
@@ -160,10 +161,9 @@ TEST_F(PriorityMixerTest, ForeignTargetIsRefused)
     m.RegisterController(b.get(), &w, 5);
     EXPECT_EQ(m.GetNodes().size(), 1u);
     EXPECT_FALSE(b->IsPassive());
-    EXPECT_NE(
-        dir.ReadFile("log.txt").find("<!> CControllerPriorityMixer::RegisterController - parameters don't "
-                                     "match <>"),
-        std::string::npos);
+    EXPECT_NE(ReadLog(dir).find("<!> CControllerPriorityMixer::RegisterController - parameters don't "
+                                "match <>"),
+              std::string::npos);
 }
 
 TEST_F(PriorityMixerTest, LinearMixerAddsScaledInputs)

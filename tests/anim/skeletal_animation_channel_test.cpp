@@ -5,6 +5,8 @@
 #include "anim/skeletal_animation_channel.h"
 #include "anim/skeleton_fixtures.h"
 #include "support/temp_dir.h"
+#include "support/tolerances.h"
+#include "support/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +49,8 @@ TEST_F(ChannelTest, NewChannelAndAddAnimation)
     fresh.AddAnimation(&a, 0); // no mixers: refused
     EXPECT_EQ(fresh.GetEntryCount(), 0u);
     EXPECT_EQ(a.GetState(), CController::ACTIVE);
-    EXPECT_NE(
-        dir.ReadFile("log.txt").find("<#> CSkeletalAnimationChannel::AddAnimation - no mixer selected <>"),
-        std::string::npos);
+    EXPECT_NE(ReadLog(dir).find("<#> CSkeletalAnimationChannel::AddAnimation - no mixer selected <>"),
+              std::string::npos);
     EXPECT_FALSE(fresh.Play(&a));
 
     Add(a);
@@ -80,8 +81,8 @@ TEST_F(ChannelTest, CrossFadeTakesOneSecond)
     EXPECT_EQ(channel.GetWeight(1), 0.0f);
     EXPECT_EQ(b.GetState(), CController::ACTIVE);
     Run(0.4f);
-    EXPECT_NEAR(channel.GetWeight(0), 0.6f, 1e-5f);
-    EXPECT_NEAR(channel.GetWeight(1), 0.4f, 1e-5f);
+    EXPECT_NEAR(channel.GetWeight(0), 0.6f, kFloatTolerance);
+    EXPECT_NEAR(channel.GetWeight(1), 0.4f, kFloatTolerance);
     EXPECT_EQ(channel.GetFadingIn(), 1);
     Run(0.7f);
     EXPECT_EQ(channel.GetCurrent(), 1);
@@ -113,7 +114,7 @@ TEST_F(ChannelTest, StopFadesOutTheCurrentClip)
     EXPECT_EQ(channel.GetCurrent(), -1);
     EXPECT_EQ(channel.GetFadingOut(), 0);
     Run(0.5f);
-    EXPECT_NEAR(channel.GetWeight(0), 0.5f, 1e-5f);
+    EXPECT_NEAR(channel.GetWeight(0), 0.5f, kFloatTolerance);
     EXPECT_EQ(a.GetState(), CController::ACTIVE);
     Run(0.6f);
     EXPECT_EQ(channel.GetWeight(0), 0.0f);
@@ -178,9 +179,9 @@ TEST_F(ChannelTest, PlayingTheClipFadingInChangesNothing)
     channel.Play(&b);
     Run(0.5f);
     EXPECT_TRUE(channel.Play(&b));
-    EXPECT_NEAR(channel.GetWeight(1), 0.5f, 1e-5f);
+    EXPECT_NEAR(channel.GetWeight(1), 0.5f, kFloatTolerance);
     Run(0.3f);
-    EXPECT_NEAR(channel.GetWeight(0) + channel.GetWeight(1), 1.0f, 1e-5f);
+    EXPECT_NEAR(channel.GetWeight(0) + channel.GetWeight(1), 1.0f, kFloatTolerance);
     EXPECT_GE(channel.GetWeight(0), 0.0f);
 }
 
@@ -198,8 +199,8 @@ TEST_F(ChannelTest, StopDuringCrossFadeFadesOutBothClips)
     EXPECT_EQ(channel.GetFadingIn(), -1);
     EXPECT_EQ(channel.GetFadingOut(), 1);
     Run(0.3f);
-    EXPECT_NEAR(channel.GetWeight(0), 0.3f, 1e-5f);
-    EXPECT_NEAR(channel.GetWeight(1), 0.1f, 1e-5f);
+    EXPECT_NEAR(channel.GetWeight(0), 0.3f, kFloatTolerance);
+    EXPECT_NEAR(channel.GetWeight(1), 0.1f, kFloatTolerance);
     Run(0.5f);
     EXPECT_EQ(channel.GetWeight(0), 0.0f);
     EXPECT_EQ(channel.GetWeight(1), 0.0f);
@@ -218,7 +219,7 @@ TEST_F(ChannelTest, ReplacedFadeInFadesOut)
     Run(0.3f);
     channel.Play(&c);
     EXPECT_EQ(channel.GetFadingIn(), 2);
-    EXPECT_NEAR(channel.GetWeight(1), 0.3f, 1e-5f); // keeps its weight for now
+    EXPECT_NEAR(channel.GetWeight(1), 0.3f, kFloatTolerance); // keeps its weight for now
     Run(0.5f);
     EXPECT_EQ(channel.GetWeight(1), 0.0f);
     EXPECT_EQ(b.GetState(), CController::WAITING);
@@ -241,8 +242,8 @@ TEST_F(ChannelTest, PlayingTheCurrentClipDuringACrossFadeBringsItBack)
     EXPECT_EQ(channel.GetCurrent(), 0);
     EXPECT_EQ(channel.GetFadingIn(), -1);
     Run(0.2f);
-    EXPECT_NEAR(channel.GetWeight(0), 0.8f, 1e-5f);
-    EXPECT_NEAR(channel.GetWeight(1), 0.2f, 1e-5f);
+    EXPECT_NEAR(channel.GetWeight(0), 0.8f, kFloatTolerance);
+    EXPECT_NEAR(channel.GetWeight(1), 0.2f, kFloatTolerance);
     Run(0.3f);
     EXPECT_EQ(channel.GetWeight(0), 1.0f);
     EXPECT_EQ(channel.GetWeight(1), 0.0f);

@@ -4,6 +4,7 @@
 #include "anim/skeleton_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/tolerances.h"
+#include "support/log_text.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +32,7 @@ protected:
         EXPECT_TRUE(SaveAnimation(path.c_str(), data));
         return clip.Load(path);
     }
-    std::string Log() const { return dir.ReadFile("log.txt"); }
+    std::string Log() const { return ReadLog(dir); }
 
     TempDir dir;
     CSkeleton skeleton;
@@ -342,7 +343,7 @@ TEST_F(SkeletalAnimationTest, EveryTruncationIsRefused)
         CControllerSkeletalAnimation clip("cut", &skeleton);
         EXPECT_FALSE(clip.Load("cut.xqa"));
         EXPECT_EQ(clip.GetBonesKeyframed().size(), cut < firstBlock ? 0u : 1u);
-        EXPECT_EQ(CountOf(Log(), "<!> Animation file cut.xqa"), cut + 1);
+        EXPECT_EQ(CountOccurrences(Log(), "<!> Animation file cut.xqa"), cut + 1);
     }
     ASSERT_TRUE(SaveBytes("whole.xqa", bytes));
     CControllerSkeletalAnimation clip("whole", &skeleton);

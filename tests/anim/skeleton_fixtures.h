@@ -6,6 +6,7 @@
 #include "anim/skeleton.h"
 #include "tools/writers/animation_writer.h"
 #include "tools/writers/skeleton_writer.h"
+#include "support/log_text.h"
 
 #include <cmath>
 #include <string>
@@ -63,13 +64,5 @@ inline bool SaveBytes(const std::string& path, const std::string& bytes)
     CBinaryWriter w;
     w.PutRaw(bytes.data(), bytes.size());
     return w.SaveTo(path.c_str());
-}
-
-inline size_t CountOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 } // namespace fixtures

@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 #include "support/tolerances.h"
 #include "tools/writers/skeleton_writer.h"
+#include "support/log_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -58,14 +59,6 @@ vec4 QuatY(float degrees)
 {
     const float h = degrees * 3.14159265f / 360.0f;
     return vec4(0.0f, std::sin(h), 0.0f, std::cos(h));
-}
-
-size_t CountOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 // Records every debug-draw call as a line of text.
@@ -171,7 +164,7 @@ TEST(Skeleton, SingleRootBone)
     ExpectMatNear(b->Pose(), mat4(), kFloatTolerance);
     ExpectMatNear(b->World(), Translation(1, 2, 3), kFloatTolerance);
 
-    const std::string log = dir.ReadFile("log.txt");
+    const std::string log = ReadLog(dir);
     EXPECT_NE(log.find("<#> Loading skeleton from file : 1 bones <>"), std::string::npos);
     EXPECT_NE(log.find("<#> Bone root added. <>"), std::string::npos);
 }
@@ -322,7 +315,7 @@ TEST(Skeleton, ReleaseLogsAndEmpties)
         EXPECT_EQ(s.GetBoneCount(), 0u);
         EXPECT_EQ(s.GetBone(0), nullptr);
     } // the destructor releases again
-    EXPECT_EQ(CountOf(dir.ReadFile("log.txt"), "<#> Skeleton release <>"), 2u);
+    EXPECT_EQ(CountOccurrences(ReadLog(dir), "<#> Skeleton release <>"), 2u);
 }
 
 TEST(Skeleton, BadParentIndexMakesARootWithAnErrorLine)
@@ -344,7 +337,7 @@ TEST(Skeleton, BadParentIndexMakesARootWithAnErrorLine)
         ExpectMatNear(stray->World(), stray->BindLocal(), 0.0f);
         EXPECT_EQ(s.GetBone(2)->GetParent(), stray);
         EXPECT_VEC_NEAR(s.GetBone(2)->World().GetTranslation(), vec(0, 6, 0), kFloatTolerance);
-        const std::string log = dir.ReadFile("log.txt");
+        const std::string log = ReadLog(dir);
         EXPECT_NE(log.find("<!> Bone stray names parent " + std::to_string(c.parent)), std::string::npos)
             << log;
     }
@@ -384,8 +377,7 @@ TEST(Skeleton, TruncatedRecordsAreRefusedKeepingCompleteBones)
         ASSERT_EQ(s.GetBoneCount(), 1u);
         EXPECT_EQ(s.GetBone(0)->GetName(), "root");
         EXPECT_VEC_NEAR(s.GetBone(0)->World().GetTranslation(), vec(1, 2, 3), 0.0f);
-        EXPECT_NE(dir.ReadFile("log.txt").find("<!> Skeleton data end inside bone record 2 of 2"),
-                  std::string::npos);
+        EXPECT_NE(ReadLog(dir).find("<!> Skeleton data end inside bone record 2 of 2"), std::string::npos);
     }
     for (size_t cut = 0; cut < firstRecord; ++cut)
     {

@@ -9,6 +9,7 @@
 #include "core/virtual_keys.h"
 #include "platform/window.h"
 #include "support/temp_dir.h"
+#include "support/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST_F(GLWindowRunTest, EscapeEndsTheRunWithStatusZero)
     EXPECT_EQ(window.Run(), 0);
     EXPECT_EQ(window.GetScene(), nullptr) << "released";
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
-    const std::string log = dir.ReadFile("log.txt");
+    const std::string log = ReadLog(dir);
     EXPECT_EQ(LastLine(log).rfind("===============End ", 0), 0u) << log;
     // The temporary folder holds no data, so loaders report missing files; the window itself fails
     // nowhere ("Nelze ..." are its own failure lines).
@@ -102,7 +103,7 @@ TEST_F(GLWindowRunTest, CloseRequestEndsTheRunWithStatusZero)
     window.onInit = [](ScriptedWindow& w)
     { InjectWindowEvent(w.GetHwnd(), InjectedWindowEvent::CloseRequested); };
     EXPECT_EQ(window.Run(), 0);
-    const std::string log = dir.ReadFile("log.txt");
+    const std::string log = ReadLog(dir);
     EXPECT_EQ(LastLine(log).rfind("===============End ", 0), 0u) << log;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/message_queue.h"
 #include "core/virtual_keys.h"
 #include "support/temp_dir.h"
+#include "support/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST(GLWindowRun, WithoutADisplayFailsWithALoggedReason)
         EXPECT_EQ(window.GetScene(), nullptr);
     }
     EXPECT_NE(status, 0);
-    const std::string log = dir.ReadFile("log.txt");
+    const std::string log = ReadLog(dir);
     EXPECT_NE(log.find("<!> "), std::string::npos) << log;
     const std::string tail = log.substr(log.rfind("===============End "));
     EXPECT_EQ(tail.back(), '\n');

@@ -15,6 +15,7 @@
 #include "render/texture_manager.h"
 #include "support/gl_test_context.h"
 #include "support/temp_dir.h"
+#include "support/tolerances.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -413,7 +414,7 @@ TEST_F(ModelGLTest, SkeletonIsDrawnInsideTheModelTransform)
     ASSERT_EQ(recorder.points.size(), 3u);
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_NEAR(recorder.points[i].y, float(i + 1), 1e-5f) << "bind-pose joint " << i;
+        EXPECT_NEAR(recorder.points[i].y, float(i + 1), kFloatTolerance) << "bind-pose joint " << i;
         EXPECT_EQ(recorder.modelViews[i].m[12], 7.0f) << "drawn inside the model transform";
     }
     EXPECT_EQ(CRenderer::Instance().GetModelView().m[12], 0.0f) << "the caller's matrix is restored";

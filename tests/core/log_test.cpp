@@ -1,6 +1,7 @@
 // CLog: exact bytes of banners and lines, appending across runs, silence when log.txt can't be opened.
 #include "core/log.h"
 #include "support/temp_dir.h"
+#include "support/log_text.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -23,7 +24,7 @@ TEST(Log, RunIsFramedAndLinesAreExact)
     log.Print("plain %s", "text");
     log.Error("two\nlines");
     log.End();
-    const std::string text = dir.ReadFile("log.txt");
+    const std::string text = ReadLog(dir);
     const std::string body = "<!> Nelze nastavit PixelFormat. <>\n"
                              "<#> Version: 3.3 <>\n"
                              "plain text\n"
@@ -36,13 +37,13 @@ TEST(Log, RunIsFramedAndLinesAreExact)
     // A second run appends: the file now holds two End banners after the one Start of this process.
     log.Info("again");
     log.End();
-    const std::string twice = dir.ReadFile("log.txt");
+    const std::string twice = ReadLog(dir);
     EXPECT_EQ(twice.rfind(text, 0), 0u);
     EXPECT_TRUE(
         std::regex_match(twice.substr(text.size()), std::regex(std::string("<#> again <>\n") + kEndRe)));
 
     log.Restart();
-    EXPECT_EQ(dir.ReadFile("log.txt"), "\n===============Restart===============\n");
+    EXPECT_EQ(ReadLog(dir), "\n===============Restart===============\n");
 }
 
 TEST(Log, UnopenableFileSilencesEveryWrite)

@@ -72,11 +72,12 @@ TEST_F(CameraTest, ViewMatrixMovesTheEyeToTheOrigin)
     camera.position.Set(10, -20, 30);
     camera.Rotate(0.4f, -0.7f, 0.0f);
     const mat4 m = camera.GetViewMatrix();
-    EXPECT_VEC_NEAR(TransformPoint(m, camera.position), vec(0, 0, 0), 1e-4f);
+    EXPECT_VEC_NEAR(TransformPoint(m, camera.position), vec(0, 0, 0), kChainTolerance);
     // A point ahead of the eye lies on the negative Z axis of eye space; one above it on +Y.
-    EXPECT_VEC_NEAR(TransformPoint(m, camera.position + camera.forward * 5.0f), vec(0, 0, -5), 1e-4f);
-    EXPECT_VEC_NEAR(TransformPoint(m, camera.position + camera.up * 2.0f), vec(0, 2, 0), 1e-4f);
-    EXPECT_VEC_NEAR(TransformPoint(m, camera.position + camera.right * 3.0f), vec(3, 0, 0), 1e-4f);
+    EXPECT_VEC_NEAR(TransformPoint(m, camera.position + camera.forward * 5.0f), vec(0, 0, -5),
+                    kChainTolerance);
+    EXPECT_VEC_NEAR(TransformPoint(m, camera.position + camera.up * 2.0f), vec(0, 2, 0), kChainTolerance);
+    EXPECT_VEC_NEAR(TransformPoint(m, camera.position + camera.right * 3.0f), vec(3, 0, 0), kChainTolerance);
 }
 
 TEST_F(CameraTest, CentredCursorAndNoKeyLeaveEverythingUnchanged)
@@ -156,9 +157,9 @@ TEST_F(CameraTest, CursorDisplacementFromTheConfiguredCentreTurnsTheView)
     const float yaw = 0.4f, pitch = 0.3f;
     EXPECT_VEC_NEAR(camera.forward,
                     vec(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)),
-                    1e-5f);
-    EXPECT_VEC_NEAR(camera.right, vec(-std::cos(yaw), 0, std::sin(yaw)), 1e-5f);
-    EXPECT_NEAR(Dot(camera.up, camera.forward), 0.0f, 1e-5f);
+                    kFloatTolerance);
+    EXPECT_VEC_NEAR(camera.right, vec(-std::cos(yaw), 0, std::sin(yaw)), kFloatTolerance);
+    EXPECT_NEAR(Dot(camera.up, camera.forward), 0.0f, kFloatTolerance);
     EXPECT_VEC_NEAR(camera.position, vec(0, 0, 0), 0.0f);
 }
 
@@ -191,8 +192,10 @@ TEST_F(CameraTest, PitchBelowTheVerticalTurnsNormally)
 {
     CCamera camera;
     camera.Rotate(80.0f * kDegree, 0.0f, 0.0f);
-    EXPECT_VEC_NEAR(camera.forward, vec(0, std::sin(80.0f * kDegree), std::cos(80.0f * kDegree)), 1e-5f);
-    EXPECT_VEC_NEAR(camera.up, vec(0, std::cos(80.0f * kDegree), -std::sin(80.0f * kDegree)), 1e-5f);
+    EXPECT_VEC_NEAR(camera.forward, vec(0, std::sin(80.0f * kDegree), std::cos(80.0f * kDegree)),
+                    kFloatTolerance);
+    EXPECT_VEC_NEAR(camera.up, vec(0, std::cos(80.0f * kDegree), -std::sin(80.0f * kDegree)),
+                    kFloatTolerance);
 }
 
 TEST_F(CameraTest, AtThePoleOnlyPitchesBackTowardsTheHorizonTakeEffect)
@@ -207,8 +210,8 @@ TEST_F(CameraTest, AtThePoleOnlyPitchesBackTowardsTheHorizonTakeEffect)
     EXPECT_VEC_NEAR(camera.up, up, 0.0f);
 
     camera.Rotate(-0.5f, 0.0f, 0.0f); // down again, facing +Z as before
-    EXPECT_VEC_NEAR(camera.forward, vec(0, std::cos(0.5f), std::sin(0.5f)), 1e-5f);
-    EXPECT_VEC_NEAR(camera.up, vec(0, std::sin(0.5f), -std::cos(0.5f)), 1e-5f);
+    EXPECT_VEC_NEAR(camera.forward, vec(0, std::cos(0.5f), std::sin(0.5f)), kFloatTolerance);
+    EXPECT_VEC_NEAR(camera.up, vec(0, std::sin(0.5f), -std::cos(0.5f)), kFloatTolerance);
 
     // The same at the lower pole.
     CCamera low;
@@ -217,7 +220,7 @@ TEST_F(CameraTest, AtThePoleOnlyPitchesBackTowardsTheHorizonTakeEffect)
     low.Rotate(-0.3f, 0.0f, 0.0f);
     EXPECT_VEC_NEAR(low.forward, vec(0, -1, 0), 0.0f);
     low.Rotate(0.5f, 0.0f, 0.0f);
-    EXPECT_VEC_NEAR(low.forward, vec(0, -std::cos(0.5f), std::sin(0.5f)), 1e-5f);
+    EXPECT_VEC_NEAR(low.forward, vec(0, -std::cos(0.5f), std::sin(0.5f)), kFloatTolerance);
 }
 
 TEST_F(CameraTest, YawAtThePoleKeepsLookingStraightUp)
@@ -226,8 +229,8 @@ TEST_F(CameraTest, YawAtThePoleKeepsLookingStraightUp)
     camera.Rotate(120.0f * kDegree, 0.0f, 0.0f);
     camera.Rotate(0.0f, 1.0f, 0.0f);
     EXPECT_VEC_NEAR(camera.forward, vec(0, 1, 0), 0.0f);
-    EXPECT_NEAR(Dot(camera.up, camera.right), 0.0f, 1e-5f);
-    EXPECT_NEAR(camera.up.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(Dot(camera.up, camera.right), 0.0f, kFloatTolerance);
+    EXPECT_NEAR(camera.up.y, 0.0f, kFloatTolerance);
 }
 
 TEST_F(CameraTest, FrameStaysOrthonormalOverManyTurns)
@@ -240,12 +243,12 @@ TEST_F(CameraTest, FrameStaysOrthonormalOverManyTurns)
         const float pitch = angle(random);
         const float yaw = angle(random);
         camera.Rotate(pitch, yaw, 0.0f);
-        ASSERT_NEAR(camera.forward.Length(), 1.0f, 1e-4f) << i;
-        ASSERT_NEAR(camera.up.Length(), 1.0f, 1e-4f) << i;
-        ASSERT_NEAR(camera.right.Length(), 1.0f, 1e-4f) << i;
-        ASSERT_NEAR(Dot(camera.forward, camera.up), 0.0f, 1e-3f) << i;
-        ASSERT_NEAR(Dot(camera.forward, camera.right), 0.0f, 1e-3f) << i;
-        ASSERT_NEAR(camera.right.y, 0.0f, 1e-3f) << i; // no roll: right stays horizontal
+        ASSERT_NEAR(camera.forward.Length(), 1.0f, kChainTolerance) << i;
+        ASSERT_NEAR(camera.up.Length(), 1.0f, kChainTolerance) << i;
+        ASSERT_NEAR(camera.right.Length(), 1.0f, kChainTolerance) << i;
+        ASSERT_NEAR(Dot(camera.forward, camera.up), 0.0f, kLooseTolerance) << i;
+        ASSERT_NEAR(Dot(camera.forward, camera.right), 0.0f, kLooseTolerance) << i;
+        ASSERT_NEAR(camera.right.y, 0.0f, kLooseTolerance) << i; // no roll: right stays horizontal
     }
 }
 

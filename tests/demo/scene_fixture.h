@@ -15,6 +15,7 @@
 #include "render/renderer.h"
 #include "support/gl_test_context.h"
 #include "support/temp_dir.h"
+#include "support/log_text.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -178,7 +179,7 @@ protected:
         return count;
     }
 
-    std::string Log() const { return dir.ReadFile("log.txt"); }
+    std::string Log() const { return ReadLog(dir); }
 
     // The floats at the start of the buffer bound to the weights' binding point.
     std::vector<float> BlendShapeWeights(int count) const

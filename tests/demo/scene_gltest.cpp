@@ -133,8 +133,8 @@ TEST_F(SceneGL, CharacterFollowsItsPathFacingTheWayItWalks)
     const mat4& t = scene->GetCharacterModel()->GetTransform();
     EXPECT_VEC_NEAR(t.GetTranslation(), position, 0.0f);
     SCOPED_TRACE("local Z along the travel");
-    EXPECT_VEC_NEAR(vec(t.At(0, 2), t.At(1, 2), t.At(2, 2)), direction, 1e-5f);
-    EXPECT_NEAR(t.At(1, 0), 0.0f, 1e-5f) << "local X stays horizontal";
+    EXPECT_VEC_NEAR(vec(t.At(0, 2), t.At(1, 2), t.At(2, 2)), direction, kFloatTolerance);
+    EXPECT_NEAR(t.At(1, 0), 0.0f, kFloatTolerance) << "local X stays horizontal";
     EXPECT_GT(t.At(1, 1), 0.0f) << "local Y points upwards";
 }
 
@@ -204,12 +204,12 @@ TEST_F(SceneGL, CameraSpeedFollowsItsCurve)
     {
         RunFrames(c.frames - done);
         done = c.frames;
-        EXPECT_NEAR(camera->GetVelocity(), c.velocity, 1e-3f) << c.frames;
+        EXPECT_NEAR(camera->GetVelocity(), c.velocity, kLooseTolerance) << c.frames;
     }
     // The camera sits on its path at the controller's distance.
     bool outside = false;
     EXPECT_VEC_NEAR(scene->GetCamera().position, camera->GetPath()->GetPoint(camera->GetTravelled(), outside),
-                    1e-3f);
+                    kLooseTolerance);
 }
 
 TEST_F(SceneGL, F2SwitchesOncePerPressAndThePathCameraResumes)
@@ -236,7 +236,8 @@ TEST_F(SceneGL, F2SwitchesOncePerPressAndThePathCameraResumes)
     CInput::Instance().PressKey('W');
     RunFrames(1);
     CInput::Instance().ReleaseKey('W');
-    EXPECT_VEC_NEAR(scene->GetCamera().position, left + forward * (kFramesPerSecond / 10.0f), 1e-3f);
+    EXPECT_VEC_NEAR(scene->GetCamera().position, left + forward * (kFramesPerSecond / 10.0f),
+                    kLooseTolerance);
 
     CInput::Instance().PressKey(VK_F2);
     RunFrames(1);
@@ -247,7 +248,7 @@ TEST_F(SceneGL, F2SwitchesOncePerPressAndThePathCameraResumes)
     EXPECT_LT(path->GetTravelled(), travelled + 2.0f * 230.0f / kFramesPerSecond) << "resumed, not restarted";
     bool outside = false;
     EXPECT_VEC_NEAR(scene->GetCamera().position, path->GetPath()->GetPoint(path->GetTravelled(), outside),
-                    1e-3f);
+                    kLooseTolerance);
 }
 
 TEST_F(SceneGL, FirstFrameAdvancesByTheTimersStartValues)
@@ -419,11 +420,11 @@ TEST_F(SceneGL, FirstFreeFrameTurnsByTheCursorsDisplacementAndReCentresIt)
     RunFrames(1); // the first free frame: yaw -0.1 radians, no pitch
     vec expected = forward;
     expected.RotateY(-0.1f / 0.017453292f);
-    EXPECT_VEC_NEAR(scene->GetCamera().forward, expected, 1e-4f);
+    EXPECT_VEC_NEAR(scene->GetCamera().forward, expected, kChainTolerance);
     POINT p{0, 0};
     ASSERT_TRUE(::GetCursorPos(&p));
     EXPECT_EQ(p.x, kWidth / 2) << "back at the configured centre, in screen pixels";
     EXPECT_EQ(p.y, kHeight / 2);
     RunFrames(5);
-    EXPECT_VEC_NEAR(scene->GetCamera().forward, expected, 1e-4f); // one displacement turns once
+    EXPECT_VEC_NEAR(scene->GetCamera().forward, expected, kChainTolerance); // one displacement turns once
 }

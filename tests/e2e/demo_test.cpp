@@ -5,6 +5,7 @@
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
+#include "support/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +198,7 @@ protected:
         return static_cast<double>(changed) / static_cast<double>(mask.size());
     }
 
-    std::string Log() const { return dir.ReadFile("log.txt"); }
+    std::string Log() const { return ReadLog(dir); }
 
     void ExpectCleanEnd(int status)
     {

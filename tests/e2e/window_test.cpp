@@ -4,6 +4,7 @@
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
+#include "support/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ protected:
     void ExpectCleanEnd(int status)
     {
         EXPECT_EQ(status, 0) << "stderr:\n" << program.Stderr();
-        const std::string log = dir.ReadFile("log.txt");
+        const std::string log = ReadLog(dir);
         EXPECT_TRUE(LinesAfterEnd(log).empty()) << log;
         EXPECT_EQ(log.find("===============Start "), log.rfind("===============Start "))
             << "one run, one Start";
@@ -119,7 +120,7 @@ TEST(ProgramWithoutDisplay, FailsWithAClearMessage)
     EXPECT_GT(status, 0);
     const std::string err = program.Stderr();
     EXPECT_NE(err.find("display"), std::string::npos) << err;
-    const std::string log = dir.ReadFile("log.txt");
+    const std::string log = ReadLog(dir);
     EXPECT_NE(log.find("<!> "), std::string::npos) << log;
     EXPECT_TRUE(LinesAfterEnd(log).empty()) << log;
 }

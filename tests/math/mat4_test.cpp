@@ -123,36 +123,36 @@ TEST(Mat4, AgreesWithGlmOnRandomInputs)
     for (int round = 0; round < 200; ++round)
     {
         const mat4 a = RandomMatrix(rng), b = RandomMatrix(rng);
-        ExpectMatNear(a * b, ToGlm(a) * ToGlm(b), 1e-4f);
+        ExpectMatNear(a * b, ToGlm(a) * ToGlm(b), kChainTolerance);
 
         const vec t(d(rng), d(rng), d(rng));
         mat4 tr = a;
         tr.Translate(t);
-        ExpectMatNear(tr, glm::translate(ToGlm(a), glm::vec3(t.x, t.y, t.z)), 1e-4f);
+        ExpectMatNear(tr, glm::translate(ToGlm(a), glm::vec3(t.x, t.y, t.z)), kChainTolerance);
         mat4 sc = a;
         sc.Scale(t.x, t.y, t.z);
-        ExpectMatNear(sc, glm::scale(ToGlm(a), glm::vec3(t.x, t.y, t.z)), 1e-4f);
+        ExpectMatNear(sc, glm::scale(ToGlm(a), glm::vec3(t.x, t.y, t.z)), kChainTolerance);
 
         // Inverse of a well-conditioned affine matrix: M * Inverse(M) = I.
         const vec4 q = RandomUnitQuat(rng);
         mat4 m;
         m.SetRotation(q).SetTranslation(t);
         m.Scale(1.5f, 0.7f, 2.0f);
-        ExpectMatNear(m * m.Inverse(), glm::mat4(1.0f), 1e-4f);
-        ExpectMatNear(m.Inverse(), glm::inverse(ToGlm(m)), 1e-3f);
+        ExpectMatNear(m * m.Inverse(), glm::mat4(1.0f), kChainTolerance);
+        ExpectMatNear(m.Inverse(), glm::inverse(ToGlm(m)), kLooseTolerance);
 
         // Quaternion to matrix and back (up to sign).
         mat4 rot;
         rot.SetRotation(q);
         const glm::mat4 g = glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z));
-        ExpectMatNear(rot, g, 1e-5f);
+        ExpectMatNear(rot, g, kFloatTolerance);
         // The first branch divides by 2·sqrt(1 + trace), so it is only accurate well away from 0.
         if (1.0f + rot.m[0] + rot.m[5] + rot.m[10] > 0.1f)
         {
             vec4 back = rot.ToQuaternion();
             if (Dot4(back, q) < 0.0f)
                 back = back * -1.0f;
-            EXPECT_QUAT_NEAR(back, q, 1e-4f);
+            EXPECT_QUAT_NEAR(back, q, kChainTolerance);
         }
 
         // Slerp against GLM's (which also takes the shortest arc).
@@ -164,7 +164,7 @@ TEST(Mat4, AgreesWithGlmOnRandomInputs)
         if (glm::dot(glm::quat(q.w, q.x, q.y, q.z), gq2) < 0.0f)
             gq2 = -gq2;
         const glm::quat ref = glm::slerp(glm::quat(q.w, q.x, q.y, q.z), gq2, s);
-        EXPECT_QUAT_NEAR(mine, vec4(ref.x, ref.y, ref.z, ref.w), 1e-4f);
+        EXPECT_QUAT_NEAR(mine, vec4(ref.x, ref.y, ref.z, ref.w), kChainTolerance);
     }
 }
 
@@ -172,14 +172,15 @@ TEST(Mat4, ProjectionsAgreeWithGlm)
 {
     mat4 p;
     p.Perspective(60.0f, 4.0f / 3.0f, 0.1f, 25000.0f);
-    ExpectMatNear(p, glm::perspective(glm::radians(60.0f), 4.0f / 3.0f, 0.1f, 25000.0f), 1e-4f);
+    ExpectMatNear(p, glm::perspective(glm::radians(60.0f), 4.0f / 3.0f, 0.1f, 25000.0f), kChainTolerance);
     mat4 o;
     o.Ortho(0.0f, 800.0f, 0.0f, 600.0f, -1.0f, 1.0f);
-    ExpectMatNear(o, glm::ortho(0.0f, 800.0f, 0.0f, 600.0f, -1.0f, 1.0f), 1e-6f);
+    ExpectMatNear(o, glm::ortho(0.0f, 800.0f, 0.0f, 600.0f, -1.0f, 1.0f), kTightTolerance);
     mat4 o2;
     o2.Translate(vec(5, 6, 7));
     o2.Ortho(-3.0f, 5.0f, -2.0f, 9.0f, 0.5f, 40.0f);
-    ExpectMatNear(o2, glm::translate(glm::mat4(1.0f), glm::vec3(5, 6, 7)) *
-                          glm::ortho(-3.0f, 5.0f, -2.0f, 9.0f, 0.5f, 40.0f),
-                  1e-5f);
+    ExpectMatNear(o2,
+                  glm::translate(glm::mat4(1.0f), glm::vec3(5, 6, 7)) *
+                      glm::ortho(-3.0f, 5.0f, -2.0f, 9.0f, 0.5f, 40.0f),
+                  kFloatTolerance);
 }

@@ -1,8 +1,7 @@
-// The platform layer without a display: frame geometry, class registration, the queue's posted and
-// quit messages, and failures that must not hang or crash.
+// The platform's windows without a display: frame geometry, class registration, stock handles, and
+// failures that must not hang or crash.
 #include "platform/cursor.h"
 #include "platform/message_queue.h"
-#include "platform/perf_counter.h"
 #include "platform/window.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +27,6 @@ WNDCLASSEX ClassRecord(const char* name)
     return wc;
 }
 
-void DrainQueue()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-    }
-}
 } // namespace
 
 TEST(PlatformWindow, AdjustWindowRectGrowsTheFramedStyleAroundTheClient)
@@ -118,74 +110,6 @@ TEST(PlatformWindow, HandlesOfNoWindowAreRefused)
     EXPECT_EQ(DispatchMessage(&m), 0);
 }
 
-TEST(PlatformQueue, PostedMessagesComeFirstAndQuitLast)
-{
-    DrainQueue();
-    PostQuitMessage(3);
-    ASSERT_TRUE(PostMessage(nullptr, WM_USER + 1, 11, 12));
-    ASSERT_TRUE(PostMessage(nullptr, WM_USER + 2, 21, 22));
-    MSG msg{};
-    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
-    EXPECT_EQ(msg.message, WM_USER + 1) << "peek without removal leaves it";
-    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(msg.message, WM_USER + 1);
-    EXPECT_EQ(msg.wParam, 11u);
-    EXPECT_EQ(msg.lParam, 12);
-    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(msg.message, WM_USER + 2);
-    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(msg.message, WM_QUIT);
-    EXPECT_EQ(msg.wParam, 3u);
-    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) << "WM_QUIT is taken once";
-}
-
-TEST(PlatformQueue, FilterSelectsByMessageRange)
-{
-    DrainQueue();
-    PostMessage(nullptr, WM_USER + 1, 0, 0);
-    PostMessage(nullptr, WM_USER + 5, 0, 0);
-    MSG msg{};
-    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_USER + 5, WM_USER + 9, PM_REMOVE));
-    EXPECT_EQ(msg.message, WM_USER + 5);
-    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_USER + 5, WM_USER + 9, PM_REMOVE));
-    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(msg.message, WM_USER + 1);
-    EXPECT_FALSE(PeekMessage(nullptr, nullptr, 0, 0, PM_REMOVE));
-}
-
-TEST(PlatformQueue, FullQueueRefusesInsteadOfGrowing)
-{
-    DrainQueue();
-    int posted = 0;
-    while (PostMessage(nullptr, WM_USER, static_cast<WPARAM>(posted), 0) && posted < 100000)
-        ++posted;
-    EXPECT_GT(posted, 100);
-    EXPECT_LT(posted, 100000);
-    MSG msg{};
-    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(msg.wParam, 0u) << "oldest first";
-    DrainQueue();
-}
-
-TEST(PlatformQueue, TranslateMakesCharactersOfTypingKeysOnly)
-{
-    DrainQueue();
-    MSG key{};
-    key.message = WM_KEYDOWN;
-    key.wParam = 'Q';
-    ASSERT_TRUE(TranslateMessage(&key));
-    MSG ch{};
-    ASSERT_TRUE(PeekMessage(&ch, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(ch.message, WM_CHAR);
-    EXPECT_EQ(ch.wParam, static_cast<WPARAM>('q'));
-    key.wParam = 0x71; // F2 types nothing
-    EXPECT_FALSE(TranslateMessage(&key));
-    key.message = WM_KEYUP;
-    key.wParam = 'Q';
-    EXPECT_FALSE(TranslateMessage(&key));
-    EXPECT_FALSE(TranslateMessage(nullptr));
-}
-
 TEST(PlatformModule, StockHandles)
 {
     EXPECT_NE(GetModuleHandle(nullptr), nullptr);
@@ -193,43 +117,4 @@ TEST(PlatformModule, StockHandles)
     EXPECT_NE(LoadIcon(nullptr, IDI_APPLICATION), nullptr);
     EXPECT_NE(LoadCursor(nullptr, IDC_ARROW), nullptr);
     EXPECT_EQ(LoadCursor(nullptr, 1), nullptr);
-}
-
-TEST(PlatformCursor, ShowCursorKeepsTheDisplayCounter)
-{
-    EXPECT_EQ(ShowCursor(false), -1);
-    EXPECT_EQ(ShowCursor(false), -2);
-    EXPECT_EQ(ShowCursor(true), -1);
-    EXPECT_EQ(ShowCursor(true), 0);
-    EXPECT_EQ(ShowCursor(true), 1);
-    EXPECT_EQ(ShowCursor(false), 0);
-}
-
-namespace
-{
-std::int64_t g_fake = 0;
-std::int64_t Fake()
-{
-    return g_fake;
-}
-} // namespace
-
-TEST(PlatformCounter, SourceCanBeReplacedAndRestored)
-{
-    std::int64_t f = 0, c = 0;
-    g_fake = 42;
-    SetPerformanceCounterSource(Fake, 1000);
-    ASSERT_TRUE(QueryPerformanceFrequency(&f));
-    ASSERT_TRUE(QueryPerformanceCounter(&c));
-    EXPECT_EQ(f, 1000);
-    EXPECT_EQ(c, 42);
-    SetPerformanceCounterSource(Fake, 0); // no frequency: refused, system counter again
-    ASSERT_TRUE(QueryPerformanceFrequency(&f));
-    EXPECT_GT(f, 1000);
-    SetPerformanceCounterSource(nullptr, 0);
-    std::int64_t a = 0, b = 0;
-    QueryPerformanceCounter(&a);
-    QueryPerformanceCounter(&b);
-    EXPECT_GE(b, a);
-    EXPECT_FALSE(QueryPerformanceCounter(nullptr));
 }

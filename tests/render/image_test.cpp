@@ -3,6 +3,7 @@
 // third-party TGA and JPEG collections.
 #include "render/image.h"
 #include "support/temp_dir.h"
+#include "support/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ std::string JPEG(int width, int height, int components, const std::vector<unsign
 
 bool HasLine(const TempDir& dir, const std::string& line)
 {
-    return dir.ReadFile("log.txt").find("<!> " + line + " <>\n") != std::string::npos;
+    return ReadLog(dir).find("<!> " + line + " <>\n") != std::string::npos;
 }
 
 std::vector<unsigned char> Bytes(std::initializer_list<int> v)

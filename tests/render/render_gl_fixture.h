@@ -7,6 +7,7 @@
 #include "platform/file_io.h"
 #include "support/gl_test_context.h"
 #include "support/temp_dir.h"
+#include "support/log_text.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ protected:
         gl.ClearErrors();
     }
 
-    std::string Log() const { return dir.ReadFile("log.txt"); }
+    std::string Log() const { return ReadLog(dir); }
     bool Logged(const std::string& line) const { return Log().find(line) != std::string::npos; }
 
     // Red, green, blue and alpha of a back-buffer pixel.

@@ -2,6 +2,7 @@
 // stack, Begin2D/End2D, and lines and points found in the read-back pixels.
 #include "render/renderer.h"
 #include "render_gl_fixture.h"
+#include "support/tolerances.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -30,7 +31,8 @@ protected:
     {
         ASSERT_EQ(got.size(), 16u);
         for (int i = 0; i < 16; ++i)
-            EXPECT_NEAR(got[i], want[i], 1e-5f * (1.0f + std::fabs(want[i]))) << what << " element " << i;
+            EXPECT_NEAR(got[i], want[i], kFloatTolerance * (1.0f + std::fabs(want[i])))
+                << what << " element " << i;
     }
     // Pixel coordinates with the identity model-view, ready for line drawing.
     void PixelSpace()
@@ -122,8 +124,8 @@ TEST_F(RendererGL, GlobalUniHoldsModelViewAndThePerspectiveAfterInit)
     ExpectMatrix(modelView, glm::value_ptr(identity), "model-view");
     const glm::mat4 p = glm::perspective(glm::radians(60.0f), 800.0f / 600.0f, 0.1f, 25000.0f);
     ExpectMatrix(projection, glm::value_ptr(p), "projection");
-    EXPECT_NEAR(projection[0], 1.299038f, 1e-5f);
-    EXPECT_NEAR(projection[5], 1.732051f, 1e-5f);
+    EXPECT_NEAR(projection[0], 1.299038f, kFloatTolerance);
+    EXPECT_NEAR(projection[5], 1.732051f, kFloatTolerance);
 
     // Changing a matrix alone changes nothing; the upload does.
     CRenderer& r = CRenderer::Instance();
@@ -151,7 +153,7 @@ TEST_F(RendererGL, Begin2DIsPixelSpaceAndEnd2DRestoresTheViewportProjection)
 
     // SetViewport follows the size it is given.
     r.SetViewport(400, 100);
-    EXPECT_NEAR(GlobalUni(64, 1)[0], 1.732051f / 4.0f, 1e-5f);
+    EXPECT_NEAR(GlobalUni(64, 1)[0], 1.732051f / 4.0f, kFloatTolerance);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 400);

@@ -178,6 +178,57 @@ TEST_F(ShaderProgramGL, SettersWriteTheProgramInUseAndIgnoreUnknownNames)
     EXPECT_FLOAT_EQ(v[4], 1.0f) << "transposed";
 }
 
+namespace
+{
+int g_driverLookups = 0;
+PFNGLGETUNIFORMLOCATIONPROC g_realGetUniformLocation = nullptr;
+
+GLint GLAPIENTRY CountingGetUniformLocation(GLuint program, const GLchar* name)
+{
+    ++g_driverLookups;
+    return g_realGetUniformLocation(program, name);
+}
+} // namespace
+
+TEST_F(ShaderProgramGL, LocationsAreReadAtLinkSoSettersNeverAskTheDriver)
+{
+    Shader("a.vert", std::string("#version 330 core\n") + kBlock +
+                         "layout(location = 0) in vec3 position;\nuniform mat4 bones[4];\n"
+                         "void main() { gl_Position = projection * modelView * bones[gl_VertexID % 4] *"
+                         " vec4(position, 1.0); }\n");
+    Shader("a.frag", "#version 330 core\nuniform vec4 color;\nout vec4 c;\nvoid main() { c = color; }\n");
+    CShaderProgram program;
+    program.Create("a.frag", "a.vert");
+    ASSERT_TRUE(program.IsLinked());
+    const GLuint name = program.GetProgram();
+    // Every spelling the driver takes gives the driver's location.
+    for (const char* uniform : {"color", "bones", "bones[0]", "bones[3]", "nothing", "bones[4]"})
+        EXPECT_EQ(program.GetUniformLocation(uniform), glGetUniformLocation(name, uniform)) << uniform;
+
+    g_realGetUniformLocation = glGetUniformLocation;
+    glGetUniformLocation = CountingGetUniformLocation;
+    g_driverLookups = 0;
+    program.Use();
+    float m[16] = {};
+    m[0] = 2.0f;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        program.SetUniform4f("color", 0.5f, 0.25f, 1.0f, 1.0f);
+        program.SetUniformMatrix4Array("bones", 1, m);
+        program.SetUniformMatrix4("bones[2]", m, false);
+    }
+    glGetUniformLocation = g_realGetUniformLocation;
+    EXPECT_EQ(g_driverLookups, 0);
+
+    float v[16];
+    glGetUniformfv(name, glGetUniformLocation(name, "bones[2]"), v);
+    EXPECT_FLOAT_EQ(v[0], 2.0f);
+    glGetUniformfv(name, glGetUniformLocation(name, "color"), v);
+    EXPECT_FLOAT_EQ(v[1], 0.25f);
+    program.Release();
+    EXPECT_EQ(program.GetUniformLocation("color"), -1) << "a released program forgets its locations";
+}
+
 TEST_F(ShaderProgramGL, AGeometryStageIsBuiltAttachedAndReleased)
 {
     GoodPair();

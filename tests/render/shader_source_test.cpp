@@ -1,6 +1,7 @@
 // The shader include preprocessor, text in and text out on files in a temporary shaders folder.
 #include "render/shader_source.h"
 #include "support/temp_dir.h"
+#include "support/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,12 @@ protected:
         EXPECT_TRUE(text.has_value()) << name;
         return text.value_or("<nothing>");
     }
-    std::string Log() const { return dir.ReadFile("log.txt"); }
+    std::string Log() const { return ReadLog(dir); }
     bool Logged(const std::string& message) const
     {
         return Log().find("<!> " + message + " <>\n") != std::string::npos;
     }
-    size_t Count(const std::string& part) const
-    {
-        const std::string log = Log();
-        size_t n = 0;
-        for (size_t p = log.find(part); p != std::string::npos; p = log.find(part, p + 1))
-            ++n;
-        return n;
-    }
+    size_t Count(const std::string& part) const { return CountOccurrences(Log(), part); }
 
     TempDir dir;
 };

@@ -2,6 +2,7 @@
 // counts, the bad-type and not-found fallbacks, retries of failed names, Release and PrintTextures.
 #include "render/texture_manager.h"
 #include "render_gl_fixture.h"
+#include "support/log_text.h"
 
 using namespace render_test;
 
@@ -20,14 +21,7 @@ protected:
         dir.WriteFile("outside.tga", MakeTGA(2, 2, false, px));
     }
     static OGL_TEXTURE* Default() { return CTextureManager::Instance().GetRecords()[0].texture.get(); }
-    size_t Count(const std::string& part) const
-    {
-        const std::string log = Log();
-        size_t n = 0;
-        for (size_t p = log.find(part); p != std::string::npos; p = log.find(part, p + 1))
-            ++n;
-        return n;
-    }
+    size_t Count(const std::string& part) const { return CountOccurrences(Log(), part); }
 };
 } // namespace
 

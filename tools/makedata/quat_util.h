@@ -2,11 +2,11 @@
 // small scalar shaping functions for procedural motion. Engine math stays untouched.
 #pragma once
 
+#include "math/scalar.h"
 #include "math/vec.h"
 #include "math/vec4.h"
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kDegToRad = kPi / 180.0f;
 
 // Unit quaternion of a right-handed rotation about axis (any non-zero length) by degrees.
 vec4 QuatAxisAngle(const vec& axis, float degrees);

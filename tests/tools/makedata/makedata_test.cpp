@@ -312,12 +312,12 @@ TEST_F(GeneratedData, ClipsLoopWithoutSeamAndHelloMovesOnlyTheRightArm)
             const auto& keys = t.rot_graph->GetNodes();
             ASSERT_GE(keys.size(), 2u);
             EXPECT_NEAR(keys.back().time, c.seconds, 0.01f) << c.file;
-            EXPECT_NEAR(keys.front().time, 0.0f, 1e-6f);
+            EXPECT_NEAR(keys.front().time, 0.0f, kTightTolerance);
             EXPECT_LT(AngleDegrees(keys.front().value, keys.back().value), 0.01f)
                 << c.file << " " << t.bone->Name();
             for (const auto& k : keys)
             {
-                EXPECT_NEAR(Dot4(k.value, k.value), 1.0f, 1e-4f)
+                EXPECT_NEAR(Dot4(k.value, k.value), 1.0f, kChainTolerance)
                     << c.file; // x, y, z stored of a unit quaternion
                 EXPECT_LE(k.value.w, 0.0f);
             }

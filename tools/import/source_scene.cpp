@@ -3,8 +3,12 @@
 #include "tools/import/source_scene.h"
 
 #include <assimp/postprocess.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/wait.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace
 {
@@ -17,6 +21,42 @@ int MetaInt(const aiMetadata* meta, const char* key, int fallback)
     if (meta && meta->Get(key, value))
         return value;
     return fallback;
+}
+
+void Configure(Assimp::Importer& importer)
+{
+    importer.SetPropertyInteger(AI_CONFIG_PP_SLM_VERTEX_LIMIT, 65535);
+    importer.SetPropertyInteger(AI_CONFIG_PP_SLM_TRIANGLE_LIMIT, 65535);
+    // Points and lines are not drawn; their meshes are removed.
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+}
+
+// Assimp's readers trust parts of some malformed files (Assimp 5.2 crashes on a glTF skin without
+// inverse bind matrices), so a first read runs in a child process, its output discarded. True when it
+// ended normally, whether or not it read the file; the parent's own read then gives the error text.
+bool TrialReadEnds(const std::string& path)
+{
+    constexpr int kRead = 0, kRefused = 3;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return true; // no child: read without the guard
+    if (pid == 0)
+    {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+        {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        Assimp::Importer importer;
+        Configure(importer);
+        _exit(importer.ReadFile(path, kFlags) ? kRead : kRefused);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(status) && (WEXITSTATUS(status) == kRead || WEXITSTATUS(status) == kRefused);
 }
 
 // FBX files name their up, front and right axes; the other formats reach Assimp as +Y up already
@@ -62,11 +102,13 @@ bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     out.bvh = ext == ".bvh";
 
+    if (!TrialReadEnds(path))
+    {
+        error = path + ": cannot be read (the reader stopped on malformed data)";
+        return false;
+    }
     out.importer = std::make_unique<Assimp::Importer>();
-    out.importer->SetPropertyInteger(AI_CONFIG_PP_SLM_VERTEX_LIMIT, 65535);
-    out.importer->SetPropertyInteger(AI_CONFIG_PP_SLM_TRIANGLE_LIMIT, 65535);
-    // Points and lines are not drawn; their meshes are removed.
-    out.importer->SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    Configure(*out.importer);
     out.scene = out.importer->ReadFile(path, kFlags);
     if (!out.scene || !out.scene->mRootNode)
     {

@@ -22,7 +22,7 @@ void AppendFloat(std::vector<unsigned char>& b, float f)
 
 // A glTF of one triangle list whose mesh has the given name; with roots > 0 it is skinned to that
 // many joints, each a node of its own at the top of the scene (so none can be merged into a parent).
-std::string GeneratedGltf(const std::string& meshName, int roots)
+std::string GeneratedGltf(const std::string& meshName, int roots, bool inverseBinds = true)
 {
     const int vertices = roots > 0 ? ((roots + 2) / 3) * 3 : 3;
     std::vector<unsigned char> buffer;
@@ -41,7 +41,7 @@ std::string GeneratedGltf(const std::string& meshName, int roots)
             AppendFloat(buffer, w);
     const size_t weights = buffer.size() - positions - joints;
     // Identity inverse bind matrices (Assimp's glTF reader needs them).
-    for (int j = 0; j < roots; ++j)
+    for (int j = 0; j < roots && inverseBinds; ++j)
         for (int e = 0; e < 16; ++e)
             AppendFloat(buffer, e % 5 == 0 ? 1.0f : 0.0f);
     const size_t binds = buffer.size() - positions - joints - weights;
@@ -76,7 +76,9 @@ std::string GeneratedGltf(const std::string& meshName, int roots)
     return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" + sceneNodes +
            "]}],\"nodes\":[" + nodes + "],\"meshes\":[{\"name\":\"" + meshName +
            "\",\"primitives\":[{\"attributes\":{" + attributes + "}}]}]," +
-           (roots > 0 ? "\"skins\":[{\"inverseBindMatrices\":3,\"joints\":[" + jointList + "]}]," : "") +
+           (roots > 0 ? "\"skins\":[{" + std::string(inverseBinds ? "\"inverseBindMatrices\":3," : "") +
+                            "\"joints\":[" + jointList + "]}],"
+                      : "") +
            "\"accessors\":[" + accessors + "],\"bufferViews\":[" + views +
            "],\"buffers\":[{\"byteLength\":" + std::to_string(buffer.size()) +
            ",\"uri\":\"data:application/octet-stream;base64," + Base64(buffer) + "\"}]}";
@@ -115,6 +117,8 @@ TEST(Importer, BadInputGetsOneLineAStatusAndNoFile)
                                 "\"nodes\":[{\"name\":\"nothing\"}]}");
     dir.WriteFile("longname.gltf", GeneratedGltf(std::string(70, 'n'), 0));
     dir.WriteFile("roots.gltf", GeneratedGltf("body", 40));
+    // Assimp's own reader stops the process on this one; the importer reports it.
+    dir.WriteFile("nobinds.gltf", GeneratedGltf("body", 3, false));
     const bool real = HaveRealData();
     if (real)
         dir.WriteFile("cut.glb", Truncated(kRealData + "/gltf/CesiumMan.glb", 4000));
@@ -130,6 +134,7 @@ TEST(Importer, BadInputGetsOneLineAStatusAndNoFile)
         {{"empty.gltf", "out"}, 1, "empty.gltf: holds no mesh and no animation"},
         {{"longname.gltf", "out"}, 1, "is 70 bytes long; the model file keeps 63"},
         {{"roots.gltf", "out"}, 1, "40 bones, still 40 after dropping unused and merging light leaves"},
+        {{"nobinds.gltf", "out"}, 1, "nobinds.gltf: cannot be read (the reader stopped on malformed data)"},
         {{"noise.gltf", "out", "--height", "-3"}, 2, "--height takes a positive number"},
         {{"noise.gltf"}, 2, "usage: xq2import"},
     };

@@ -20,11 +20,44 @@ void AppendFloat(std::vector<unsigned char>& b, float f)
     b.insert(b.end(), raw, raw + 4);
 }
 
-// A glTF of one triangle list whose mesh has the given name; with roots > 0 it is skinned to that
-// many joints, each a node of its own at the top of the scene (so none can be merged into a parent).
-std::string GeneratedGltf(const std::string& meshName, int roots, bool inverseBinds = true)
+// The joints of a generated skin: each joint's parent (-1 for a joint at the top of the scene) and
+// the joint each vertex follows in full.
+struct GEN_SKIN
 {
-    const int vertices = roots > 0 ? ((roots + 2) / 3) * 3 : 3;
+    std::vector<int> parents;
+    std::vector<int> vertexJoint;
+};
+
+// roots joints, each at the top of the scene (so none can be merged into a parent), the vertices
+// shared out among them in turn.
+GEN_SKIN Roots(int roots)
+{
+    GEN_SKIN skin;
+    skin.parents.assign(static_cast<size_t>(roots), -1);
+    for (int v = 0; v < ((roots + 2) / 3) * 3; ++v)
+        skin.vertexJoint.push_back(v % roots);
+    return skin;
+}
+
+// A root joint with used children that carry one triangle each, unused children that carry none,
+// and twice as many triangles of its own.
+GEN_SKIN Star(int used, int unused)
+{
+    GEN_SKIN skin;
+    skin.parents.assign(static_cast<size_t>(1 + used + unused), 0);
+    skin.parents[0] = -1;
+    for (int t = 0; t < 2 * used; ++t)
+        skin.vertexJoint.insert(skin.vertexJoint.end(), 3, 0);
+    for (int c = 1; c <= used; ++c)
+        skin.vertexJoint.insert(skin.vertexJoint.end(), 3, c);
+    return skin;
+}
+
+// A glTF of one triangle list whose mesh has the given name, skinned when skin has joints.
+std::string GeneratedGltf(const std::string& meshName, const GEN_SKIN& skin, bool inverseBinds = true)
+{
+    const int roots = static_cast<int>(skin.parents.size());
+    const int vertices = roots > 0 ? static_cast<int>(skin.vertexJoint.size()) : 3;
     std::vector<unsigned char> buffer;
     for (int v = 0; v < vertices; ++v)
     {
@@ -34,7 +67,8 @@ std::string GeneratedGltf(const std::string& meshName, int roots, bool inverseBi
     }
     const size_t positions = buffer.size();
     for (int v = 0; v < vertices && roots > 0; ++v)
-        buffer.insert(buffer.end(), {static_cast<unsigned char>(v % roots), 0, 0, 0});
+        buffer.insert(buffer.end(),
+                      {static_cast<unsigned char>(skin.vertexJoint[static_cast<size_t>(v)]), 0, 0, 0});
     const size_t joints = buffer.size() - positions;
     for (int v = 0; v < vertices && roots > 0; ++v)
         for (float w : {1.0f, 0.0f, 0.0f, 0.0f})
@@ -50,8 +84,14 @@ std::string GeneratedGltf(const std::string& meshName, int roots, bool inverseBi
     std::string sceneNodes = "0", jointList;
     for (int j = 0; j < roots; ++j)
     {
-        nodes += ",{\"name\":\"joint" + std::to_string(j) + "\"}";
-        sceneNodes += "," + std::to_string(j + 1);
+        std::string children;
+        for (int c = 0; c < roots; ++c)
+            if (skin.parents[static_cast<size_t>(c)] == j)
+                children += (children.empty() ? "" : ",") + std::to_string(c + 1);
+        nodes += ",{\"name\":\"joint" + std::to_string(j) + "\"" +
+                 (children.empty() ? "" : ",\"children\":[" + children + "]") + "}";
+        if (skin.parents[static_cast<size_t>(j)] < 0)
+            sceneNodes += "," + std::to_string(j + 1);
         jointList += (j ? "," : "") + std::to_string(j + 1);
     }
     std::string attributes = "\"POSITION\":0";
@@ -115,10 +155,10 @@ TEST(Importer, BadInputGetsOneLineAStatusAndNoFile)
     dir.WriteFile("noise.gltf", "{ this is not json");
     dir.WriteFile("empty.gltf", "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
                                 "\"nodes\":[{\"name\":\"nothing\"}]}");
-    dir.WriteFile("longname.gltf", GeneratedGltf(std::string(70, 'n'), 0));
-    dir.WriteFile("roots.gltf", GeneratedGltf("body", 40));
+    dir.WriteFile("longname.gltf", GeneratedGltf(std::string(70, 'n'), {}));
+    dir.WriteFile("roots.gltf", GeneratedGltf("body", Roots(40)));
     // Assimp's own reader stops the process on this one; the importer reports it.
-    dir.WriteFile("nobinds.gltf", GeneratedGltf("body", 3, false));
+    dir.WriteFile("nobinds.gltf", GeneratedGltf("body", Roots(3), false));
     const bool real = HaveRealData();
     if (real)
         dir.WriteFile("cut.glb", Truncated(kRealData + "/gltf/CesiumMan.glb", 4000));
@@ -154,7 +194,7 @@ TEST(Importer, BadInputGetsOneLineAStatusAndNoFile)
 TEST(Importer, GeneratedSkinWithinTheLimitImportsAndTheListWritesNothing)
 {
     TempDir dir;
-    dir.WriteFile("skin.gltf", GeneratedGltf("body", 3));
+    dir.WriteFile("skin.gltf", GeneratedGltf("body", Roots(3)));
     const RUN list = Import({"skin.gltf", "--list"}, dir.Path());
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_NE(list.out.find("bones: 3"), std::string::npos) << list.out;
@@ -183,5 +223,28 @@ TEST(Importer, TwoRunsWriteTheSameBytes)
     {
         EXPECT_EQ(a[i].first, b[i].first);
         EXPECT_TRUE(a[i].second == b[i].second) << a[i].first << " differs between runs";
+    }
+}
+
+TEST(Importer, MoreThan32BonesDropUnusedThenMergeTheLightestLeaves)
+{
+    TempDir dir;
+    const struct
+    {
+        int used, unused;
+        const char* summary; // the model line's bone count and its reduction
+    } cases[] = {
+        {20, 5, "21 bones, scale"},                              // within the limit: nothing changes
+        {31, 6, "32 bones (of 38: 6 unused dropped, 0 merged)"}, // dropping is enough
+        {39, 5, "32 bones (of 45: 5 unused dropped, 8 merged)"}, // then eight leaves merge
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.summary);
+        dir.WriteFile("star.gltf", GeneratedGltf("body", Star(c.used, c.unused)));
+        const std::string out = "star" + std::to_string(c.used);
+        const RUN run = Import({"star.gltf", out}, dir.Path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
     }
 }

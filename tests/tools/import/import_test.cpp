@@ -234,7 +234,7 @@ TEST(Importer, MoreThan32BonesDropUnusedThenMergeTheLightestLeaves)
         int used, unused;
         const char* summary; // the model line's bone count and its reduction
     } cases[] = {
-        {20, 5, "21 bones, scale"},                              // within the limit: nothing changes
+        {20, 5, "26 bones, scale"},                              // within the limit: unused bones stay
         {31, 6, "32 bones (of 38: 6 unused dropped, 0 merged)"}, // dropping is enough
         {39, 5, "32 bones (of 45: 5 unused dropped, 8 merged)"}, // then eight leaves merge
     };

@@ -69,6 +69,7 @@ bool CViewerScene::Init()
     LoadMorphTargets();
     ComputeBounds();
     camera.Frame(boundsMin, boundsMax, CRenderer::Instance().GetFov());
+    UpdateLabel();
     if (!content.stills)
         PlayClip(0);
     return true;
@@ -130,6 +131,7 @@ void CViewerScene::PlayClip(int index)
         return;
     skeleton->PlayAnimation(index);
     playing = index;
+    UpdateLabel();
 }
 
 void CViewerScene::NextMorphTarget()
@@ -230,11 +232,12 @@ void CViewerScene::DrawModel()
     model->Draw();
 }
 
-std::string CViewerScene::ClipLabel() const
+void CViewerScene::UpdateLabel()
 {
     if (playing < 0 || playing >= static_cast<int>(content.clips.size()))
-        return "bind pose";
-    return std::to_string(playing + 1) + " " + content.clips[static_cast<size_t>(playing)];
+        label = "bind pose";
+    else
+        label = std::to_string(playing + 1) + " " + content.clips[static_cast<size_t>(playing)];
 }
 
 void CViewerScene::StepStills()
@@ -290,7 +293,7 @@ void CViewerScene::Frame()
     r.UploadModelView();
     CFont& font = CFont::Instance();
     font.Print(0, 0, "FPS %f", timer.GetFPS());
-    font.Print(0, kTextLine, "%s%s  morph %d", ClipLabel().c_str(), paused ? " (paused)" : "", morphTarget);
+    font.Print(0, kTextLine, "%s%s  morph %d", label.c_str(), paused ? " (paused)" : "", morphTarget);
     CControllerManager::Instance().Update(dt);
     if (content.stills && !finished)
         StepStills();

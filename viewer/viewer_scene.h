@@ -79,7 +79,8 @@ private:
     void DrawGrid() const;
     void DrawModel();
     void StepStills();
-    std::string ClipLabel() const;
+    // The text line naming the playing clip; made when the clip changes, so the frame allocates nothing.
+    void UpdateLabel();
 
     VIEWER_CONTENT content;
     COrbitCamera camera;
@@ -104,5 +105,6 @@ private:
     float stageTime = 0.0f;
     int stageFrames = 0;
     std::string pendingStill;
+    std::string label;
     bool finished = false;
 };

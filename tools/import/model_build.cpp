@@ -290,6 +290,22 @@ bool BuildModel(const SOURCE_SCENE& source, const SKELETON_PLAN& plan, const std
                                 std::max(high.z, v.position.z));
             first = false;
         }
+    if (!first && !(std::isfinite(low.x) && std::isfinite(low.y) && std::isfinite(low.z) &&
+                    std::isfinite(high.x) && std::isfinite(high.y) && std::isfinite(high.z)))
+    {
+        error = "vertex positions that are not finite numbers";
+        return false;
+    }
+    for (const PLAN_BONE& b : plan.bones)
+    {
+        const DVEC p = TranslationOf(b.world);
+        const DQUAT q = RotationOf(b.world);
+        if (!std::isfinite(p.x + p.y + p.z + q.x + q.y + q.z + q.w))
+        {
+            error = std::string("bone ") + b.node->mName.C_Str() + " has a bind pose that is not finite";
+            return false;
+        }
+    }
     // Height is the y extent; a flat model lying in the ground plane is measured along its longest side.
     const double longest = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
     const double extent = high.y - low.y >= kFlatShare * longest ? high.y - low.y : longest;

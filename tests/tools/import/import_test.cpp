@@ -179,7 +179,16 @@ TEST(Importer, BadInputGetsOneLineAStatusAndNoFile)
         {{"noise.gltf"}, 2, "usage: xq2import"},
     };
     if (real)
+    {
         cases.push_back({{"cut.glb", "out"}, 1, "cut.glb: cannot be read"});
+        cases.push_back(
+            {{kRealData + "/gltf/malformed_assimp/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb", "out"},
+             1,
+             "BoxWithInfinites.glb: vertex positions that are not finite numbers"});
+        cases.push_back({{kRealData + "/gltf/malformed_assimp/RecursiveNodes/RecursiveNodes.gltf", "out"},
+                         1,
+                         "RecursiveNodes.gltf: cannot be read"});
+    }
     for (const CASE& c : cases)
     {
         const RUN run = Import(c.args, dir.Path());

@@ -35,7 +35,8 @@ TEST(ViewerContent, AModelTakesTheClipsGivenInTheirOrder)
         dir.WriteFile(name, "x");
     VIEWER_CONTENT content;
     std::string error;
-    ASSERT_TRUE(FindViewerContent({"m/hero.xq2", "clips/wave.xqa", "clips/bow.xqa"}, content, error)) << error;
+    ASSERT_TRUE(FindViewerContent({"m/hero.xq2", "clips/wave.xqa", "clips/bow.xqa"}, content, error))
+        << error;
     EXPECT_FALSE(content.stills);
     EXPECT_EQ(content.model, "hero.xq2");
     EXPECT_EQ(content.clips, (std::vector<std::string>{"../clips/wave.xqa", "../clips/bow.xqa"}));

@@ -3,6 +3,8 @@
 #include "import_fixtures.h"
 #include "support/temp_dir.h"
 
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -256,4 +258,85 @@ TEST(Importer, MoreThan32BonesDropUnusedThenMergeTheLightestLeaves)
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
     }
+}
+
+TEST(Importer, ClipsKeepTheSourcesFrameTimesAndCloseItsLoops)
+{
+    if (!HaveRealData())
+        GTEST_SKIP() << "no third-party models under " << kRealData;
+    TempDir dir;
+    int loopingClips = 0, onFrameClips = 0;
+    for (const char* sample :
+         {"gltf/CesiumMan.glb", "gltf/RiggedFigure.glb", "gltf/SimpleSkin/SimpleSkin.gltf"})
+    {
+        SCOPED_TRACE(sample);
+        const std::string input = kRealData + "/" + sample;
+        ASSERT_EQ(Import({input, "."}, dir.Path()).status, 0);
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(input, 0);
+        ASSERT_TRUE(scene && scene->mNumAnimations > 0);
+        const aiAnimation* animation = scene->mAnimations[0];
+        const double tps = animation->mTicksPerSecond > 0 ? animation->mTicksPerSecond : 25.0;
+        const std::string name = fs::path(sample).stem().string();
+        const XQA_FILE clip = ReadClip(Bytes(name + "_clip0.xqa"));
+        int closed = 0, open = 0;
+        for (unsigned c = 0; c < animation->mNumChannels; ++c)
+        {
+            const aiNodeAnim* channel = animation->mChannels[c];
+            if (channel->mNumRotationKeys < 2)
+                continue;
+            const aiQuaternion& first = channel->mRotationKeys[0].mValue;
+            const aiQuaternion& last = channel->mRotationKeys[channel->mNumRotationKeys - 1].mValue;
+            const bool loops = std::fabs(std::fabs(first.w * last.w + first.x * last.x + first.y * last.y +
+                                                   first.z * last.z) -
+                                         1.0) < 1e-7;
+            (loops ? closed : open) += 1;
+        }
+        // Every block of a clip whose source channels all return to their first rotation ends on
+        // exactly its first key.
+        loopingClips += open == 0 ? 1 : 0;
+        if (open == 0)
+            for (const auto& bone : clip.bones)
+            {
+                ASSERT_FALSE(bone.second.empty());
+                EXPECT_EQ(bone.second.front().rotation.x, bone.second.back().rotation.x)
+                    << "bone " << bone.first;
+                EXPECT_EQ(bone.second.front().rotation.y, bone.second.back().rotation.y)
+                    << "bone " << bone.first;
+                EXPECT_EQ(bone.second.front().rotation.z, bone.second.back().rotation.z)
+                    << "bone " << bone.first;
+            }
+        // Source keys on frames are kept as they are: no more keys than the source has, at its frames.
+        bool onFrames = true;
+        for (unsigned c = 0; c < animation->mNumChannels; ++c)
+            for (unsigned k = 0; k < animation->mChannels[c]->mNumRotationKeys; ++k)
+            {
+                const double f = animation->mChannels[c]->mRotationKeys[k].mTime / tps * 30.0;
+                onFrames = onFrames && std::fabs(f - std::round(f)) < 1e-3;
+            }
+        for (const auto& bone : clip.bones)
+        {
+            EXPECT_EQ(bone.second.front().frame, 0.0f);
+            EXPECT_EQ(bone.second.back().frame, static_cast<float>(clip.total));
+            if (!onFrames)
+            {
+                EXPECT_EQ(bone.second.size(), static_cast<size_t>(clip.total) + 1) << "every frame";
+            }
+            for (const XQA_KEY& k : bone.second)
+                EXPECT_EQ(k.frame, std::round(k.frame));
+        }
+        onFrameClips += onFrames ? 1 : 0;
+        if (onFrames)
+        {
+            size_t most = 0;
+            for (unsigned c = 0; c < animation->mNumChannels; ++c)
+                most = std::max<size_t>(most, animation->mChannels[c]->mNumRotationKeys);
+            for (const auto& bone : clip.bones)
+                EXPECT_LE(bone.second.size(), most + 2) << "the source's key times and both ends";
+        }
+        EXPECT_GT(closed + open, 0);
+    }
+    EXPECT_GT(loopingClips, 0) << "a sample that loops";
+    EXPECT_GT(onFrameClips, 0) << "a sample keyed on frames";
+    EXPECT_LT(onFrameClips, 3) << "a sample resampled";
 }

@@ -90,9 +90,9 @@ size_t VertexCount(const CMODEL& model)
 struct SKIN_SAMPLE
 {
     const char* file;
-    const char* name; // what the outputs are named after
-    unsigned bones;   // the skin's joints (the avatar: 35, of which 18 skin no vertex and lead to none)
-    size_t vertices;  // the file's vertices
+    const char* name;                               // what the outputs are named after
+    unsigned bones;                                 // the skin's joints
+    size_t vertices;                                // the file's vertices
     std::vector<std::pair<const char*, int>> clips; // clip and its length in frames at 30 per second
 };
 

@@ -1,6 +1,8 @@
 # The two commands of the README:
 #   make run   build Release, prepare build/run/, start the demo there (headless: Xvfb + screenshots)
 #   make test  build Debug with AddressSanitizer + UndefinedBehaviorSanitizer, run every test
+# and for imported characters:
+#   make view FOLDER=dir   build Release, show dir in the viewer (headless: Xvfb + stills)
 # Everything else is CMake; this file only wires the steps together.
 
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
@@ -8,7 +10,7 @@ ROOT    := $(CURDIR)
 RELEASE := $(ROOT)/build/release
 DEBUG   := $(ROOT)/build/debug
 
-.PHONY: run test deps build-release build-debug clean
+.PHONY: run test view deps build-release build-debug clean
 
 deps:
 	@bash scripts/deps.sh
@@ -20,6 +22,9 @@ build-release: deps
 
 run: build-release
 	@bash scripts/run_demo.sh $(ROOT)/build/bin/animdemo $(ROOT)/build/run
+
+view: build-release
+	@bash scripts/run_viewer.sh $(ROOT)/build/bin/animview "$(FOLDER)"
 
 build-debug: deps
 	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DANIM_SANITIZE=ON >/dev/null

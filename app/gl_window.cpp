@@ -15,8 +15,6 @@
 
 #include <GL/glew.h>
 
-GLWindow g_GLWindow;
-
 namespace
 {
 const char* kClassName = "GLWindowClass";
@@ -71,7 +69,7 @@ int GLWindow::Run()
     {
         InitGL();
         // Without a scene (a failed device context, pixel format or context) no frame may run.
-        if (scene)
+        if (HasScene())
         {
             OnInit();
             result = MessageLoop();
@@ -152,8 +150,7 @@ void GLWindow::InitGL()
     InitSubsystems();
     subsystemsStarted = true;
 
-    scene = new CScene(timer);
-    scene->Init();
+    CreateScene();
 
     ShowWindow(hwnd, SW_SHOW);
     SetForegroundWindow(hwnd);
@@ -161,6 +158,23 @@ void GLWindow::InitGL()
 
     GetCurrentDirectory(CConfig::kDirSize, CConfig::Instance().workingDir);
     EnableVSync();
+}
+
+void GLWindow::CreateScene()
+{
+    scene = new CScene(timer);
+    scene->Init();
+}
+
+void GLWindow::FrameScene()
+{
+    scene->Frame();
+}
+
+void GLWindow::DestroyScene()
+{
+    delete scene;
+    scene = nullptr;
 }
 
 int GLWindow::MessageLoop()
@@ -184,8 +198,8 @@ int GLWindow::MessageLoop()
             if (CInput::Instance().IsKeyDown(VK_ESCAPE))
                 return 0;
             CRenderer::Instance().Clear();
-            if (scene)
-                scene->Frame();
+            if (HasScene())
+                FrameScene();
             SwapBuffers(hdc);
             timer.Stop();
         }
@@ -221,11 +235,7 @@ void GLWindow::Release()
         hwnd = nullptr;
     }
     UnregisterClass(kClassName, hInstance);
-    if (scene)
-    {
-        delete scene;
-        scene = nullptr;
-    }
+    DestroyScene();
     // Services that never started hold nothing, and releasing them would make their GPU objects
     // without a context; the log's End banner is written in every case.
     if (subsystemsStarted)

@@ -1,6 +1,7 @@
 // GLWindow: the one application window - its window class, device context and OpenGL contexts, the
-// demo scene it creates once the context exists, and the message-and-frame loop. The global instance
-// g_GLWindow is built during static initialisation; the entry point runs it, the demo reads its timer.
+// demo scene it creates once the context exists, and the message-and-frame loop. The demo's global
+// instance g_GLWindow is built during static initialisation; its entry point runs it. Another
+// program hosts its own scene by deriving from it and overriding the three scene hooks.
 #pragma once
 
 #include "core/timer.h"
@@ -37,6 +38,15 @@ public:
     int MessageLoop();
     // Contexts, device context, window and class, scene, subsystems; copes with any partial state.
     void Release();
+
+    // The scene hooks, the demo scene here. CreateScene: once the subsystems run, makes and
+    // initialises what the window shows (HasScene is false afterwards when it could not).
+    virtual void CreateScene();
+    // One frame of it, between the clear and the buffer swap.
+    virtual void FrameScene();
+    // Deletes it; called before the subsystems are released.
+    virtual void DestroyScene();
+    virtual bool HasScene() const { return scene != nullptr; }
 
     // The class's window procedure: finds the object through the window's user data.
     static LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks every include of the source folders against the layer arrows:
-#   app -> demo -> assets -> anim -> core -> platform,  assets -> render -> core,  math everywhere.
+#   app -> demo | viewer -> assets -> anim -> core -> platform,  assets -> render -> core,  math everywhere.
 # A folder may include itself and the folders listed for it; "platform/win_types.h" stands for the
 # plain type names that every layer may use. Only platform/ includes SDL; math, core and anim
 # include no OpenGL; platform/testing is for tests only.
@@ -18,7 +18,8 @@ declare -A allowed=(
   [anim]="anim core math platform/win_types.h"
   [assets]="assets anim render core math platform/win_types.h"
   [demo]="demo assets anim render core math platform/win_types.h"
-  [app]="app demo assets anim render core platform math"
+  [viewer]="viewer assets anim render core math platform/win_types.h"
+  [app]="app demo viewer assets anim render core platform math"
 )
 no_gl=" math core anim "
 

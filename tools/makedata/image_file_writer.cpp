@@ -1,4 +1,4 @@
-// BMP, TGA and JPEG encoders for the generated textures.
+// BMP and TGA through stb_image_write, JPEG through libjpeg, for the generated textures.
 #include "tools/makedata/image_file_writer.h"
 
 #include "tools/writers/binary_writer.h"
@@ -6,45 +6,38 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <jpeglib.h>
+#include <stb_image_write.h>
+#include <vector>
+
+namespace
+{
+// stb_image_write's callback: appends each piece to the file's bytes.
+void AppendBytes(void* context, void* data, int size)
+{
+    static_cast<CBinaryWriter*>(context)->PutRaw(data, static_cast<size_t>(size));
+}
+
+// Rows go to stb_image_write top row first; the picture keeps the bottom row first.
+std::vector<uint8_t> TopRowFirst(const GEN_IMAGE& image)
+{
+    const size_t row = static_cast<size_t>(image.width) * static_cast<size_t>(image.channels);
+    std::vector<uint8_t> rows(image.pixels.size());
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(&rows[static_cast<size_t>(image.height - 1 - y) * row], image.At(0, y), row);
+    return rows;
+}
+} // namespace
 
 bool SaveBMP(const std::string& path, const GEN_IMAGE& image)
 {
     if (image.channels != 3 || image.width <= 0 || image.height <= 0)
         return false;
-    const uint32_t rowBytes = (static_cast<uint32_t>(image.width) * 3u + 3u) & ~3u;
-    const uint32_t dataBytes = rowBytes * static_cast<uint32_t>(image.height);
+    const std::vector<uint8_t> rows = TopRowFirst(image);
     CBinaryWriter out;
-    // BITMAPFILEHEADER
-    out.PutU8('B');
-    out.PutU8('M');
-    out.PutU32(14 + 40 + dataBytes);
-    out.PutU32(0);
-    out.PutU32(14 + 40);
-    // BITMAPINFOHEADER: bottom-up rows, 24 bits, no compression
-    out.PutU32(40);
-    out.PutI32(image.width);
-    out.PutI32(image.height);
-    out.PutU16(1);
-    out.PutU16(24);
-    out.PutU32(0);
-    out.PutU32(dataBytes);
-    out.PutI32(2835); // 72 dpi
-    out.PutI32(2835);
-    out.PutU32(0);
-    out.PutU32(0);
-    for (int y = 0; y < image.height; ++y)
-    {
-        for (int x = 0; x < image.width; ++x)
-        {
-            const uint8_t* p = image.At(x, y);
-            out.PutU8(p[2]);
-            out.PutU8(p[1]);
-            out.PutU8(p[0]);
-        }
-        for (uint32_t pad = static_cast<uint32_t>(image.width) * 3u; pad < rowBytes; ++pad)
-            out.PutU8(0);
-    }
+    if (!stbi_write_bmp_to_func(AppendBytes, &out, image.width, image.height, 3, rows.data()))
+        return false;
     return out.SaveTo(path.c_str());
 }
 
@@ -53,28 +46,12 @@ bool SaveTGA(const std::string& path, const GEN_IMAGE& image)
     if ((image.channels != 3 && image.channels != 4) || image.width <= 0 || image.height <= 0 ||
         image.width > 65535 || image.height > 65535)
         return false;
+    const std::vector<uint8_t> rows = TopRowFirst(image);
     CBinaryWriter out;
-    out.PutU8(0); // no image ID
-    out.PutU8(0); // no colour map
-    out.PutU8(2); // uncompressed true colour
-    for (int i = 0; i < 5; ++i)
-        out.PutU8(0); // colour-map fields
-    out.PutU16(0);    // x origin
-    out.PutU16(0);    // y origin
-    out.PutU16(static_cast<uint16_t>(image.width));
-    out.PutU16(static_cast<uint16_t>(image.height));
-    out.PutU8(static_cast<uint8_t>(image.channels * 8));
-    out.PutU8(image.channels == 4 ? 8 : 0); // alpha bits; origin bottom-left
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-        {
-            const uint8_t* p = image.At(x, y);
-            out.PutU8(p[2]);
-            out.PutU8(p[1]);
-            out.PutU8(p[0]);
-            if (image.channels == 4)
-                out.PutU8(p[3]);
-        }
+    // The texture reader takes uncompressed files only.
+    stbi_write_tga_with_rle = 0;
+    if (!stbi_write_tga_to_func(AppendBytes, &out, image.width, image.height, image.channels, rows.data()))
+        return false;
     return out.SaveTo(path.c_str());
 }
 

@@ -1,5 +1,6 @@
-// Writes the generator's pictures as texture files in the three formats the demo reads: 24-bit BMP,
-// uncompressed TGA (24 or 32 bits, bottom row first) and baseline JPEG through libjpeg.
+// Writes the generator's pictures as texture files in the three formats the demo reads: 24-bit BMP
+// and uncompressed TGA (24 or 32 bits, bottom row first) through stb_image_write, baseline JPEG
+// through libjpeg.
 #pragma once
 
 #include "tools/makedata/gen_image.h"

@@ -1,0 +1,204 @@
+// The viewer's scene in the test program's window, as the viewer window runs it: the keys 1-8 cross-
+// fade between clips, Space stops the animation, B the skeleton, M walks through the morph targets
+// and back to the base shape, the wheel and F move the camera; no GL error on the way.
+#include "anim/animated_skeleton.h"
+#include "anim/morph_target_controller.h"
+#include "core/input.h"
+#include "demo/scene_fixture.h"
+#include "tools/writers/animation_writer.h"
+#include "tools/writers/model_writer.h"
+#include "tools/writers/morph_writer.h"
+#include "viewer/viewer_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace scene_test;
+
+namespace
+{
+// A two-bone column 200 units tall: the lower half follows bone 0, the upper half bone 1.
+MODEL_RECORD Column()
+{
+    MODEL_RECORD model;
+    MESH_RECORD mesh;
+    mesh.name = "column";
+    mesh.kind = MESH_KIND::GEOM_SKINNED;
+    for (int row = 0; row < 3; ++row)
+        for (int side = 0; side < 2; ++side)
+        {
+            SKINNED_VERTEX_RECORD v;
+            v.x = side ? 20.0f : -20.0f;
+            v.y = 100.0f * static_cast<float>(row);
+            v.influences = {SKIN_INFLUENCE{row < 2 ? 0 : 1, 1.0f}};
+            mesh.skinned_vertices.push_back(v);
+        }
+    for (uint16_t row = 0; row < 2; ++row)
+    {
+        const uint16_t a = static_cast<uint16_t>(row * 2);
+        mesh.triangles.push_back(TRIANGLE{{a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 3)}});
+        mesh.triangles.push_back(TRIANGLE{{a, static_cast<uint16_t>(a + 3), static_cast<uint16_t>(a + 2)}});
+    }
+    model.meshes.push_back(mesh);
+    MATERIAL_RECORD material;
+    material.name = "stone";
+    material.texture = "checker.bmp";
+    model.materials.push_back(material);
+    BONE_RECORD root, top;
+    root.name = "root";
+    top.name = "top";
+    top.parent = 0;
+    top.position = vec(0.0f, 100.0f, 0.0f);
+    model.bones = {root, top};
+    return model;
+}
+
+// Bone 1 turned by angle (radians) about axis z or x, held for a second.
+ANIM_CLIP Bend(bool aboutZ, float angle)
+{
+    ANIM_CLIP clip;
+    clip.total_time = 30;
+    ANIM_BONE_BLOCK block;
+    block.bone_id = 1;
+    const float s = std::sin(angle / 2), c = std::cos(angle / 2);
+    const vec4 q = aboutZ ? vec4(0.0f, 0.0f, s, c) : vec4(s, 0.0f, 0.0f, c);
+    block.rotation_keys = {ANIM_ROT_KEY{0.0f, q}, ANIM_ROT_KEY{30.0f, q}};
+    clip.bones.push_back(block);
+    return clip;
+}
+
+// One triangle with two morph targets.
+MODEL_RECORD Triangle()
+{
+    MODEL_RECORD model;
+    MESH_RECORD mesh;
+    mesh.name = "shape";
+    mesh.kind = MESH_KIND::GEOM;
+    mesh.vertices = {VERTEX_POS_UV{-50, 0, 0, 0, 0}, VERTEX_POS_UV{50, 0, 0, 1, 0},
+                     VERTEX_POS_UV{0, 100, 0, 0.5f, 1}};
+    mesh.triangles = {TRIANGLE{{0, 1, 2}}};
+    model.meshes.push_back(mesh);
+    MATERIAL_RECORD material;
+    material.name = "paint";
+    material.texture = "checker.bmp";
+    model.materials.push_back(material);
+    return model;
+}
+
+class ViewerSceneGL : public SceneGL
+{
+protected:
+    void TearDown() override
+    {
+        viewer.reset();
+        SceneGL::TearDown();
+    }
+
+    bool StartViewer(const VIEWER_CONTENT& content)
+    {
+        timer = std::make_unique<CTimer>();
+        viewer = std::make_unique<CViewerScene>(*timer, content);
+        return viewer->Init();
+    }
+
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            CInput::Instance().OnMessage(Context().Window(), WM_NULL, 0, 0);
+            timer->Start();
+            CRenderer::Instance().Clear();
+            viewer->Frame();
+            Ticks() += 1;
+            timer->Stop();
+        }
+    }
+
+    void Press(unsigned char key)
+    {
+        CInput::Instance().PressKey(key);
+        Frames(1);
+    }
+
+    std::unique_ptr<CViewerScene> viewer;
+};
+} // namespace
+
+TEST_F(ViewerSceneGL, KeysPlayPauseAndShowTheColumn)
+{
+    std::string problem;
+    ASSERT_TRUE(SaveModel("column.xq2", Column(), &problem)) << problem;
+    ASSERT_TRUE(SaveAnimation("column_z.xqa", Bend(true, 0.5f)));
+    ASSERT_TRUE(SaveAnimation("column_x.xqa", Bend(false, 0.5f)));
+    VIEWER_CONTENT content;
+    content.model = "column.xq2";
+    content.clips = {"column_z.xqa", "column_x.xqa"};
+    ASSERT_TRUE(StartViewer(content));
+    EXPECT_EQ(viewer->GetPlayingClip(), 0) << "the first clip plays from the start";
+    Frames(3);
+
+    // Column 0 of bone 1's world matrix is its x axis: turned about z by clip 1, not by clip 2.
+    const float sinHalf = std::sin(0.5f);
+    const auto xAxisY = [this] { return viewer->GetSkeleton()->GetSkeleton().GetBone(1)->World()[1]; };
+    const auto zAxisY = [this] { return viewer->GetSkeleton()->GetSkeleton().GetBone(1)->World()[9]; };
+    EXPECT_NEAR(std::fabs(xAxisY()), sinHalf, 1e-3f);
+    EXPECT_NEAR(zAxisY(), 0.0f, 1e-3f);
+    Press('2');
+    EXPECT_EQ(viewer->GetPlayingClip(), 1);
+    Frames(31); // half of the one-second cross-fade at 64 frames per second
+    EXPECT_GT(std::fabs(xAxisY()), 0.1f) << "still partly the first clip";
+    EXPECT_LT(std::fabs(xAxisY()), sinHalf - 0.1f);
+    EXPECT_GT(std::fabs(zAxisY()), 0.1f) << "already partly the second";
+    Frames(60);
+    EXPECT_NEAR(xAxisY(), 0.0f, 1e-3f);
+    EXPECT_NEAR(std::fabs(zAxisY()), sinHalf, 1e-3f);
+
+    Press('9'); // no ninth key
+    Press('8'); // no eighth clip
+    EXPECT_EQ(viewer->GetPlayingClip(), 1);
+
+    Press(CViewerScene::kKeyPause);
+    EXPECT_TRUE(viewer->IsPaused());
+    Press(CViewerScene::kKeySkeleton);
+    EXPECT_FALSE(viewer->IsSkeletonShown());
+    Press(CViewerScene::kKeySkeleton);
+    EXPECT_TRUE(viewer->IsSkeletonShown());
+
+    const float distance = viewer->GetCamera().distance;
+    viewer->OnWheel(2.0f);
+    Frames(1);
+    EXPECT_LT(viewer->GetCamera().distance, distance);
+    Press(CViewerScene::kKeyFrame);
+    EXPECT_FLOAT_EQ(viewer->GetCamera().distance, distance);
+    EXPECT_NEAR(viewer->GetBoundsMax().y, 200.0f, 1e-3f);
+    EXPECT_EQ(GLErrors(), 0);
+    EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
+}
+
+TEST_F(ViewerSceneGL, MorphKeyWalksThroughTheTargetsAndBack)
+{
+    std::string problem;
+    ASSERT_TRUE(SaveModel("shape.xq2", Triangle(), &problem)) << problem;
+    MORPH_TARGETS_RECORD morph;
+    morph.vertex_count = 3;
+    morph.targets = {std::vector<vec4>(3, vec4(0, 10, 0, 1)), std::vector<vec4>(3, vec4(10, 0, 0, 1))};
+    ASSERT_TRUE(SaveMorphTargets("shape.xq2morph", morph));
+    VIEWER_CONTENT content;
+    content.model = "shape.xq2";
+    content.morph = "shape.xq2morph";
+    ASSERT_TRUE(StartViewer(content));
+    ASSERT_NE(viewer->GetMorphController(), nullptr);
+    const int expected[] = {0, 1, -1, 0};
+    for (int target : expected)
+    {
+        Press(CViewerScene::kKeyMorph);
+        EXPECT_EQ(viewer->GetMorphTarget(), target);
+    }
+    Frames(80);
+    const float* weights = viewer->GetMorphController()->GetWeights();
+    EXPECT_FLOAT_EQ(weights[0], 1.0f) << "target 0 faded in";
+    EXPECT_FLOAT_EQ(weights[1], 0.0f) << "target 1 faded out";
+    EXPECT_EQ(GLErrors(), 0);
+    EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
+}

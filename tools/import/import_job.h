@@ -1,0 +1,16 @@
+// The importer's two jobs: convert an input into the run-folder formats, or list what it holds.
+// Messages go to stderr (one line per problem, "xq2import: " first); the summary to stdout.
+#pragma once
+
+#include <string>
+
+struct IMPORT_OPTIONS
+{
+    std::string input;
+    std::string out_dir;
+    double height = 180.0; // model units the result stands tall: the demo character's height
+    bool list = false;     // print what the input holds, write nothing
+};
+
+// The process exit status: 0 when every file was written (or listed), 1 otherwise.
+int RunImport(const IMPORT_OPTIONS& options);

@@ -1,0 +1,23 @@
+// SOURCE_SCENE: an input file read through Assimp (glTF 2.0, FBX, Collada, BVH), with the axis
+// conversion that brings it to +Y up, facing +Z. Owns the importer, which owns the scene.
+#pragma once
+
+#include "tools/import/xform.h"
+
+#include <assimp/Importer.hpp>
+#include <memory>
+#include <string>
+
+struct SOURCE_SCENE
+{
+    std::unique_ptr<Assimp::Importer> importer; // owned: holds the scene
+    const aiScene* scene = nullptr;             // not owned: the importer's
+    std::string path;                           // as given on the command line
+    std::string folder;                         // the input's folder, for external textures
+    bool bvh = false;                           // motion capture: no mesh of its own
+    DMAT axes;                                  // source axes to +Y up, facing +Z
+};
+
+// Reads path; false with error set to one line (missing file, a file Assimp refuses, a file with no
+// mesh and no animation).
+bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error);

@@ -1,0 +1,31 @@
+// COrbitCamera: the viewer's camera - it looks at a target point from a distance, turned by yaw and
+// pitch around it; dragging turns it, the wheel moves it in and out, Frame fits a box into view.
+#pragma once
+
+#include "math/mat4.h"
+#include "math/vec.h"
+
+class COrbitCamera
+{
+public:
+    static constexpr float kTurnPerPixel = 0.01f; // radians of yaw or pitch per pixel dragged
+    static constexpr float kZoomPerNotch = 0.9f;  // distance factor per wheel notch towards the target
+    static constexpr float kMaxPitch = 1.5f;      // radians, just short of straight up or down
+    static constexpr float kMinDistance = 1.0f;   // model units
+
+    // Looks at the box from the front (+Z side), a little from above, with all of it in view for a
+    // vertical field of view of fovDegrees.
+    void Frame(const vec& boxMin, const vec& boxMax, float fovDegrees);
+    // Turns by a drag of dx, dy pixels (right and down positive).
+    void Drag(float dx, float dy);
+    // Notches of the wheel: positive moves towards the target.
+    void Zoom(float notches);
+    // World to eye space.
+    mat4 GetViewMatrix() const;
+    vec GetEye() const;
+
+    vec target;
+    float distance = 400.0f; // model units
+    float yaw = 0.0f;        // radians around +Y; 0 looks along -Z (from the +Z side)
+    float pitch = 0.2f;      // radians above the horizon
+};

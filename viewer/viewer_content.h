@@ -1,0 +1,22 @@
+// VIEWER_CONTENT: what the viewer shows - one model, its clips and its morph targets - found from
+// the command line (a folder, or a model and clips). Paths are relative to the model's folder,
+// which the viewer works in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct VIEWER_CONTENT
+{
+    std::string folder;             // the model's folder: the viewer's working folder
+    std::string model;              // file name of the .xq2 in folder
+    std::vector<std::string> clips; // .xqa files, played with the keys 1-8 in this order
+    std::string morph;              // the .xq2morph file, empty when there is none
+    bool stills = false;            // play each clip for a while, write stills, end by itself
+};
+
+// From the arguments after the program name: "[--stills] FOLDER" takes the folder's first model
+// (by name) with every clip and morph file named after it (NAME_*.xqa, NAME.xq2morph); "MODEL.xq2
+// [CLIP.xqa ...]" takes the model with the given clips (or, when none are given, those named after
+// it) and its morph file. False with error set when no model is found.
+bool FindViewerContent(const std::vector<std::string>& args, VIEWER_CONTENT& out, std::string& error);

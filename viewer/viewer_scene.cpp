@@ -1,0 +1,300 @@
+// The viewer's scene: set-up, input, drawing and the stills sequence.
+#include "viewer/viewer_scene.h"
+
+#include "anim/animated_skeleton.h"
+#include "anim/controller_manager.h"
+#include "anim/morph_target.h"
+#include "anim/morph_target_controller.h"
+#include "assets/mesh_geom.h"
+#include "assets/mesh_geom_skinned.h"
+#include "assets/model.h"
+#include "assets/model_manager.h"
+#include "core/debug_draw_interface.h"
+#include "core/input.h"
+#include "core/timer.h"
+#include "core/virtual_keys.h"
+#include "render/font.h"
+#include "render/renderer.h"
+#include "render/texture_buffer.h"
+#include "render/uniform_buffer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+constexpr int kMorphElementFloats = 4;
+constexpr int kMaxWeights = CMorphTargetData::kMaxTargets;
+constexpr int kBlendShapesBytes = CMorphTargetData::kMaxTargets * static_cast<int>(sizeof(float));
+constexpr int kTextLine = 18; // pixels between text lines
+
+void Extend(vec& low, vec& high, float x, float y, float z, bool& first)
+{
+    low = first ? vec(x, y, z) : vec(std::min(low.x, x), std::min(low.y, y), std::min(low.z, z));
+    high = first ? vec(x, y, z) : vec(std::max(high.x, x), std::max(high.y, y), std::max(high.z, z));
+    first = false;
+}
+} // namespace
+
+CViewerScene::CViewerScene(const CTimer& aTimer, const VIEWER_CONTENT& aContent)
+    : content(aContent), timer(aTimer)
+{
+}
+
+CViewerScene::~CViewerScene()
+{
+    if (morphMesh)
+        morphMesh->SetMorphController(nullptr);
+    controllers.NotifyObservers();
+    blendShapesBuffer.reset();
+}
+
+CAnimatedSkeleton* CViewerScene::GetSkeleton() const
+{
+    return model ? model->GetAnimatedSkeleton() : nullptr;
+}
+
+bool CViewerScene::Init()
+{
+    skinnedProgram.Create("skinned.frag", "skinned.vert");
+    morphProgram.Create("morph.frag", "morph.vert");
+    if (!CModelManager::Instance().AddModel(content.model.c_str(), model))
+        return false;
+    if (CAnimatedSkeleton* skeleton = GetSkeleton())
+        for (const std::string& clip : content.clips)
+            skeleton->AddAnimation(clip, 0);
+    blendShapesBuffer = std::make_unique<OGL_UNIFORM_BUFFER>(kBlendShapesBindingPoint, kBlendShapesBytes);
+    blendShapesBuffer->Allocate(nullptr, GL_DYNAMIC_DRAW);
+    blendShapesBuffer->BindRange();
+    LoadMorphTargets();
+    ComputeBounds();
+    camera.Frame(boundsMin, boundsMax, CRenderer::Instance().GetFov());
+    UpdateLabel();
+    if (!content.stills)
+        PlayClip(0);
+    return true;
+}
+
+void CViewerScene::LoadMorphTargets()
+{
+    const std::vector<CMeshBase*>& meshes = model->GetMeshes();
+    CMeshGeom* mesh = nullptr;
+    if (model->GetGeometryCount() > 0 && !meshes.empty() && meshes.front()->Kind() == MESH_KIND::GEOM)
+        mesh = static_cast<CMeshGeom*>(meshes.front());
+    CMorphTargetData data;
+    bool loaded = false;
+    if (mesh && !content.morph.empty() && data.Load(content.morph.c_str(), mesh->GetVertexCount()))
+    {
+        const size_t elements =
+            static_cast<size_t>(mesh->GetVertexCount()) * static_cast<size_t>(data.GetTargetCount());
+        if (data.GetFloatCount() >= elements * kMorphElementFloats)
+        {
+            auto buffer = std::make_unique<OGL_TEXTURE_BUFFER>(GL_RGBA32F);
+            buffer->Upload(static_cast<GLsizei>(elements), data.GetData(), GL_STATIC_DRAW);
+            mesh->SetMorphData(std::move(buffer));
+            morph = new CMorphTargetController("VIEWER_MORPH", data);
+            mesh->SetMorphController(morph);
+            CControllerManager::Instance().AddController(morph, &controllers);
+            morphMesh = mesh;
+            loaded = true;
+        }
+    }
+    morphProgram.Use();
+    morphProgram.SetUniform1i("blend_shapes_count", loaded ? data.GetTargetCount() : 0);
+    morphProgram.SetUniform1i("vert_count", mesh ? mesh->GetVertexCount() : 0);
+    morphProgram.SetUniform1i("buffer", kMorphTextureUnit);
+    morphProgram.BindUniformBlock(*blendShapesBuffer, "blend_shapes");
+    data.Release();
+}
+
+void CViewerScene::ComputeBounds()
+{
+    bool first = true;
+    for (int i = 0; i < model->GetGeometryCount(); ++i)
+    {
+        const CMeshBase* mesh = model->GetMeshes()[static_cast<size_t>(i)];
+        if (mesh->Kind() == MESH_KIND::GEOM)
+            for (const VERTEX_POS_UV& v : static_cast<const CMeshGeom*>(mesh)->GetVertices())
+                Extend(boundsMin, boundsMax, v.x, v.y, v.z, first);
+        else if (mesh->Kind() == MESH_KIND::GEOM_SKINNED)
+            for (const VERTEX_SKINNED& v : static_cast<const CMeshGeomSkinned*>(mesh)->GetVertices())
+                Extend(boundsMin, boundsMax, v.x, v.y, v.z, first);
+    }
+    if (first)
+        boundsMin = boundsMax = vec(0.0f, 0.0f, 0.0f);
+}
+
+void CViewerScene::PlayClip(int index)
+{
+    CAnimatedSkeleton* skeleton = GetSkeleton();
+    if (!skeleton || !skeleton->GetAnimation(index))
+        return;
+    skeleton->PlayAnimation(index);
+    playing = index;
+    UpdateLabel();
+}
+
+void CViewerScene::NextMorphTarget()
+{
+    if (!morph || morph->GetTargetCount() <= 0)
+        return;
+    morph->DisableTarget(morphTarget);
+    morphTarget = morphTarget + 1 < morph->GetTargetCount() ? morphTarget + 1 : -1; // -1: the base shape
+    morph->EnableTarget(morphTarget);
+}
+
+void CViewerScene::HandleInput()
+{
+    CInput& input = CInput::Instance();
+    const auto pressed = [&input](unsigned char key)
+    {
+        if (!input.IsKeyDown(key))
+            return false;
+        input.ReleaseKey(key); // a held key acts once, until its next auto-repeat
+        return true;
+    };
+    for (int k = 0; k < kClipKeys; ++k)
+        if (pressed(static_cast<unsigned char>('1' + k)))
+            PlayClip(k);
+    if (pressed(kKeyPause))
+        paused = !paused;
+    if (pressed(kKeySkeleton))
+        showSkeleton = !showSkeleton;
+    if (pressed(kKeyMorph))
+        NextMorphTarget();
+    if (pressed(kKeyFrame))
+        camera.Frame(boundsMin, boundsMax, CRenderer::Instance().GetFov());
+    if (pressed(VK_F3))
+        CControllerManager::Instance().ToggleWindow(nullptr, nullptr);
+
+    const float x = input.GetMouseX(), y = input.GetMouseY();
+    if (input.IsMouseButtonDown(0))
+    {
+        if (dragging)
+            camera.Drag(x - lastMouseX, y - lastMouseY);
+        dragging = true;
+    }
+    else
+    {
+        dragging = false;
+    }
+    lastMouseX = x;
+    lastMouseY = y;
+    if (wheel != 0.0f)
+    {
+        camera.Zoom(wheel);
+        wheel = 0.0f;
+    }
+}
+
+void CViewerScene::DrawGrid() const
+{
+    if (!g_pDebugDraw)
+        return;
+    const float half = kGridStep * (kGridLines - 1) * 0.5f;
+    g_pDebugDraw->SetColor(0.45f, 0.45f, 0.45f);
+    g_pDebugDraw->BeginLines(1.0f);
+    for (int i = 0; i < kGridLines; ++i)
+    {
+        const float at = -half + kGridStep * static_cast<float>(i);
+        g_pDebugDraw->AddLine(vec(at, 0.0f, -half), vec(at, 0.0f, half));
+        g_pDebugDraw->AddLine(vec(-half, 0.0f, at), vec(half, 0.0f, at));
+    }
+    g_pDebugDraw->EndLines();
+}
+
+void CViewerScene::DrawModel()
+{
+    CRenderer& r = CRenderer::Instance();
+    if (GetSkeleton())
+    {
+        skinnedProgram.Use();
+        model->DrawSkinned();
+        return;
+    }
+    if (morphMesh && morph)
+    {
+        morphProgram.Use();
+        r.ActiveTexture(GL_TEXTURE0 + kMorphTextureUnit);
+        morphMesh->GetMorphData()->Bind();
+        r.ActiveTexture(GL_TEXTURE0);
+        model->Draw();
+        if (morph->GetWeights())
+        {
+            const int count = std::min(morph->GetTargetCount(), kMaxWeights);
+            blendShapesBuffer->Update(0,
+                                      static_cast<GLsizeiptr>(count) * static_cast<GLsizeiptr>(sizeof(float)),
+                                      morph->GetWeights());
+        }
+        return;
+    }
+    r.GetDefaultProgram().Use();
+    model->Draw();
+}
+
+void CViewerScene::UpdateLabel()
+{
+    if (playing < 0 || playing >= static_cast<int>(content.clips.size()))
+        label = "bind pose";
+    else
+        label = std::to_string(playing + 1) + " " + content.clips[static_cast<size_t>(playing)];
+}
+
+void CViewerScene::StepStills()
+{
+    // Bind pose first (one frame), then each clip for kStillSeconds; a still closes each stage.
+    ++stageFrames;
+    stageTime += kStillStep;
+    const bool done = stillStage < 0 ? stageFrames >= 2 : stageTime >= kStillSeconds - 1e-4f;
+    if (!done)
+        return;
+    char name[128];
+    if (stillStage < 0)
+        std::snprintf(name, sizeof name, "00_bind.png");
+    else
+    {
+        std::string clip = content.clips[static_cast<size_t>(stillStage)];
+        clip = clip.substr(clip.find_last_of('/') + 1);
+        clip = clip.substr(0, clip.rfind('.'));
+        std::snprintf(name, sizeof name, "%02d_%.80s.png", stillStage + 1, clip.c_str());
+    }
+    pendingStill = name;
+    ++stillStage;
+    stageTime = 0.0f;
+    stageFrames = 0;
+    if (stillStage >= static_cast<int>(content.clips.size()) || !GetSkeleton())
+        finished = true;
+    else
+        PlayClip(stillStage);
+}
+
+void CViewerScene::Frame()
+{
+    CRenderer& r = CRenderer::Instance();
+    HandleInput();
+    const float dt = content.stills ? kStillStep : (paused ? 0.0f : timer.GetFrameTime());
+
+    r.GetDefaultProgram().Use();
+    r.UploadProjection();
+    r.GetModelView() = camera.GetViewMatrix();
+    r.UploadModelView();
+
+    DrawGrid();
+    DrawModel();
+    if (showSkeleton && !content.stills)
+        model->DrawSkeleton();
+    // The bind-pose still is the mesh as stored: before any clip plays, the mixers of clips at weight 0
+    // would rebuild each pose from the bone's rotation, which the loader sets to the bind rotation.
+    const bool bindStill = content.stills && stillStage < 0;
+    if (CAnimatedSkeleton* skeleton = GetSkeleton(); skeleton && !bindStill)
+        skeleton->Update(dt);
+
+    r.GetModelView().Identity();
+    r.UploadModelView();
+    CFont& font = CFont::Instance();
+    font.Print(0, 0, "FPS %f", timer.GetFPS());
+    font.Print(0, kTextLine, "%s%s  morph %d", label.c_str(), paused ? " (paused)" : "", morphTarget);
+    CControllerManager::Instance().Update(dt);
+    if (content.stills && !finished)
+        StepStills();
+}

@@ -1,0 +1,110 @@
+// CViewerScene: the viewer's scene - one model on a ground grid under the demo's shaders, its clips
+// on channel 0, its morph targets, an orbit camera - and its keys. The viewer window creates it once
+// the OpenGL context exists, calls Init once and Frame every frame, and deletes it. In stills mode
+// it plays each clip for kStillSeconds at a fixed step and names the stills the window should take.
+#pragma once
+
+#include "anim/observer.h"
+#include "math/vec.h"
+#include "render/shader_program.h"
+#include "viewer/orbit_camera.h"
+#include "viewer/viewer_content.h"
+
+#include <memory>
+#include <string>
+
+class CAnimatedSkeleton;
+class CMeshGeom;
+class CMODEL;
+class CMorphTargetController;
+class CTimer;
+class OGL_UNIFORM_BUFFER;
+
+class CViewerScene
+{
+public:
+    static constexpr int kClipKeys = 8;               // keys 1-8 play clips 0-7
+    static constexpr float kStillSeconds = 2.0f;      // stills mode: how long each clip plays
+    static constexpr float kStillStep = 1.0f / 30.0f; // stills mode: seconds per frame
+    static constexpr float kGridStep = 50.0f;         // model units between grid lines
+    static constexpr int kGridLines = 21;             // per direction
+    static constexpr unsigned char kKeyFrame = 'F';
+    static constexpr unsigned char kKeySkeleton = 'B';
+    static constexpr unsigned char kKeyMorph = 'M';
+    static constexpr unsigned char kKeyPause = ' ';
+    static constexpr unsigned kBlendShapesBindingPoint = 2;
+    static constexpr int kMorphTextureUnit = 1;
+
+    // timer: the window's frame timer (not owned).
+    CViewerScene(const CTimer& timer, const VIEWER_CONTENT& content);
+    // Deletes the controllers it registered and its GPU objects; the model stays in the model cache.
+    ~CViewerScene();
+    CViewerScene(const CViewerScene&) = delete; // owns controllers (through the manager) and GPU objects
+    CViewerScene& operator=(const CViewerScene&) = delete;
+
+    // Programs, the model, its clips (the first one playing unless in stills mode), its morph
+    // targets, the camera framing the model. False when the model did not load.
+    bool Init();
+    // One frame between the window's clear and its buffer swap: keys and mouse, grid, model,
+    // skeleton, the animation step, the text, the controllers' update.
+    void Frame();
+    // Wheel notches since the last frame (positive: away from the user), from the window.
+    void OnWheel(float notches) { wheel += notches; }
+
+    // Stills mode: the file name (in screenshots/) of the still the frame just drawn shows, or
+    // empty; the window takes it before the swap and calls StillTaken.
+    const std::string& PendingStill() const { return pendingStill; }
+    void StillTaken() { pendingStill.clear(); }
+    // Stills mode: every still is taken.
+    bool Finished() const { return finished; }
+
+    CMODEL* GetModel() const { return model; }
+    CAnimatedSkeleton* GetSkeleton() const;
+    CMorphTargetController* GetMorphController() const { return morph; }
+    const COrbitCamera& GetCamera() const { return camera; }
+    int GetPlayingClip() const { return playing; }
+    bool IsPaused() const { return paused; }
+    bool IsSkeletonShown() const { return showSkeleton; }
+    int GetMorphTarget() const { return morphTarget; }
+    // Model-space bounds of the bind pose.
+    const vec& GetBoundsMin() const { return boundsMin; }
+    const vec& GetBoundsMax() const { return boundsMax; }
+
+private:
+    void LoadMorphTargets();
+    void ComputeBounds();
+    void HandleInput();
+    void PlayClip(int index);
+    void NextMorphTarget();
+    void DrawGrid() const;
+    void DrawModel();
+    void StepStills();
+    // The text line naming the playing clip; made when the clip changes, so the frame allocates nothing.
+    void UpdateLabel();
+
+    VIEWER_CONTENT content;
+    COrbitCamera camera;
+    CMODEL* model = nullptr;                 // not owned: held by the model cache
+    CMeshGeom* morphMesh = nullptr;          // not owned: the model's first mesh when it morphs
+    CMorphTargetController* morph = nullptr; // not owned: registered with the manager, owner controllers
+    std::unique_ptr<OGL_UNIFORM_BUFFER> blendShapesBuffer; // owned: the morph weights
+    CShaderProgram skinnedProgram;
+    CShaderProgram morphProgram;
+    CSubject controllers; // owner of every controller the scene registers
+    const CTimer& timer;  // not owned
+    vec boundsMin, boundsMax;
+    int playing = -1;
+    int morphTarget = -1;
+    bool paused = false;
+    bool showSkeleton = true;
+    bool dragging = false;
+    float lastMouseX = 0.0f, lastMouseY = 0.0f;
+    float wheel = 0.0f;
+    // Stills mode.
+    int stillStage = -1; // -1: bind pose, then the clip index
+    float stageTime = 0.0f;
+    int stageFrames = 0;
+    std::string pendingStill;
+    std::string label;
+    bool finished = false;
+};

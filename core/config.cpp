@@ -82,7 +82,10 @@ CConfig& CConfig::Instance()
 
 bool CConfig::Load()
 {
-    GetCurrentDirectory(kDirSize, workingDir);
+    // A folder whose path does not fit is no start directory: left empty, nothing changes into it.
+    const unsigned length = GetCurrentDirectory(kDirSize, workingDir);
+    if (length == 0 || length >= static_cast<unsigned>(kDirSize))
+        workingDir[0] = '\0';
 
     FILE* f = OpenFile(kConfigFile, "r");
     if (!f)

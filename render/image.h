@@ -14,7 +14,7 @@ public:
     CImage(const CImage&) = delete; // owns its pixel buffer
     CImage& operator=(const CImage&) = delete;
 
-    // Reads "textury\" + name with the reader its extension selects (the text after the first '.',
+    // Reads "textury\" + name with the reader its extension selects (the text after the last '.',
     // at most 4 characters, case-insensitive: bmp, jpg, tga). Logs "Image %s not found." with the
     // path on every failure, also for names that are absolute or contain a ".." component.
     bool Load(const char* name);

@@ -108,6 +108,7 @@ void CShaderProgram::Create(const char* fragmentFile, const char* vertexFile, co
 
 void CShaderProgram::WriteErrorDump() const
 {
+    // An empty start directory (its path did not fit) leaves the dump in the folder the program runs in.
     const char* start = CConfig::Instance().workingDir;
     if (start[0])
         SetCurrentDirectory(start);

@@ -264,7 +264,9 @@ TEST(ImageJPG, CorruptDataIsRefusedAndTheProcessGoesOn)
     EXPECT_EQ(image.pixels.size(), 16u * 16 * 3);
 }
 
-TEST(ImageLoad, ExtensionAfterFirstDotSelectsTheReaderCaseInsensitively)
+// Regression: the reader took the text after the first dot, so "wall.old.tga" had no reader while
+// the texture cache's extension test (last dot) let it through. Both read the last dot now.
+TEST(ImageLoad, RegressionExtensionAfterLastDotSelectsTheReaderCaseInsensitively)
 {
     TempDir dir;
     ASSERT_EQ(mkdir("textury", 0755), 0);
@@ -283,7 +285,10 @@ TEST(ImageLoad, ExtensionAfterFirstDotSelectsTheReaderCaseInsensitively)
     EXPECT_EQ(image.pixels[0], 10);
     EXPECT_EQ(image.pixels[2], 30);
     EXPECT_TRUE(image.Load("wall.tga"));
-    for (const char* name : {"x.dds", "wall.old.tga", "noext", "pic.jpeg", "absent.tga"})
+    ASSERT_TRUE(image.Load("wall.old.tga"));
+    EXPECT_EQ(image.pixels, (std::vector<unsigned char>{3, 2, 1}));
+    dir.WriteFile("textury/wall.tga.old", TGA(1, 1, 24, std::string("\x01\x02\x03", 3)));
+    for (const char* name : {"x.dds", "wall.tga.old", "noext", "pic.jpeg", "absent.tga"})
     {
         EXPECT_FALSE(image.Load(name)) << name;
         EXPECT_TRUE(image.pixels.empty()) << name;

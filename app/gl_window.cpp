@@ -151,6 +151,10 @@ void GLWindow::InitGL()
 
     InitSubsystems();
     subsystemsStarted = true;
+    // The window keeps its client size in range; the renderer draws over the size it really got.
+    RECT client{};
+    if (GetClientRect(hwnd, &client))
+        CRenderer::Instance().SetViewport(client.right - client.left, client.bottom - client.top);
 
     scene = new CScene(timer);
     scene->Init();

@@ -64,6 +64,16 @@ struct WordReader
     }
 };
 
+// Values beyond a field's range take its nearest end: a converted 70000 would wrap in 16 bits.
+int16_t ToInt16(long long v)
+{
+    if (v > INT16_MAX)
+        return INT16_MAX;
+    if (v < INT16_MIN)
+        return INT16_MIN;
+    return static_cast<int16_t>(v);
+}
+
 int32_t ToInt32(long long v)
 {
     if (v > INT32_MAX)
@@ -104,12 +114,12 @@ bool CConfig::Load()
         if (word == "sirka")
         {
             if (reader.NextInt(value))
-                width = static_cast<int16_t>(ToInt32(value));
+                width = ToInt16(value);
         }
         else if (word == "vyska")
         {
             if (reader.NextInt(value))
-                height = static_cast<int16_t>(ToInt32(value));
+                height = ToInt16(value);
         }
         else if (word == "bpp")
         {

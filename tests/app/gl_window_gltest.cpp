@@ -8,11 +8,15 @@
 #include "platform/message_queue.h"
 #include "core/virtual_keys.h"
 #include "platform/window.h"
+#include "render/renderer.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -153,3 +157,59 @@ TEST_F(GLWindowRunTest, EscapeWhileMinimisedEndsNothingUntilRestored)
     EXPECT_TRUE(stillRunningWhenRestored) << "Escape ended the loop while minimised";
     EXPECT_EQ(status, 0);
 }
+
+namespace
+{
+struct SizeCase
+{
+    const char* name;
+    const char* settings; // the size keys of config.ini
+    int clientW, clientH; // what the window really gets
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GLWindowSizeTest : public GLWindowRunTest, public ::testing::WithParamInterface<SizeCase>
+{
+};
+} // namespace
+
+// Regression: 70000 wrapped in the 16-bit field to a 4464-pixel window and 40000 to a 1-pixel one;
+// zero and negative sizes gave GL_INVALID_VALUE from glViewport and a 0/0 aspect. The settings
+// saturate, the window clamps, and the renderer uses the size the window really has.
+TEST_P(GLWindowSizeTest, RegressionOutOfRangeSizesGiveTheClampedWindowAndItsViewport)
+{
+    const SizeCase& c = GetParam();
+    dir.WriteFile("config.ini", std::string("[Grafika]\n") + c.settings + "\nbpp 32\nfullscreen 0\n");
+    ScriptedWindow window;
+    window.onInit = [&c](ScriptedWindow& w)
+    {
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(w.GetHwnd(), &client));
+        EXPECT_EQ(client.right, c.clientW);
+        EXPECT_EQ(client.bottom, c.clientH);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], c.clientW);
+        EXPECT_EQ(viewport[3], c.clientH);
+        const CRenderer& r = CRenderer::Instance();
+        EXPECT_EQ(r.GetViewportWidth(), c.clientW);
+        EXPECT_EQ(r.GetViewportHeight(), c.clientH);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE(std::isfinite(const_cast<CRenderer&>(r).GetProjection()[i])) << i;
+        for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+            EXPECT_NE(e, static_cast<GLenum>(GL_INVALID_VALUE));
+        InjectKey(w.GetHwnd(), VK_ESCAPE, true);
+    };
+    EXPECT_EQ(window.Run(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GLWindowSizeTest,
+                         ::testing::Values(SizeCase{"Width70000", "sirka 70000\nvyska 1", 16384, 1},
+                                           SizeCase{"Height40000", "sirka 1\nvyska 40000", 1, 16384},
+                                           SizeCase{"Zero", "sirka 0\nvyska 0", 1, 1},
+                                           SizeCase{"Negative", "sirka -5\nvyska -70000", 1, 1}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });

@@ -36,7 +36,8 @@ struct CLIP_FILE
 const CLIP_FILE kClips[] = {{"walk.xqa", 0}, {"run.xqa", 0}, {"idle1.xqa", 0}, {"hello.xqa", 1}};
 const int kWalkClip = 0;
 
-// The character's closed walk: a Catmull-Rom spline in the ground plane (x, z; y is 0).
+// The character's walk: an open Catmull-Rom spline in the ground plane (x, z; y is 0); at its end
+// the character jumps back to the first point.
 const float kCharacterPath[][2] = {
     {0.0f, -48.4106941f},        {1133.22229f, -266.289185f}, {-332.887054f, -2935.74561f},
     {2801.90894f, -2936.32153f}, {2809.31885f, 698.453979f},  {2236.61792f, 1292.50061f},

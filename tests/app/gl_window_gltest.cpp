@@ -4,6 +4,7 @@
 #include "app/gl_window.h"
 #include "core/input.h"
 #include "platform/gl_context.h"
+#include "platform/termination.h"
 #include "platform/testing/input_injection.h"
 #include "platform/message_queue.h"
 #include "core/virtual_keys.h"
@@ -16,6 +17,7 @@
 #include <GL/glew.h>
 
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <chrono>
 #include <functional>
@@ -98,6 +100,73 @@ TEST_F(GLWindowRunTest, EscapeEndsTheRunWithStatusZero)
     // The temporary folder holds no data, so loaders report missing files; the window itself fails
     // nowhere ("Nelze ..." are its own failure lines).
     EXPECT_EQ(log.find("Nelze"), std::string::npos) << log;
+}
+
+// Regression: Escape pressed and released while a frame (or the start-up) took long arrived as two
+// messages that the loop handled before the next frame, which then saw the key up and went on.
+TEST_F(GLWindowRunTest, RegressionEscapeTappedDuringASlowFrameEndsTheRun)
+{
+    ScriptedWindow window;
+    std::atomic<bool> ended{false};
+    std::atomic<bool> closedByGuard{false};
+    std::thread guard;
+    window.onInit = [&](ScriptedWindow& w)
+    {
+        HWND hwnd = w.GetHwnd();
+        // Both reach the queue before the loop's first pass, as during a long frame.
+        InjectKey(hwnd, VK_ESCAPE, true);
+        InjectKey(hwnd, VK_ESCAPE, false);
+        guard = std::thread(
+            [hwnd, &ended, &closedByGuard]
+            {
+                for (int i = 0; i < 200 && !ended; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (!ended)
+                {
+                    closedByGuard = true;
+                    InjectWindowEvent(hwnd, InjectedWindowEvent::CloseRequested);
+                }
+            });
+    };
+    EXPECT_EQ(window.Run(), 0);
+    ended = true;
+    guard.join();
+    EXPECT_FALSE(closedByGuard) << "the tap was lost; the run only ended on a close request";
+}
+
+// Regression: SIGINT/SIGTERM were heard only through the window system's own quit event, once the
+// loop ran. The window records them from the start of Run: a request before the loop (as during a
+// long load), or one while minimised, ends the run with status 0 and the End banner.
+TEST_F(GLWindowRunTest, RegressionTerminationSignalEndsTheRunWithStatusZero)
+{
+    for (const bool minimised : {false, true})
+    {
+        SCOPED_TRACE(minimised);
+        ScriptedWindow window;
+        std::thread signaller;
+        window.onInit = [&](ScriptedWindow& w)
+        {
+            if (!minimised)
+            {
+                std::raise(SIGTERM);
+                return;
+            }
+            InjectWindowEvent(w.GetHwnd(), InjectedWindowEvent::Minimized);
+            signaller = std::thread(
+                []
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    std::raise(SIGINT);
+                });
+        };
+        EXPECT_EQ(window.Run(), 0);
+        if (signaller.joinable())
+            signaller.join();
+        EXPECT_TRUE(TerminationRequested());
+        ClearTerminationRequest();
+        const std::string log = dir.ReadFile("log.txt");
+        EXPECT_EQ(LastLine(log).rfind("===============End ", 0), 0u) << log;
+    }
 }
 
 TEST_F(GLWindowRunTest, CloseRequestEndsTheRunWithStatusZero)

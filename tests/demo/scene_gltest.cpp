@@ -250,6 +250,20 @@ TEST_F(SceneGL, F2SwitchesOncePerPressAndThePathCameraResumes)
                     1e-3f);
 }
 
+// Regression: an F2 pressed and released before the frame was never seen; it switches once.
+TEST_F(SceneGL, RegressionTappedF2SwitchesTheCameraOnce)
+{
+    ASSERT_TRUE(StartScene());
+    CInput& input = CInput::Instance();
+    input.OnMessage(nullptr, WM_KEYDOWN, VK_F2, 0);
+    input.OnMessage(nullptr, WM_KEYUP, VK_F2, 0);
+    RunFrames(1);
+    EXPECT_TRUE(scene->IsFreeCamera());
+    input.EndFrame();
+    RunFrames(3);
+    EXPECT_TRUE(scene->IsFreeCamera()) << "one tap, one switch";
+}
+
 TEST_F(SceneGL, FirstFrameAdvancesByTheTimersStartValues)
 {
     ASSERT_TRUE(StartScene(/*warmUp=*/false));

@@ -2,6 +2,7 @@
 // fixtures (row order, channel order, origin bits, grey-scale, CMYK, corrupt data) and on the
 // third-party TGA and JPEG collections.
 #include "render/image.h"
+#include "support/jpeg_writer.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -84,57 +85,6 @@ std::string JPEG(int width, int height, int components, const std::vector<unsign
     std::string out(reinterpret_cast<char*>(buffer), size);
     free(buffer);
     return out;
-}
-
-// A grey-scale progressive JPEG of `scans` scans (at least 1): the DC scan, then per AC coefficient
-// one first scan at 10 bits of approximation and its ten refinements, cut after `scans` in all.
-std::string ManyScanJPEG(int scans)
-{
-    std::vector<jpeg_scan_info> script;
-    script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
-    for (int k = 1; k < 64 && static_cast<int>(script.size()) < scans; ++k)
-    {
-        script.push_back({1, {0, 0, 0, 0}, k, k, 0, 10});
-        for (int al = 9; al >= 0 && static_cast<int>(script.size()) < scans; --al)
-            script.push_back({1, {0, 0, 0, 0}, k, k, al + 1, al});
-    }
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 16;
-    info.image_height = 16;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    info.scan_info = script.data();
-    info.num_scans = static_cast<int>(script.size());
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(16);
-    for (JDIMENSION y = 0; y < 16; ++y)
-    {
-        for (size_t x = 0; x < row.size(); ++x)
-            row[x] = static_cast<unsigned char>((x * 37 + y * 11) & 0xFF);
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&info, &p, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    free(buffer);
-    return out;
-}
-
-// Start-of-scan markers in a JPEG file.
-int CountScans(const std::string& jpeg)
-{
-    int n = 0;
-    for (size_t i = 0; i + 1 < jpeg.size(); ++i)
-        n += jpeg[i] == '\xFF' && jpeg[i + 1] == '\xDA';
-    return n;
 }
 
 bool HasLine(const TempDir& dir, const std::string& line)
@@ -300,8 +250,8 @@ TEST(ImageJPG, RegressionFilesWithMoreScansThanAnyEncoderWritesAreRefused)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.scans);
-        const std::string file = ManyScanJPEG(row.scans);
-        ASSERT_EQ(CountScans(file), row.scans) << "the encoder wrote the script";
+        const std::string file = ManyScanJPEG(16, 16, row.scans);
+        ASSERT_EQ(CountJpegScans(file), row.scans) << "the encoder wrote the script";
         dir.WriteFile("textury/scans.jpg", file);
         CImage image;
         EXPECT_EQ(image.Load("scans.jpg"), row.loads);

@@ -51,8 +51,12 @@ void CControllerPath::Update(float dt)
     *position_target = path->GetPoint(travelled, outOfRange);
     if (direction_target)
     {
+        // Off the path (and on coincident nodes) the direction is zero: the target keeps the last
+        // direction that was not, so whoever turns a model by it never gets a zero rotation.
         bool ignored = false;
-        *direction_target = path->GetDirection(travelled, ignored);
+        const vec direction = path->GetDirection(travelled, ignored);
+        if (direction.x != 0.0f || direction.y != 0.0f || direction.z != 0.0f)
+            *direction_target = direction;
     }
     if (!outOfRange)
         return;

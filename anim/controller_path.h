@@ -17,9 +17,10 @@ public:
     CControllerPath& operator=(const CControllerPath&) = delete;
     ~CControllerPath() override;
 
-    // Advances travelled by dt x speed x velocity and writes the point (and direction) there. The
-    // end test comes after the write: off the path the targets hold node 0 and (0, 0, 0) for this
-    // update, then LOOP restarts at 0, RANDOM jumps to RandomRange(0, 100) seconds, STOP finishes.
+    // Advances travelled by dt x speed x velocity and writes the point (and direction) there; a zero
+    // direction is not written, so the direction target keeps the last one that was not zero. The
+    // end test comes after the write: off the path the position holds node 0 for this update, then
+    // LOOP restarts at 0, RANDOM jumps to RandomRange(0, 100) seconds, STOP finishes.
     void Update(float dt) override;
     const char* GetTypeName() const override { return "CControllerLinearPath"; }
 
@@ -38,5 +39,5 @@ private:
     float velocity = 1.0f;           // path units per second
     float travelled = 0.0f;          // path units from node 0
     vec* position_target = nullptr;  // not owned
-    vec* direction_target = nullptr; // not owned; null when not wanted
+    vec* direction_target = nullptr; // not owned; null when not wanted; never written with zero
 };

@@ -9,6 +9,7 @@
 #include "platform/file_io.h"
 #include "platform/gl_context.h"
 #include "platform/message_queue.h"
+#include "platform/termination.h"
 #include "core/virtual_keys.h"
 #include "platform/window.h"
 #include "render/renderer.h"
@@ -64,6 +65,8 @@ void GLWindow::OnInit() {}
 
 int GLWindow::Run()
 {
+    // From here SIGINT/SIGTERM close the window (also while the scene loads) instead of killing.
+    InstallTerminationHandlers();
     int result = 1;
     if (Create())
     {
@@ -149,6 +152,10 @@ void GLWindow::InitGL()
 
     InitSubsystems();
     subsystemsStarted = true;
+    // The window keeps its client size in range; the renderer draws over the size it really got.
+    RECT client{};
+    if (GetClientRect(hwnd, &client))
+        CRenderer::Instance().SetViewport(client.right - client.left, client.bottom - client.top);
 
     CreateScene();
 
@@ -181,34 +188,36 @@ int GLWindow::MessageLoop()
 {
     MSG msg{};
     UpdateWindow(hwnd);
+    CInput& input = CInput::Instance();
     for (;;)
     {
-        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        // Every waiting message before the frame.
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
         {
             if (msg.message == WM_QUIT)
-                break;
+                return static_cast<int>(msg.wParam);
             TranslateMessage(&msg);
             DispatchMessage(&msg);
-            continue;
         }
         if (active)
         {
             timer.Start();
-            // Escape is a normal end: exit status 0, whatever the last message carried.
-            if (CInput::Instance().IsKeyDown(VK_ESCAPE))
+            // Escape is a normal end: exit status 0, whatever the last message carried. A tap
+            // pressed and released since the last frame counts too.
+            if (input.IsKeyDownForFrame(VK_ESCAPE))
                 return 0;
             CRenderer::Instance().Clear();
             if (HasScene())
                 FrameScene();
             SwapBuffers(hdc);
             timer.Stop();
+            input.EndFrame();
         }
         else
         {
             WaitMessage();
         }
     }
-    return static_cast<int>(msg.wParam);
 }
 
 void GLWindow::Release()

@@ -24,8 +24,9 @@ public:
     virtual void OnInit();
 
     // The whole life of the window: Create, InitGL, OnInit, MessageLoop, then always Release.
-    // Returns the process exit status: 0 after Escape or a closed window, 1 when the window, its
-    // OpenGL context or the scene could not be made.
+    // Returns the process exit status: 0 after Escape, a closed window or SIGINT/SIGTERM (recorded
+    // from the start, so a request during loading stops the load), 1 when the window, its OpenGL
+    // context or the scene could not be made.
     int Run();
     // Registers the class and creates the window with its client area of the configured size at
     // screen position (100, 100). False (class unregistered again) on failure.
@@ -33,8 +34,9 @@ public:
     // Device context, pixel format, contexts, subsystems, scene; shows the window, requests vsync.
     // Stops at the first failure with its log line; no scene exists then.
     void InitGL();
-    // Drains all messages before each frame; runs frames while active, sleeps while minimised.
-    // Returns the quit code, 0 after Escape.
+    // Handles every waiting message before each frame; runs frames while active, sleeps while
+    // minimised. A key tapped since the last frame counts as down for it. Returns the quit code, 0
+    // after Escape.
     int MessageLoop();
     // Contexts, device context, window and class, scene, subsystems; copes with any partial state.
     void Release();

@@ -64,6 +64,16 @@ struct WordReader
     }
 };
 
+// Values beyond a field's range take its nearest end: a converted 70000 would wrap in 16 bits.
+int16_t ToInt16(long long v)
+{
+    if (v > INT16_MAX)
+        return INT16_MAX;
+    if (v < INT16_MIN)
+        return INT16_MIN;
+    return static_cast<int16_t>(v);
+}
+
 int32_t ToInt32(long long v)
 {
     if (v > INT32_MAX)
@@ -82,7 +92,10 @@ CConfig& CConfig::Instance()
 
 bool CConfig::Load()
 {
-    GetCurrentDirectory(kDirSize, workingDir);
+    // A folder whose path does not fit is no start directory: left empty, nothing changes into it.
+    const unsigned length = GetCurrentDirectory(kDirSize, workingDir);
+    if (length == 0 || length >= static_cast<unsigned>(kDirSize))
+        workingDir[0] = '\0';
 
     FILE* f = OpenFile(kConfigFile, "r");
     if (!f)
@@ -101,12 +114,12 @@ bool CConfig::Load()
         if (word == "sirka")
         {
             if (reader.NextInt(value))
-                width = static_cast<int16_t>(ToInt32(value));
+                width = ToInt16(value);
         }
         else if (word == "vyska")
         {
             if (reader.NextInt(value))
-                height = static_cast<int16_t>(ToInt32(value));
+                height = ToInt16(value);
         }
         else if (word == "bpp")
         {

@@ -20,7 +20,7 @@ public:
     int16_t height = 600;           // client-area height in pixels ("vyska")
     int32_t bpp = 32;               // colour bits; only the low 8 bits reach the pixel format ("bpp")
     bool fullscreen = false;        // kept and written back; the window is always framed ("fullscreen")
-    char workingDir[kDirSize] = {}; // current directory, zero-terminated
+    char workingDir[kDirSize] = {}; // current directory, zero-terminated; empty when it does not fit
 
     // Back to the built-in defaults (tests use it; the program never needs it).
     void Reset() { *this = CConfig(); }

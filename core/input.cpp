@@ -22,7 +22,11 @@ LRESULT CInput::OnMessage(HWND /*hwnd*/, UINT message, WPARAM wParam, LPARAM /*l
     case WM_KEYDOWN:
     case WM_KEYUP:
         if (wParam < static_cast<WPARAM>(kKeyCount)) // virtual keys are 0-255; anything else is no key
+        {
             keys[wParam] = message == WM_KEYDOWN;
+            if (message == WM_KEYDOWN)
+                pressed[wParam] = true;
+        }
         break;
     case WM_LBUTTONDOWN:
         mouseButtons[0] = true;
@@ -69,8 +73,15 @@ void CInput::ShowCursor(bool show)
     ::ShowCursor(show);
 }
 
+void CInput::EndFrame()
+{
+    for (bool& p : pressed)
+        p = false;
+}
+
 void CInput::Reset()
 {
+    EndFrame();
     for (bool& k : keys)
         k = false;
     for (bool& b : mouseButtons)

@@ -18,9 +18,20 @@ public:
     // changes (WM_KEYDOWN/UP, WM_[LRM]BUTTONDOWN/UP). Always returns 0.
     LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The key's entry in the table: down now.
     bool IsKeyDown(BYTE key) const { return keys[key]; }
-    // Marks a key up, so that a held key acts once (until its next auto-repeat or press).
-    void ReleaseKey(BYTE key) { keys[key] = false; }
+    // What a frame tests: down now, or went down since the last EndFrame. A tap whose press and
+    // release were both handled before the frame (a slow frame or start-up) still counts once.
+    bool IsKeyDownForFrame(BYTE key) const { return keys[key] || pressed[key]; }
+    // Once per frame, after it: the presses that frame saw are spent.
+    void EndFrame();
+    // Marks a key up (and its press spent), so that a held key acts once (until its next
+    // auto-repeat or press).
+    void ReleaseKey(BYTE key)
+    {
+        keys[key] = false;
+        pressed[key] = false;
+    }
     void PressKey(BYTE key) { keys[key] = true; }
 
     // Out-of-range indices read as up and are ignored.
@@ -46,6 +57,7 @@ private:
     CInput() = default;
 
     bool keys[kKeyCount] = {};
+    bool pressed[kKeyCount] = {}; // went down (WM_KEYDOWN) since the last EndFrame
     bool mouseButtons[kMouseButtonCount] = {};
     float mouseX = 0.0f; // screen pixels
     float mouseY = 0.0f;

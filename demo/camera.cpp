@@ -44,18 +44,18 @@ void CCamera::Update(float step)
 void CCamera::Move(float step)
 {
     CInput& input = CInput::Instance();
-    if (input.IsKeyDown(kKeyReset))
+    if (input.IsKeyDownForFrame(kKeyReset))
         Reset();
 
     float forwardMove = 0.0f;
     float sideMove = 0.0f;
-    if (input.IsKeyDown(kKeyForward))
+    if (input.IsKeyDownForFrame(kKeyForward))
         forwardMove += step;
-    if (input.IsKeyDown(kKeyBack))
+    if (input.IsKeyDownForFrame(kKeyBack))
         forwardMove -= step;
-    if (input.IsKeyDown(kKeyLeft))
+    if (input.IsKeyDownForFrame(kKeyLeft))
         sideMove -= step;
-    if (input.IsKeyDown(kKeyRight))
+    if (input.IsKeyDownForFrame(kKeyRight))
         sideMove += step;
 
     // The displacement from the configured client centre, in screen pixels; the cursor goes back

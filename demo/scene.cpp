@@ -12,6 +12,7 @@
 #include "anim/curve_path_linear.h"
 #include "anim/morph_target_controller.h"
 #include "core/input.h"
+#include "core/stop_request.h"
 #include "core/timer.h"
 #include "core/virtual_keys.h"
 #include "assets/mesh_geom.h"
@@ -36,7 +37,8 @@ struct CLIP_FILE
 };
 const CLIP_FILE kClips[] = {{"walk.xqa", 0}, {"run.xqa", 0}, {"idle1.xqa", 0}, {"hello.xqa", 1}};
 
-// The character's closed walk: a Catmull-Rom spline in the ground plane (x, z; y is 0).
+// The character's walk: an open Catmull-Rom spline in the ground plane (x, z; y is 0); at its end
+// the character jumps back to the first point.
 const float kCharacterPath[][2] = {
     {0.0f, -48.4106941f},        {1133.22229f, -266.289185f}, {-332.887054f, -2935.74561f},
     {2801.90894f, -2936.32153f}, {2809.31885f, 698.453979f},  {2236.61792f, 1292.50061f},
@@ -106,18 +108,32 @@ CMorphTargetController* CScene::GetMorphController() const
 
 bool CScene::Init()
 {
+    // Between the steps: a termination request (SIGINT/SIGTERM) ends the set-up here, so that the
+    // program ends without loading the rest; what exists so far is torn down as usual.
     CModelManager& models = CModelManager::Instance();
     CreatePrograms();
+    if (StopRequested())
+        return false;
     models.AddModel("scena.xq2", sceneModel);
+    if (StopRequested())
+        return false;
     models.AddModel("mocap2.xq2", characterModel);
+    if (StopRequested())
+        return false;
     LoadCharacter();
+    if (StopRequested())
+        return false;
     models.AddModel("morph1.xq2", morphModel);
+    if (StopRequested())
+        return false;
 
     blendShapesBuffer = std::make_unique<OGL_UNIFORM_BUFFER>(kBlendShapesBindingPoint, kBlendShapesBytes);
     blendShapesBuffer->Allocate(nullptr, GL_DYNAMIC_DRAW);
     blendShapesBuffer->BindRange();
 
     LoadMorphTargets();
+    if (StopRequested())
+        return false;
     CreatePaths();
     CreateCurves();
     CreateControllers();
@@ -240,12 +256,12 @@ void CScene::Frame()
         camera.Apply(); // the position comes from "path2_camera"
 
     CInput& input = CInput::Instance();
-    if (input.IsKeyDown(VK_F2))
+    if (input.IsKeyDownForFrame(VK_F2))
     {
         SwitchCameraMode();
         input.ReleaseKey(VK_F2); // a held key switches once, until its next auto-repeat
     }
-    if (input.IsKeyDown(VK_F3))
+    if (input.IsKeyDownForFrame(VK_F3))
     {
         // The controller list over the program's window (the only one that presents).
         CControllerManager::Instance().ToggleWindow(nullptr, nullptr);

@@ -64,7 +64,7 @@ public:
     CScene& operator=(const CScene&) = delete;
 
     // Builds everything the demo shows, once. Carries on past missing files (their loaders log them);
-    // always true.
+    // true, or false when a termination request (SIGINT/SIGTERM) stopped it between two steps.
     bool Init();
     // One frame between the window's clear and its buffer swap: camera, F2 (and F3, the controller
     // list), the four models, debug lines, the skeleton's step, the frame-rate text, and last the

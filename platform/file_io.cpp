@@ -47,12 +47,16 @@ unsigned GetCurrentDirectory(unsigned size, char* buffer)
     if (!getcwd(full, sizeof full))
         return 0;
     const size_t len = std::strlen(full);
-    if (buffer && size > 0)
+    if (len >= size)
     {
-        const size_t n = len < size - 1 ? len : size - 1;
-        std::memcpy(buffer, full, n);
-        buffer[n] = '\0';
+        // Too small: no cut path, which a caller could mistake for a real folder.
+        if (buffer && size > 0)
+            buffer[0] = '\0';
+        return static_cast<unsigned>(len + 1);
     }
+    if (!buffer)
+        return static_cast<unsigned>(len + 1);
+    std::memcpy(buffer, full, len + 1);
     return static_cast<unsigned>(len);
 }
 

@@ -18,8 +18,10 @@ bool DeleteFile(const char* path);
 // Creates one folder (not its parents); true when it exists afterwards.
 bool CreateDirectory(const char* path);
 
-// Writes the current directory into buffer (at most size bytes including the terminator, cut to
-// fit) and returns its full length, 0 on failure, like the Win32 call.
+// Like the Win32 call: writes the current directory into buffer and returns its length without the
+// terminator when it fits in size bytes; otherwise writes nothing but an empty string (when size > 0)
+// and returns the size needed, terminator included (so a result >= size means "did not fit"). 0 on
+// failure.
 unsigned GetCurrentDirectory(unsigned size, char* buffer);
 
 // Changes the current directory; false on failure.

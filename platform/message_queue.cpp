@@ -4,6 +4,7 @@
 
 #include "platform/cursor.h"
 #include "platform/sdl_platform.h"
+#include "platform/termination.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
 
@@ -19,6 +20,7 @@ struct Queue
     int count = 0;
     bool quitPending = false;
     int quitCode = 0;
+    bool terminationSeen = false; // the windows were asked to close for a termination request
 };
 
 Queue& GetQueue()
@@ -34,12 +36,23 @@ void Remove(Queue& q, int index)
     --q.count;
 }
 
+// A termination request (SIGINT/SIGTERM, recorded by our handlers) asks every window to close,
+// as SDL's own quit event does.
+void CloseForTermination(Queue& q)
+{
+    const bool requested = TerminationRequested();
+    if (requested && !q.terminationSeen)
+        platform::ForEachWindow([](HWND hwnd) { platform::QueueMessage(hwnd, WM_CLOSE, 0, 0); });
+    q.terminationSeen = requested; // a request that was cleared (tests) may come again
+}
+
 // Moves every waiting SDL event into the ring while there is room.
 void Pump()
 {
     if (!platform::VideoOpen())
         return;
     Queue& q = GetQueue();
+    CloseForTermination(q);
     SDL_Event event;
     while (q.count + kRoomPerEvent <= kQueueSize && SDL_PollEvent(&event))
         platform::TranslateEvent(event);
@@ -146,9 +159,15 @@ bool WaitMessage()
     // Without a display nothing could ever arrive; returning keeps the caller from hanging.
     if (!platform::VideoOpen())
         return false;
+    // A signal does not wake SDL's wait, so it waits in slices and looks for a termination request.
+    const int kSliceMs = 100;
     SDL_Event event;
-    if (!SDL_WaitEvent(&event))
-        return false;
+    while (!SDL_WaitEventTimeout(&event, kSliceMs))
+    {
+        CloseForTermination(q);
+        if (q.count > 0)
+            return true;
+    }
     platform::TranslateEvent(event);
     return true;
 }

@@ -29,7 +29,7 @@ bool CImage::Load(const char* name)
     bool ok = false;
     if (IsContainedName(name) && path.size() <= static_cast<size_t>(kMaxPathLength))
     {
-        const char* dot = std::strchr(name, '.');
+        const char* dot = std::strrchr(name, '.');
         std::string ext = dot ? dot + 1 : "";
         for (char& c : ext)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -9,19 +9,23 @@ class CImage
 {
 public:
     static const int kMaxPathLength = 269; // "textury\" plus the name
+    // JPEG files with more scans are refused: encoders write about 10 (libjpeg's progressive
+    // script), a few dozen at most; thousands only make decoding slow.
+    static const int kMaxJpegScans = 500;
 
     CImage() = default;
     CImage(const CImage&) = delete; // owns its pixel buffer
     CImage& operator=(const CImage&) = delete;
 
-    // Reads "textury\" + name with the reader its extension selects (the text after the first '.',
+    // Reads "textury\" + name with the reader its extension selects (the text after the last '.',
     // at most 4 characters, case-insensitive: bmp, jpg, tga). Logs "Image %s not found." with the
     // path on every failure, also for names that are absolute or contain a ".." component.
     bool Load(const char* name);
 
     // Each reader takes the full path; on failure it leaves the image empty and logs nothing.
     bool LoadBMP(const char* path);
-    bool LoadJPG(const char* path); // colour or grey-scale (widened to RGB); CMYK refused
+    bool LoadJPG(
+        const char* path); // colour or grey-scale (widened to RGB); CMYK and > kMaxJpegScans scans refused
     bool LoadTGA(const char* path); // image type 2, 24 or 32 bits; the origin bits are honoured
 
     bool alpha = false;                // four bytes R, G, B, A per pixel; else R, G, B

@@ -2,6 +2,7 @@
 // return here through setjmp/longjmp instead of ending the process; warnings are dropped.
 #include "render/image.h"
 
+#include "core/stop_request.h"
 #include "platform/bmp_decoder.h"
 #include "platform/file_io.h"
 
@@ -27,12 +28,24 @@ struct ErrorManager
 
 void OutputMessage(j_common_ptr) {}
 
+// Called by the decoder before each step of its input (every row of blocks and every marker): a
+// file with more scans than any encoder writes would cost time in proportion to its scans, and a
+// termination request must not wait for a large picture.
+void CheckProgress(j_common_ptr info)
+{
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > CImage::kMaxJpegScans ||
+        StopRequested())
+        info->err->error_exit(info);
+}
+
 // Decodes into pixels (rows bottom to top). Only plain data lives in this frame, and nothing with
 // a destructor is created between setjmp and the library calls that may jump back.
 bool Decode(FILE* file, std::vector<unsigned char>& pixels, int& width, int& height)
 {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = CheckProgress;
     // Trailing damage after the last row costs nothing: the picture is complete by then.
     volatile bool rowsDone = false;
     info.err = jpeg_std_error(&errors.standard);
@@ -45,6 +58,7 @@ bool Decode(FILE* file, std::vector<unsigned char>& pixels, int& width, int& hei
     }
     jpeg_create_decompress(&info);
     info.mem->max_memory_to_use = kMaxDecoderMemory;
+    info.progress = &progress;
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
     if (info.jpeg_color_space == JCS_GRAYSCALE)

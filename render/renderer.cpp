@@ -4,6 +4,8 @@
 #include "core/config.h"
 #include "core/log.h"
 
+#include <algorithm>
+
 namespace
 {
 CRenderer* g_liveRenderer = nullptr; // not owned: the instance while it is alive, for ForgetProgram
@@ -84,27 +86,25 @@ void CRenderer::Init()
 
 void CRenderer::SetViewport(int width, int height)
 {
-    glViewport(0, 0, width, height);
-    projection.Identity();
-    projection.Perspective(fov, static_cast<float>(width) / static_cast<float>(height), kNearPlane,
-                           kFarPlane);
-    UploadProjection();
+    // A window is at least one pixel wide and high; glViewport refuses negative sizes.
+    viewportWidth = std::max(width, 1);
+    viewportHeight = std::max(height, 1);
+    glViewport(0, 0, viewportWidth, viewportHeight);
+    End2D();
 }
 
 void CRenderer::Begin2D()
 {
-    const CConfig& config = CConfig::Instance();
     projection.Identity();
-    projection.Ortho(0.0f, static_cast<float>(config.width), 0.0f, static_cast<float>(config.height), -1.0f,
+    projection.Ortho(0.0f, static_cast<float>(viewportWidth), 0.0f, static_cast<float>(viewportHeight), -1.0f,
                      1.0f);
     UploadProjection();
 }
 
 void CRenderer::End2D()
 {
-    const CConfig& config = CConfig::Instance();
     projection.Identity();
-    projection.Perspective(fov, static_cast<float>(config.width) / static_cast<float>(config.height),
+    projection.Perspective(fov, static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight),
                            kNearPlane, kFarPlane);
     UploadProjection();
 }

@@ -29,8 +29,10 @@ public:
     // array object, "GlobalUni", the line and default programs, the line vertex buffer.
     void Init();
     // Viewport over the whole client area (pixels) and the perspective projection for its aspect.
+    // Sizes below 1 pixel count as 1 (no GL error, no 0/0 aspect). Init uses the configured size;
+    // the window calls it again with the size its client area really has.
     void SetViewport(int width, int height);
-    // Pixel coordinates over the configured client size, origin bottom-left; End2D restores the
+    // Pixel coordinates over the viewport's size, origin bottom-left; End2D restores the
     // perspective projection. Used around overlays (the font).
     void Begin2D();
     void End2D();
@@ -62,6 +64,8 @@ public:
     CShaderProgram& GetLineProgram() { return lineProgram; }
     OGL_UNIFORM_BUFFER& GetGlobalUniforms() { return globalUniforms; }
     float GetFov() const { return fov; }
+    int GetViewportWidth() const { return viewportWidth; } // pixels, as last set by SetViewport
+    int GetViewportHeight() const { return viewportHeight; }
     size_t GetStackDepth() const { return matrixStack.size(); }
 
     // Clears the current-program pointer if it names the given program (a program being released).
@@ -75,8 +79,10 @@ private:
 
     mat4 projection;
     mat4 modelView;
-    std::vector<mat4> matrixStack;            // saved model-view matrices
-    float fov = 60.0f;                        // vertical field of view, degrees
+    std::vector<mat4> matrixStack; // saved model-view matrices
+    float fov = 60.0f;             // vertical field of view, degrees
+    int viewportWidth = 1;         // pixels, as last set by SetViewport
+    int viewportHeight = 1;
     std::unique_ptr<OGL_BUFFER> lineBuffer;   // owned: the two line vertices; null until Init
     CShaderProgram lineProgram;               // "SimpleLine.frag", "SimpleLine.vert"
     CShaderProgram* currentProgram = nullptr; // not owned: the bound program, set only by Use

@@ -147,6 +147,7 @@ void CShaderProgram::CacheUniformLocations()
 
 void CShaderProgram::WriteErrorDump() const
 {
+    // An empty start directory (its path did not fit) leaves the dump in the folder the program runs in.
     const char* start = CConfig::Instance().workingDir;
     if (start[0])
         SetCurrentDirectory(start);

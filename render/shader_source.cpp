@@ -1,5 +1,8 @@
 // The include preprocessor: one left-to-right scan collecting tokens; an inclusion prepends the
 // included text, so the scan falls back into text already handled, whose directives are blanked.
+// Its cost stays in proportion to its output: every file is read once per expansion, the size cap
+// is checked before anything is copied, a missing file is reported and tried once, and the first
+// cycle, too deep or too long inclusion ends all further ones.
 #include "render/shader_source.h"
 
 #include "core/log.h"
@@ -7,15 +10,20 @@
 #include "render/asset_path.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace
 {
 constexpr size_t kMaxTokenLength = 255;
 
-bool ReadText(const char* path, std::string& text)
+// Reads a file as text mode would (a CR LF pair becomes a single LF), stopping once more than limit
+// characters have been read: a longer text can only be refused. False when it cannot be opened.
+bool ReadText(const char* path, size_t limit, std::string& text)
 {
     FILE* f = OpenFile(path, "rb");
     if (!f)
@@ -23,91 +31,222 @@ bool ReadText(const char* path, std::string& text)
     text.clear();
     char chunk[4096];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() <= kMaxShaderSourceBytes)
-        text.append(chunk, n);
-    std::fclose(f);
-    // Text-mode reading: a CR LF pair becomes a single LF.
-    size_t out = 0;
-    for (size_t i = 0; i < text.size(); ++i)
+    bool pendingCR = false;
+    while (text.size() <= limit && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
     {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        text[out++] = text[i];
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (pendingCR && chunk[i] != '\n')
+                text.push_back('\r');
+            pendingCR = chunk[i] == '\r';
+            if (!pendingCR)
+                text.push_back(chunk[i]);
+        }
     }
-    text.resize(out);
+    if (pendingCR)
+        text.push_back('\r');
+    std::fclose(f);
     return true;
 }
 
-// openNames: the files being read, outermost first; the last one is `name`.
-std::optional<std::string> Load(const char* name, std::vector<std::string>& openNames)
+// One name per file for the cycle checks, whatever the spelling: the text before a NUL byte (all
+// that is ever opened), '\' and '/' alike, "." and empty components dropped, "dir/.." folded.
+std::string CanonicalName(const std::string& name)
+{
+    const std::string opened = name.substr(0, name.find('\0'));
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= opened.size(); ++i)
+    {
+        if (i < opened.size() && opened[i] != '/' && opened[i] != '\\')
+            continue;
+        const std::string part = opened.substr(start, i - start);
+        if (part == ".." && !parts.empty() && parts.back() != "..")
+            parts.pop_back();
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
+        start = i + 1;
+    }
+    std::string canonical = !opened.empty() && (opened[0] == '/' || opened[0] == '\\') ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i)
+        canonical += (i ? "/" : "") + parts[i];
+    return canonical;
+}
+
+// A text that grows at its front in amortised constant time per character: every inclusion is put
+// in front of the whole text, and moving all of it each time would make many inclusions quadratic.
+class FrontText
+{
+public:
+    explicit FrontText(std::string text) : buffer(std::move(text)) {}
+    size_t Size() const { return buffer.size() - begin; }
+    const char* Data() const { return buffer.data() + begin; } // valid until the next Prepend
+    void Blank(size_t start, size_t count) { std::fill_n(buffer.begin() + begin + start, count, ' '); }
+    void Prepend(const std::string& front)
+    {
+        if (front.size() > begin)
+        {
+            // Room in front for as much again as the text will then hold.
+            const size_t room = front.size() + Size();
+            std::string grown(room + Size(), ' ');
+            std::copy(buffer.begin() + begin, buffer.end(), grown.begin() + room);
+            buffer.swap(grown);
+            begin = room;
+        }
+        begin -= front.size();
+        std::copy(front.begin(), front.end(), buffer.begin() + begin);
+    }
+    std::string Take()
+    {
+        buffer.erase(0, begin);
+        begin = 0;
+        return std::move(buffer);
+    }
+
+private:
+    std::string buffer; // the text is buffer[begin, end)
+    size_t begin = 0;
+};
+
+enum class Outcome
+{
+    READ,      // the expanded text
+    NOT_FOUND, // "Shader file %s not found!" logged
+    TOO_LONG,  // the file alone is longer than the room left; nothing logged yet
+};
+
+// One expansion of one shader file with everything it includes.
+struct Expansion
+{
+    std::vector<std::string> open;            // canonical names being read, outermost first
+    std::map<std::string, std::string> files; // canonical name -> its text, each file read once
+    std::set<std::string> missing;            // names (as written) that could not be read
+    bool stopped = false;                     // a limit was reached: no further inclusions
+    bool selfReported = false;                // "trying to include itself" is logged once
+};
+
+// The expanded text of name, at most budget characters long.
+Outcome Load(const char* name, size_t budget, Expansion& ex, std::string& out)
 {
     if (!name || std::strlen(name) > kMaxShaderNameLength || !IsContainedName(name))
     {
         CLog::Instance().Error("Shader file %s not found!", name ? name : "");
-        return std::nullopt;
+        return Outcome::NOT_FOUND;
     }
-    std::string text;
-    if (!ReadText((std::string("shaders\\") + name).c_str(), text))
+    const std::string canonical = CanonicalName(name);
+    auto cached = ex.files.find(canonical);
+    if (cached == ex.files.end())
     {
-        CLog::Instance().Error("Shader file %s not found!", name);
-        return std::nullopt;
+        std::string read;
+        if (!ReadText((std::string("shaders\\") + name).c_str(), budget, read))
+        {
+            CLog::Instance().Error("Shader file %s not found!", name);
+            return Outcome::NOT_FOUND;
+        }
+        if (read.size() > budget)
+            return Outcome::TOO_LONG;
+        cached = ex.files.emplace(canonical, std::move(read)).first;
     }
-    if (text.size() > kMaxShaderSourceBytes)
-    {
-        CLog::Instance().Error("Shader file %s is too long", name);
-        return std::nullopt;
-    }
-    openNames.emplace_back(name);
+    if (cached->second.size() > budget)
+        return Outcome::TOO_LONG;
+    ex.open.push_back(canonical);
 
-    std::string token;
+    FrontText text(cached->second);
+    const char* data = text.Data();
+    size_t size = text.Size();
+    constexpr size_t kNoToken = static_cast<size_t>(-1);
+    size_t tokenStart = kNoToken; // the token is data[tokenStart, i)
     bool directiveOpen = false;
-    // Index text.size() acts as the terminator: a token that runs to the end is ended there.
-    for (size_t i = 0; i <= text.size(); ++i)
+    // Index size acts as the terminator: a token that runs to the end is ended there.
+    for (size_t i = 0; i <= size; ++i)
     {
-        const char c = i < text.size() ? text[i] : '\0';
-        const bool ends = i == text.size() || c == ' ' || c == '\n' || token.size() == kMaxTokenLength;
+        const size_t length = tokenStart == kNoToken ? 0 : i - tokenStart;
+        const bool ends = i == size || data[i] == ' ' || data[i] == '\n' || length == kMaxTokenLength;
         if (!ends)
         {
-            token.push_back(c);
+            if (tokenStart == kNoToken)
+                tokenStart = i;
             continue;
         }
-        if (token.empty())
+        if (length == 0)
             continue;
-        const size_t start = i - token.size();
-        if (token == "#include")
+        const size_t start = tokenStart;
+        tokenStart = kNoToken;
+        if (length == 8 && std::memcmp(data + start, "#include", 8) == 0)
         {
-            text.replace(start, token.size(), token.size(), ' ');
+            text.Blank(start, length);
             directiveOpen = true;
+            continue;
         }
-        else if (directiveOpen)
+        if (!directiveOpen)
+            continue;
+        directiveOpen = false;
+        const std::string token(data + start, length);
+        text.Blank(start, length);
+        if (ex.stopped)
+            continue; // after a failure directives are only blanked
+        const std::string target = CanonicalName(token);
+        if (target == canonical)
         {
-            directiveOpen = false;
-            text.replace(start, token.size(), token.size(), ' ');
-            if (token == name)
+            if (!ex.selfReported)
                 CLog::Instance().Error("trying to include itself");
-            else if (std::find(openNames.begin(), openNames.end(), token) != openNames.end())
-                CLog::Instance().Error("include cycle: %s is already being read", token.c_str());
-            else if (static_cast<int>(openNames.size()) > kMaxIncludeDepth)
-                CLog::Instance().Error("include file (%s) nested too deep", token.c_str());
-            else if (std::optional<std::string> included = Load(token.c_str(), openNames))
-            {
-                if (text.size() + included->size() > kMaxShaderSourceBytes)
-                    CLog::Instance().Error("include file (%s) makes %s too long", token.c_str(), name);
-                else
-                    text.insert(0, *included);
-            }
-            else
-                CLog::Instance().Error("include file (%s) not found", token.c_str());
+            ex.selfReported = true;
         }
-        token.clear();
+        else if (ex.missing.count(token))
+        {
+            // Reported the first time it was named.
+        }
+        else if (std::find(ex.open.begin(), ex.open.end(), target) != ex.open.end())
+        {
+            CLog::Instance().Error("include cycle: %s is already being read", token.c_str());
+            ex.stopped = true;
+        }
+        else if (static_cast<int>(ex.open.size()) > kMaxIncludeDepth)
+        {
+            CLog::Instance().Error("include file (%s) nested too deep", token.c_str());
+            ex.stopped = true;
+        }
+        else
+        {
+            std::string included;
+            switch (Load(token.c_str(), budget - size, ex, included))
+            {
+            case Outcome::READ:
+                assert(size + included.size() <= budget && "Load keeps within its budget");
+                text.Prepend(included);
+                data = text.Data();
+                size = text.Size();
+                break;
+            case Outcome::TOO_LONG:
+                CLog::Instance().Error("include file (%s) makes %s too long", token.c_str(), name);
+                ex.stopped = true;
+                break;
+            case Outcome::NOT_FOUND:
+                CLog::Instance().Error("include file (%s) not found", token.c_str());
+                ex.missing.insert(token);
+                break;
+            }
+        }
     }
-    openNames.pop_back();
-    return text;
+    ex.open.pop_back();
+    out = text.Take();
+    return Outcome::READ;
 }
 } // namespace
 
 std::optional<std::string> LoadShaderSource(const char* name)
 {
-    std::vector<std::string> openNames;
-    return Load(name, openNames);
+    Expansion ex;
+    std::string text;
+    switch (Load(name, kMaxShaderSourceBytes, ex, text))
+    {
+    case Outcome::READ:
+        return text;
+    case Outcome::TOO_LONG:
+        CLog::Instance().Error("Shader file %s is too long", name);
+        return std::nullopt;
+    case Outcome::NOT_FOUND:
+        break;
+    }
+    return std::nullopt;
 }

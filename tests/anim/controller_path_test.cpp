@@ -53,8 +53,8 @@ TEST_F(ControllerPath, LoopRestartsAfterTheOutOfRangeUpdate)
         {5.0f, 5.0f, vec(10, 0, 0)},
         {7.5f, 7.5f, vec(10, 0, 0)},
         {10.0f, 10.0f, vec(10, 0, 0)},
-        {0.0f, 0.0f, vec(0, 0, 0)}, // 12.5 is off the path: node 0, no
-                                    // direction, restart
+        {0.0f, 0.0f, vec(10, 0, 0)}, // 12.5 is off the path: node 0, the
+                                     // last direction kept, restart
         {2.5f, 2.5f, vec(10, 0, 0)},
     };
     for (const auto& r : rows)
@@ -163,6 +163,35 @@ TEST_F(ControllerPath, MissingPathOrTargetDoesNothing)
     bare.SetTargets(&pos, nullptr);
     bare.Update(1.0f);
     EXPECT_VEC_NEAR(pos, vec(1, 0, 0), kFloatTolerance);
+}
+
+// Regression: the character's path is not closed, and at the jump back to its start the path gives
+// the direction (0, 0, 0); written into the target it made the character's rotation zero (the
+// model vanished) for one frame per lap.
+TEST_F(ControllerPath, RegressionZeroDirectionAtTheJumpBackKeepsTheLastDirection)
+{
+    auto* spline = new CCurvePathCatmullRom;
+    for (float x : {0.0f, 1.0f, 2.0f, 3.0f})
+        spline->AddNode(vec(x, 0, x * x));
+    vec pos, dir3;
+    CControllerPath c("lap", spline, &pos, &dir3);
+    c.GetVelocity() = 5.0f; // about five laps in the 200 updates
+    vec last;
+    for (int i = 0; i < 200; ++i)
+    {
+        c.Update(0.05f);
+        SCOPED_TRACE(i);
+        ASSERT_GT(dir3.Length(), 0.0f) << "a zero direction reached the target";
+        if (c.GetTravelled() == 0.0f) // the lap ended in this update: the last direction stays
+            EXPECT_VEC_NEAR(dir3, last, 0.0f);
+        last = dir3;
+    }
+    // Several laps went by, and the end mode STOP keeps the last direction as well.
+    c.SetEndMode(CController::STOP);
+    while (c.GetState() != CController::FINISHED)
+        c.Update(0.05f);
+    EXPECT_GT(dir3.Length(), 0.0f);
+    EXPECT_VEC_NEAR(pos, vec(0, 0, 0), 0.0f);
 }
 
 TEST_F(ControllerPath, SplineDirectionIsTheTangent)

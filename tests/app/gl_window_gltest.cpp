@@ -4,16 +4,22 @@
 #include "app/gl_window.h"
 #include "core/input.h"
 #include "platform/gl_context.h"
+#include "platform/termination.h"
 #include "platform/testing/input_injection.h"
 #include "platform/message_queue.h"
 #include "core/virtual_keys.h"
 #include "platform/window.h"
+#include "render/renderer.h"
 #include "support/temp_dir.h"
 #include "support/log_text.h"
 
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
 #include <atomic>
+#include <csignal>
+#include <cmath>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -97,6 +103,73 @@ TEST_F(GLWindowRunTest, EscapeEndsTheRunWithStatusZero)
     EXPECT_EQ(log.find("Nelze"), std::string::npos) << log;
 }
 
+// Regression: Escape pressed and released while a frame (or the start-up) took long arrived as two
+// messages that the loop handled before the next frame, which then saw the key up and went on.
+TEST_F(GLWindowRunTest, RegressionEscapeTappedDuringASlowFrameEndsTheRun)
+{
+    ScriptedWindow window;
+    std::atomic<bool> ended{false};
+    std::atomic<bool> closedByGuard{false};
+    std::thread guard;
+    window.onInit = [&](ScriptedWindow& w)
+    {
+        HWND hwnd = w.GetHwnd();
+        // Both reach the queue before the loop's first pass, as during a long frame.
+        InjectKey(hwnd, VK_ESCAPE, true);
+        InjectKey(hwnd, VK_ESCAPE, false);
+        guard = std::thread(
+            [hwnd, &ended, &closedByGuard]
+            {
+                for (int i = 0; i < 200 && !ended; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (!ended)
+                {
+                    closedByGuard = true;
+                    InjectWindowEvent(hwnd, InjectedWindowEvent::CloseRequested);
+                }
+            });
+    };
+    EXPECT_EQ(window.Run(), 0);
+    ended = true;
+    guard.join();
+    EXPECT_FALSE(closedByGuard) << "the tap was lost; the run only ended on a close request";
+}
+
+// Regression: SIGINT/SIGTERM were heard only through the window system's own quit event, once the
+// loop ran. The window records them from the start of Run: a request before the loop (as during a
+// long load), or one while minimised, ends the run with status 0 and the End banner.
+TEST_F(GLWindowRunTest, RegressionTerminationSignalEndsTheRunWithStatusZero)
+{
+    for (const bool minimised : {false, true})
+    {
+        SCOPED_TRACE(minimised);
+        ScriptedWindow window;
+        std::thread signaller;
+        window.onInit = [&](ScriptedWindow& w)
+        {
+            if (!minimised)
+            {
+                std::raise(SIGTERM);
+                return;
+            }
+            InjectWindowEvent(w.GetHwnd(), InjectedWindowEvent::Minimized);
+            signaller = std::thread(
+                []
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    std::raise(SIGINT);
+                });
+        };
+        EXPECT_EQ(window.Run(), 0);
+        if (signaller.joinable())
+            signaller.join();
+        EXPECT_TRUE(TerminationRequested());
+        ClearTerminationRequest();
+        const std::string log = dir.ReadFile("log.txt");
+        EXPECT_EQ(LastLine(log).rfind("===============End ", 0), 0u) << log;
+    }
+}
+
 TEST_F(GLWindowRunTest, CloseRequestEndsTheRunWithStatusZero)
 {
     ScriptedWindow window;
@@ -154,3 +227,59 @@ TEST_F(GLWindowRunTest, EscapeWhileMinimisedEndsNothingUntilRestored)
     EXPECT_TRUE(stillRunningWhenRestored) << "Escape ended the loop while minimised";
     EXPECT_EQ(status, 0);
 }
+
+namespace
+{
+struct SizeCase
+{
+    const char* name;
+    const char* settings; // the size keys of config.ini
+    int clientW, clientH; // what the window really gets
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GLWindowSizeTest : public GLWindowRunTest, public ::testing::WithParamInterface<SizeCase>
+{
+};
+} // namespace
+
+// Regression: 70000 wrapped in the 16-bit field to a 4464-pixel window and 40000 to a 1-pixel one;
+// zero and negative sizes gave GL_INVALID_VALUE from glViewport and a 0/0 aspect. The settings
+// saturate, the window clamps, and the renderer uses the size the window really has.
+TEST_P(GLWindowSizeTest, RegressionOutOfRangeSizesGiveTheClampedWindowAndItsViewport)
+{
+    const SizeCase& c = GetParam();
+    dir.WriteFile("config.ini", std::string("[Grafika]\n") + c.settings + "\nbpp 32\nfullscreen 0\n");
+    ScriptedWindow window;
+    window.onInit = [&c](ScriptedWindow& w)
+    {
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(w.GetHwnd(), &client));
+        EXPECT_EQ(client.right, c.clientW);
+        EXPECT_EQ(client.bottom, c.clientH);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], c.clientW);
+        EXPECT_EQ(viewport[3], c.clientH);
+        const CRenderer& r = CRenderer::Instance();
+        EXPECT_EQ(r.GetViewportWidth(), c.clientW);
+        EXPECT_EQ(r.GetViewportHeight(), c.clientH);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE(std::isfinite(const_cast<CRenderer&>(r).GetProjection()[i])) << i;
+        for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+            EXPECT_NE(e, static_cast<GLenum>(GL_INVALID_VALUE));
+        InjectKey(w.GetHwnd(), VK_ESCAPE, true);
+    };
+    EXPECT_EQ(window.Run(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GLWindowSizeTest,
+                         ::testing::Values(SizeCase{"Width70000", "sirka 70000\nvyska 1", 16384, 1},
+                                           SizeCase{"Height40000", "sirka 1\nvyska 40000", 1, 16384},
+                                           SizeCase{"Zero", "sirka 0\nvyska 0", 1, 1},
+                                           SizeCase{"Negative", "sirka -5\nvyska -70000", 1, 1}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });

@@ -77,3 +77,31 @@ TEST(Config, SaveWritesCanonicalFileAndLoadReadsItBack)
     EXPECT_EQ(cfg.bpp, 24);
     EXPECT_TRUE(cfg.fullscreen);
 }
+
+// Regression: sizes beyond the 16-bit fields wrapped (70000 became 4464, 40000 became -25536).
+TEST(Config, RegressionSizesBeyondTheFieldSaturate)
+{
+    const struct
+    {
+        const char* file;
+        int width, height;
+    } rows[] = {
+        {"sirka 70000 vyska 40000", 32767, 32767},
+        {"sirka 32767 vyska 32768", 32767, 32767},
+        {"sirka -32768 vyska -32769", -32768, -32768},
+        {"sirka -70000 vyska 99999999999999999999", -32768, 32767},
+        {"sirka 0 vyska -5", 0, -5},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.file);
+        TempDir dir;
+        dir.WriteFile("config.ini", row.file);
+        CConfig& cfg = CConfig::Instance();
+        cfg.Reset();
+        ASSERT_TRUE(cfg.Load());
+        EXPECT_EQ(cfg.width, row.width);
+        EXPECT_EQ(cfg.height, row.height);
+    }
+    CConfig::Instance().Reset();
+}

@@ -60,6 +60,48 @@ TEST_F(InputTest, KeyPressedAndReleasedBeforeTheFrameIsNeverSeenDown)
     EXPECT_FALSE(input.IsKeyDown(VK_F2));
 }
 
+// Regression: a press and its release handled together before a frame (a quick tap while a frame or
+// the start-up took long) cancelled out, and the frame never saw the key: Escape, F2, F3 and the
+// movement keys were lost under load. A key that went down since the last frame counts for it.
+TEST_F(InputTest, RegressionKeyTappedBetweenFramesCountsDownForTheNextFrame)
+{
+    for (BYTE vk : {VK_ESCAPE, VK_F2, VK_F3, BYTE('W'), BYTE('A'), BYTE('S'), BYTE('D'), BYTE('R')})
+    {
+        SCOPED_TRACE(int(vk));
+        Send(WM_KEYDOWN, vk);
+        Send(WM_KEYUP, vk);
+        EXPECT_FALSE(input.IsKeyDown(vk)) << "the table says up";
+        EXPECT_TRUE(input.IsKeyDownForFrame(vk)) << "the frame sees the tap";
+        EXPECT_FALSE(input.IsKeyDownForFrame(static_cast<BYTE>(vk + 1)));
+        input.EndFrame();
+        EXPECT_FALSE(input.IsKeyDownForFrame(vk)) << "once";
+
+        // ReleaseKey spends a tap too (a key that acts once per press).
+        Send(WM_KEYDOWN, vk);
+        Send(WM_KEYUP, vk);
+        input.ReleaseKey(vk);
+        EXPECT_FALSE(input.IsKeyDownForFrame(vk));
+
+        // A held key stays down over frames; after ReleaseKey only its next auto-repeat brings it back.
+        Send(WM_KEYDOWN, vk);
+        input.EndFrame();
+        EXPECT_TRUE(input.IsKeyDownForFrame(vk));
+        input.ReleaseKey(vk);
+        input.EndFrame();
+        EXPECT_FALSE(input.IsKeyDownForFrame(vk));
+        Send(WM_KEYDOWN, vk); // auto-repeat
+        EXPECT_TRUE(input.IsKeyDownForFrame(vk));
+        Send(WM_KEYUP, vk);
+        input.EndFrame();
+        EXPECT_FALSE(input.IsKeyDownForFrame(vk));
+    }
+    // Other messages press nothing.
+    Send(WM_SYSKEYDOWN, VK_F2);
+    Send(WM_CHAR, 'W');
+    EXPECT_FALSE(input.IsKeyDownForFrame(VK_F2));
+    EXPECT_FALSE(input.IsKeyDownForFrame('W'));
+}
+
 TEST_F(InputTest, ReleaseKeyHoldsUntilTheNextAutoRepeat)
 {
     Send(WM_KEYDOWN, VK_F2);

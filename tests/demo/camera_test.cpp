@@ -129,6 +129,21 @@ TEST_F(CameraTest, WMovesAlongTheTurnedForward)
     EXPECT_NEAR(camera.position.Length(), 6.0f, kFloatTolerance);
 }
 
+// Regression: a W pressed and released before the frame (both messages handled together) did not
+// move the camera; the tap counts for one frame.
+TEST_F(CameraTest, RegressionTappedMovementKeyMovesForOneFrame)
+{
+    CCamera camera;
+    CInput& input = CInput::Instance();
+    input.OnMessage(nullptr, WM_KEYDOWN, 'W', 0);
+    input.OnMessage(nullptr, WM_KEYUP, 'W', 0);
+    camera.Move(6.0f);
+    EXPECT_VEC_NEAR(camera.position, vec(0, 0, 6), kFloatTolerance);
+    input.EndFrame();
+    camera.Move(6.0f);
+    EXPECT_VEC_NEAR(camera.position, vec(0, 0, 6), kFloatTolerance); // once
+}
+
 TEST_F(CameraTest, HoldingRKeepsTheCameraAtTheOrigin)
 {
     CCamera camera;

@@ -17,6 +17,7 @@
 #include "demo/scene.h"
 #include "platform/cursor.h"
 #include "platform/perf_counter.h"
+#include "platform/termination.h"
 #include "core/virtual_keys.h"
 #include "render/renderer.h"
 #include "render/texture_buffer.h"
@@ -27,6 +28,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,36 @@ TEST_F(SceneGL, F2SwitchesOncePerPressAndThePathCameraResumes)
     bool outside = false;
     EXPECT_VEC_NEAR(scene->GetCamera().position, path->GetPath()->GetPoint(path->GetTravelled(), outside),
                     kLooseTolerance);
+}
+
+// Regression: an F2 pressed and released before the frame was never seen; it switches once.
+TEST_F(SceneGL, RegressionTappedF2SwitchesTheCameraOnce)
+{
+    ASSERT_TRUE(StartScene());
+    CInput& input = CInput::Instance();
+    input.OnMessage(nullptr, WM_KEYDOWN, VK_F2, 0);
+    input.OnMessage(nullptr, WM_KEYUP, VK_F2, 0);
+    RunFrames(1);
+    EXPECT_TRUE(scene->IsFreeCamera());
+    input.EndFrame();
+    RunFrames(3);
+    EXPECT_TRUE(scene->IsFreeCamera()) << "one tap, one switch";
+}
+
+// Regression: a termination request during the set-up was only heard once the loop ran, after every
+// model, clip and controller had loaded. The set-up now stops at the next step.
+TEST_F(SceneGL, RegressionTerminationRequestStopsTheSetUpEarly)
+{
+    InstallTerminationHandlers();
+    std::raise(SIGTERM);
+    EXPECT_FALSE(StartScene()) << "the set-up went to its end";
+    ClearTerminationRequest();
+    EXPECT_EQ(scene->GetSceneModel(), nullptr);
+    EXPECT_EQ(scene->GetCharacterModel(), nullptr);
+    EXPECT_EQ(scene->GetMorphModel(), nullptr);
+    EXPECT_EQ(scene->GetTank().model, nullptr);
+    EXPECT_EQ(CControllerManager::Instance().GetController("path1_skinned"), nullptr);
+    StopScene(); // what exists so far is torn down as usual
 }
 
 TEST_F(SceneGL, FirstFrameAdvancesByTheTimersStartValues)

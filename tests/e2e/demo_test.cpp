@@ -3,6 +3,7 @@
 // view reacting to F2, W/A/S/D, R and the mouse, every data file missing in turn, and a long run
 // under the sanitizers (their options are inherited from the test's environment).
 #include "support/child_process.h"
+#include "support/jpeg_writer.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 #include "support/log_text.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -405,3 +407,56 @@ std::string ParamName(const ::testing::TestParamInfo<std::string>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDataFile, DemoWithoutFile, ::testing::ValuesIn(RunFolderFiles()), ParamName);
+
+// Regression: a quick tap of Escape (press and release together) while a frame took long arrived as
+// two messages the loop handled before the next frame, which then saw the key up: under load about
+// half the taps were ignored. Large frames on the software renderer keep every frame slow here.
+TEST_F(DemoProgram, RegressionEscapeTappedDuringSlowFramesEndsTheProgram)
+{
+    dir.WriteFile("config.ini", "[Grafika]\nsirka 1920\nvyska 1536\nbpp 32\nfullscreen 0\n");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Sleep(1.0);
+    ASSERT_TRUE(program.Running());
+    x.Command("xdotool key --delay 0 Escape"); // press and release back to back
+    ExpectCleanEnd(program.Wait(kEndSeconds));
+}
+
+// Regression: SIGTERM during start-up was only turned into a close once the loop ran, so a slow
+// load (here every JPEG texture a large picture of 500 scans) kept the program going to its end.
+// The request now stops the load: the first model's textures are cut short, nothing after it loads.
+TEST_F(DemoProgram, RegressionTerminationDuringASlowLoadEndsCleanlyWithoutFinishingIt)
+{
+    const std::string slow = ManyScanJPEG(2048, 2048, 500);
+    int replaced = 0;
+    for (const std::string& rel : RunFolderFiles())
+        if (rel.rfind("textury/", 0) == 0 && rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".jpg") == 0)
+        {
+            dir.WriteFile(rel, slow);
+            ++replaced;
+        }
+    ASSERT_GE(replaced, 2) << "the run folder's models use JPEG textures";
+    ASSERT_TRUE(program.Start(kProgram, {}, dir.Path(), {{"DISPLAY", x.Display()}}));
+    // The first model's textures are being read once it is announced.
+    bool loading = false;
+    for (int i = 0; i < kStartSeconds * 20 && !loading && program.Running(); ++i)
+    {
+        loading = Log().find("<#> Adding model scena.xq2 ... <>") != std::string::npos;
+        if (!loading)
+            Sleep(0.05);
+    }
+    ASSERT_TRUE(loading) << Log();
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    const int status = program.Wait(kEndSeconds);
+    EXPECT_EQ(status, 0) << "stderr:\n" << program.Stderr();
+    const std::string err = program.Stderr();
+    EXPECT_EQ(err.find("ERROR: AddressSanitizer"), std::string::npos) << err;
+    EXPECT_EQ(err.find("ERROR: LeakSanitizer"), std::string::npos) << err;
+    EXPECT_EQ(err.find("runtime error:"), std::string::npos) << err;
+    const std::string log = Log();
+    EXPECT_NE(log.find("nenalezena, nastavi se default texture"), std::string::npos)
+        << "the texture being read was cut short and replaced by the default\n"
+        << log;
+    EXPECT_NE(log.find("\n===============End "), std::string::npos) << "no End banner\n" << log;
+    EXPECT_EQ(log.find("Adding model mocap2.xq2"), std::string::npos) << "the load went on\n" << log;
+    EXPECT_EQ(log.find("Adding model T34_ao.xq2"), std::string::npos) << log;
+}

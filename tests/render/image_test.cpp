@@ -2,6 +2,7 @@
 // fixtures (row order, channel order, origin bits, grey-scale, CMYK, corrupt data) and on the
 // third-party TGA and JPEG collections.
 #include "render/image.h"
+#include "support/jpeg_writer.h"
 #include "support/temp_dir.h"
 #include "support/log_text.h"
 
@@ -236,6 +237,30 @@ TEST(ImageJPG, GreyIsWidenedToRGBAndCMYKIsRefused)
     EXPECT_TRUE(image.pixels.empty());
 }
 
+// Regression: a progressive JPEG of thousands of scans (16384 x 1024, 5000 scans) kept the decoder
+// busy for many seconds. More scans than kMaxJpegScans are refused like any unreadable file.
+TEST(ImageJPG, RegressionFilesWithMoreScansThanAnyEncoderWritesAreRefused)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir("textury", 0755), 0);
+    const struct
+    {
+        int scans;
+        bool loads;
+    } rows[] = {{10, true}, {CImage::kMaxJpegScans, true}, {CImage::kMaxJpegScans + 1, false}, {694, false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.scans);
+        const std::string file = ManyScanJPEG(16, 16, row.scans);
+        ASSERT_EQ(CountJpegScans(file), row.scans) << "the encoder wrote the script";
+        dir.WriteFile("textury/scans.jpg", file);
+        CImage image;
+        EXPECT_EQ(image.Load("scans.jpg"), row.loads);
+        EXPECT_EQ(image.pixels.size(), row.loads ? 16u * 16 * 3 : 0u);
+    }
+    EXPECT_TRUE(HasLine(dir, "Image textury\\scans.jpg not found."));
+}
+
 TEST(ImageJPG, CorruptDataIsRefusedAndTheProcessGoesOn)
 {
     TempDir dir;
@@ -265,7 +290,9 @@ TEST(ImageJPG, CorruptDataIsRefusedAndTheProcessGoesOn)
     EXPECT_EQ(image.pixels.size(), 16u * 16 * 3);
 }
 
-TEST(ImageLoad, ExtensionAfterFirstDotSelectsTheReaderCaseInsensitively)
+// Regression: the reader took the text after the first dot, so "wall.old.tga" had no reader while
+// the texture cache's extension test (last dot) let it through. Both read the last dot now.
+TEST(ImageLoad, RegressionExtensionAfterLastDotSelectsTheReaderCaseInsensitively)
 {
     TempDir dir;
     ASSERT_EQ(mkdir("textury", 0755), 0);
@@ -284,7 +311,10 @@ TEST(ImageLoad, ExtensionAfterFirstDotSelectsTheReaderCaseInsensitively)
     EXPECT_EQ(image.pixels[0], 10);
     EXPECT_EQ(image.pixels[2], 30);
     EXPECT_TRUE(image.Load("wall.tga"));
-    for (const char* name : {"x.dds", "wall.old.tga", "noext", "pic.jpeg", "absent.tga"})
+    ASSERT_TRUE(image.Load("wall.old.tga"));
+    EXPECT_EQ(image.pixels, (std::vector<unsigned char>{3, 2, 1}));
+    dir.WriteFile("textury/wall.tga.old", TGA(1, 1, 24, std::string("\x01\x02\x03", 3)));
+    for (const char* name : {"x.dds", "wall.tga.old", "noext", "pic.jpeg", "absent.tga"})
     {
         EXPECT_FALSE(image.Load(name)) << name;
         EXPECT_TRUE(image.pixels.empty()) << name;

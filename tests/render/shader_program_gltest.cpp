@@ -5,6 +5,7 @@
 #include "render_gl_fixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace render_test;
 
@@ -290,4 +291,35 @@ TEST_F(ShaderProgramGL, FixedLayoutsSetTheAttributeArrays)
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &vao);
     glDeleteBuffers(1, &buffer);
+}
+
+// Regression: in a folder whose path is longer than the settings' 127 characters the start folder
+// was kept cut to a parent folder, and a failed program changed into it to write its dump there.
+TEST_F(ShaderProgramGL, RegressionLongWorkingFolderKeepsTheDumpWhereTheProgramRuns)
+{
+    // parent is exactly 127 characters long, the folder the program runs in lies below it.
+    const std::string parent = dir.Path() + "/" + std::string(127 - dir.Path().size() - 1, 'p');
+    const std::string here = parent + "/run";
+    ASSERT_EQ(mkdir(parent.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(here.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((here + "/shaders").c_str(), 0755), 0);
+    Shader("bad.vert", "#version 330 core\nvoid main() { gl_Position = nothing; }\n");
+    Shader("ok.frag", "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+    dir.WriteFile(here.substr(dir.Path().size() + 1) + "/shaders/bad.vert", dir.ReadFile("shaders/bad.vert"));
+    dir.WriteFile(here.substr(dir.Path().size() + 1) + "/shaders/ok.frag", dir.ReadFile("shaders/ok.frag"));
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    CConfig::Instance().Load(); // start-up reads the start folder here
+    EXPECT_STREQ(CConfig::Instance().workingDir, "") << "a path that does not fit is not kept";
+
+    CShaderProgram program;
+    program.Create("ok.frag", "bad.vert");
+    AcceptCompilerErrors();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(std::string(cwd), here) << "the program stays in its folder";
+    struct stat st;
+    EXPECT_EQ(stat((here + "/SHADER_ERRORS/sh_1_error.txt").c_str(), &st), 0);
+    EXPECT_NE(stat((parent + "/SHADER_ERRORS").c_str(), &st), 0);
+    EXPECT_NE(stat((parent + "/log.txt").c_str(), &st), 0);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace
@@ -176,4 +178,75 @@ TEST_F(ShaderSource, DeepChainsAndOversizedResultsAreCut)
     EXPECT_EQ(twice.size(), kMaxShaderSourceBytes / 2 + 10 + 36);
     EXPECT_TRUE(Logged("include file (big.glsl) makes twice.frag too long"));
     EXPECT_EQ(Count("include file (big.glsl)"), 1u);
+}
+
+// Regression: a diamond of 17 files, each including the next one twice, expanded 2^16 copies of the
+// last file one by one (seconds of work, an error line per refused copy) before the size cap
+// stopped it. The cap is now checked before copying and the first refusal ends all inclusions.
+TEST_F(ShaderSource, RegressionIncludeDiamondStopsAtTheCapWithOneErrorLine)
+{
+    const int kLevels = kMaxIncludeDepth;
+    const std::string payload(48, 'p');
+    for (int i = 0; i < kLevels; ++i)
+    {
+        const std::string next = "d" + std::to_string(i + 1) + ".glsl";
+        Write("d" + std::to_string(i) + ".glsl",
+              "#include " + next + "\n#include " + next + "\n" + payload + "\n");
+    }
+    Write("d" + std::to_string(kLevels) + ".glsl", payload + "\n");
+    const std::string text = Load("d0.glsl");
+    EXPECT_LE(text.size(), kMaxShaderSourceBytes);
+    EXPECT_GT(text.size(), kMaxShaderSourceBytes / 2) << "what fits is kept";
+    EXPECT_EQ(Count("<!> "), 1u) << Log();
+    EXPECT_EQ(Count("too long"), 1u);
+    // Every file was read once: no other error, and the text holds whole copies of the files only.
+    EXPECT_EQ(text.find("#include"), std::string::npos);
+}
+
+// Regression: "./x.frag", "x.frag\0..." and other spellings of the file being read slipped past the
+// self-include test; each one read the file again, and nested copies wrote hundreds of thousands of
+// error lines. All spellings are that file, refused without reading it, with one error line.
+TEST_F(ShaderSource, RegressionSelfIncludeThroughOtherSpellingsWritesOneErrorLine)
+{
+    std::string self;
+    for (const std::string& spelling :
+         std::vector<std::string>{"./x.frag", "x.frag", ".//x.frag", "sub/../x.frag", "./././x.frag",
+                                  std::string("x.frag\0tail", 11), ".\\x.frag"})
+        for (int copy = 0; copy < 8; ++copy)
+            self += "#include " + spelling + "\n";
+    Write("a.glsl", "A\n");
+    Write("x.frag", self + "#include a.glsl\nX\n");
+    const std::string text = Load("x.frag");
+    EXPECT_EQ(Count("<!> "), 1u) << Log();
+    EXPECT_TRUE(Logged("trying to include itself"));
+    EXPECT_EQ(text.rfind("A\n", 0), 0u) << "the directive after them still works";
+    EXPECT_EQ(text.size(), self.size() + 2 + 16 + 2);
+
+    // One file further out named through another spelling is a cycle: one line, nothing more.
+    Write("inner.glsl", "#include ./outer.frag\n#include ./outer.frag\n#include a.glsl\nI\n");
+    Write("outer.frag", "#include inner.glsl\n#include inner.glsl\nO\n");
+    const size_t before = Count("<!> ");
+    const std::string cycle = Load("outer.frag");
+    EXPECT_EQ(Count("<!> ") - before, 1u) << Log();
+    EXPECT_TRUE(Logged("include cycle: ./outer.frag is already being read"));
+    EXPECT_EQ(cycle.find('A'), std::string::npos) << "nothing is included after the failure";
+    EXPECT_EQ(std::count(cycle.begin(), cycle.end(), 'I'), 1);
+}
+
+// Regression: a missing include inside a file that is included many times was tried and reported
+// for every copy. It is reported and tried once per expansion; the other directives still work.
+TEST_F(ShaderSource, RegressionMissingIncludeInsideADiamondIsReportedOnce)
+{
+    const int kLevels = 10; // 1024 copies of the leaf, well below the size cap
+    for (int i = 0; i < kLevels; ++i)
+    {
+        const std::string next = "m" + std::to_string(i + 1) + ".glsl";
+        Write("m" + std::to_string(i) + ".glsl", "#include " + next + "\n#include " + next + "\n");
+    }
+    Write("m" + std::to_string(kLevels) + ".glsl", "#include gone.glsl\nL\n");
+    const std::string text = Load("m0.glsl");
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'L'), 1 << kLevels);
+    EXPECT_EQ(Count("<!> "), 2u) << Log();
+    EXPECT_TRUE(Logged("Shader file gone.glsl not found!"));
+    EXPECT_TRUE(Logged("include file (gone.glsl) not found"));
 }

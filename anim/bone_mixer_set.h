@@ -1,5 +1,7 @@
 // CBoneMixerSet: one slerp priority mixer per bone of a skeleton, shared by all animation channels
 // of a CAnimatedSkeleton, which owns it. The mixers are not registered with the controller manager.
+// Besides the mixers it keeps a flat copy of their inputs, bone by bone, that the per-frame pass
+// walks without going through the mixers' node lists.
 #pragma once
 
 #include "anim/controller_graph.h"
@@ -7,10 +9,12 @@
 #include "math/vec4.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 class CBone;
+class CCurveGraphSlerp;
 class CSkeleton;
 
 using CBoneRotationMixer = CControllerPriorityMixerSlerp<CControllerGraph<vec4>>;
@@ -30,11 +34,37 @@ public:
     // Every mixer blends its inputs into its bone's rotation; every bone whose mixer has inputs gets
     // its pose rebuilt from its rotation and position. Once per frame, after the channels.
     void Update(float dt);
+    // True while the set's bones are exactly the skeleton's bone list (nothing removed or reloaded
+    // since the set was made), so UpdateWithMatrices may stand in for the three-step frame.
+    bool CoversSkeleton(const CSkeleton& skeleton) const;
+    // One pass in bone order (parents first) with the same results as ResetPose, Update(dt) and
+    // UpdateMatrices one after the other: per bone, the mixer blends, the pose is rebuilt (or reset
+    // to bind_local when the mixer has no inputs), then world and skinning matrices follow.
+    // Only when CoversSkeleton holds. Touches this set, its skeleton's bones and the inputs' tracks
+    // (clocks, cursors); the keys are only read.
+    void UpdateWithMatrices(float dt);
 
     size_t GetMixerCount() const { return mixers.size(); }
     // Null when index is outside the set.
     const CBoneRotationMixer* GetMixer(int index) const;
 
 private:
+    // One mixer input as the pass needs it.
+    struct MIX_INPUT
+    {
+        CControllerGraph<vec4>* track = nullptr; // not owned: a clip's rotation track
+        const float* weight = nullptr;           // not owned: the clip's weight, owned by its channel
+        const CCurveGraphSlerp* slerp = nullptr; // not owned: track's graph when the track is a plain
+                                                 // CControllerGraph<vec4> over a CCurveGraphSlerp
+    };
+
+    void RebuildInputs();
+    // Blends mixer i's inputs into its target (Update of that mixer).
+    void Mix(size_t i, float dt);
+
     std::vector<std::pair<CBone*, CBoneRotationMixer>> mixers; // bones not owned; pair i is bone i
+    std::vector<MIX_INPUT> inputs;      // every mixer's nodes in node order, bone after bone
+    std::vector<uint32_t> first_input;  // bone i's inputs: [first_input[i], first_input[i + 1])
+    const CSkeleton* skeleton = nullptr; // not owned
+    unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
 };

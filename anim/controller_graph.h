@@ -22,12 +22,23 @@ public:
         graph = aGraph;
         target = aTarget;
     }
+    // A track of a shared clip: plays a graph it does not own (the clip cache keeps it, and it must
+    // outlive the controller); otherwise as above.
+    struct SHARED_GRAPH
+    {
+    };
+    CControllerGraph(T* aTarget, CCurveGraph<T>* aGraph, const std::string& aName, SHARED_GRAPH)
+        : CControllerGraph(aTarget, aGraph, aName)
+    {
+        owns_graph = false;
+    }
     CControllerGraph(const CControllerGraph&) = delete; // owns its graph
     CControllerGraph& operator=(const CControllerGraph&) = delete;
 
     ~CControllerGraph() override
     {
-        delete graph;
+        if (owns_graph)
+            delete graph;
         graph = nullptr;
         if (kAnnounces)
             LogControllerDestroyed(name, GetTypeName());
@@ -37,7 +48,15 @@ public:
     // at time 0, RANDOM the value at a random time up to the end, STOP writes nothing.
     void Update(float dt) override
     {
-        if (!target || !graph || state == FINISHED || state == WAITING)
+        if (graph)
+            UpdateWith(*graph, dt);
+    }
+
+    // Update(dt) for a caller that knows the graph's concrete kind G (the graph this controller
+    // plays): the evaluation is then a direct call. The bone mixers use it for their inputs.
+    template <typename G> void UpdateWith(const G& g, float dt)
+    {
+        if (!target || state == FINISHED || state == WAITING)
             return;
         if (state == SLEEPING)
         {
@@ -45,7 +64,7 @@ public:
             return;
         }
         local_time += dt * speed;
-        if (graph->IsPastEnd(local_time))
+        if (g.IsPastEnd(local_time))
         {
             switch (end_mode)
             {
@@ -53,7 +72,7 @@ public:
                 Reset(false);
                 break;
             case RANDOM:
-                local_time = RandomRange(0.0f, graph->GetEndTime());
+                local_time = RandomRange(0.0f, g.GetEndTime());
                 break;
             case STOP:
                 state = FINISHED;
@@ -62,18 +81,20 @@ public:
                 break; // the clock runs on; the last key's value is written
             }
         }
-        *target = graph->Evaluate(local_time);
+        *target = g.EvaluateFrom(local_time, cursor);
     }
 
     const char* GetTypeName() const override { return "CControllerGraph"; }
 
     // The animated value (the mixers read their inputs' latest values through it).
     T* GetTarget() const { return target; }
-    CCurveGraph<T>* GetGraph() const { return graph; } // still owned by the controller
+    CCurveGraph<T>* GetGraph() const { return graph; } // still owned by the controller (or shared)
 
 private:
     static constexpr bool kAnnounces = std::is_same<T, vec4>::value;
 
     T* target = nullptr;             // not owned
-    CCurveGraph<T>* graph = nullptr; // owned
+    CCurveGraph<T>* graph = nullptr; // owned unless constructed with SHARED_GRAPH
+    int cursor = -1;                 // the graph segment found last: a search hint
+    bool owns_graph = true;
 };

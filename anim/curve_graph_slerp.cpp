@@ -1,15 +1,73 @@
-// Spherical evaluation of the rotation graph.
+// Spherical evaluation of the rotation graph, with the per-segment part of Slerp computed once.
 #include "anim/curve_graph_slerp.h"
 
+#include <cmath>
+
 vec4 CCurveGraphSlerp::Evaluate(float time) const
+{
+    int cursor = -1;
+    return EvaluateFrom(time, cursor);
+}
+
+vec4 CCurveGraphSlerp::EvaluateFrom(float time, int& cursor) const
 {
     if (nodes.empty())
         return vec4();
     int p = 0;
     float u = 0.0f;
-    if (const GRAPH_NODE* key = FindSegment(time, p, u))
+    if (const GRAPH_NODE* key = FindSegmentFrom(time, cursor, p, u))
         return key->value;
+    return Interpolate(p, u);
+}
+
+vec4 CCurveGraphSlerp::Interpolate(int p, float u) const
+{
+    const vec4& a = nodes[static_cast<size_t>(p)].value;
+    const vec4& b = nodes[static_cast<size_t>(p) + 1].value;
     vec4 result;
-    result.Slerp(nodes[p].value, nodes[p + 1].value, u);
-    return result;
+    if (!HasSegmentConstants())
+        return result.Slerp(a, b, u);
+    // The steps of vec4::Slerp after its key-only part, in its order of operations.
+    const SEGMENT& s = segments[static_cast<size_t>(p)];
+    const vec4 q = std::signbit(s.omega) ? b * -1.0f : b;
+    float kp, kq;
+    if (s.sin_omega != 0.0f)
+    {
+        const float omega = std::fabs(s.omega);
+        kp = std::sin((1.0f - u) * omega) / s.sin_omega;
+        kq = std::sin(u * omega) / s.sin_omega;
+    }
+    else
+    {
+        kp = 1.0f - u;
+        kq = u;
+    }
+    return result.Set(kp * a.x + kq * q.x, kp * a.y + kq * q.y, kp * a.z + kq * q.z, kp * a.w + kq * q.w);
+}
+
+void CCurveGraphSlerp::KeysChanged()
+{
+    segments.clear();
+    if (nodes.size() < 2)
+        return;
+    segments.resize(nodes.size() - 1);
+    for (size_t i = 0; i + 1 < nodes.size(); ++i)
+    {
+        // vec4::Slerp steps 1 to 3, which depend on the keys only.
+        const vec4& p = nodes[i].value;
+        vec4 q = nodes[i + 1].value;
+        const vec4 sum(p.x + q.x, p.y + q.y, p.z + q.z, p.w + q.w);
+        const vec4 diff(p.x - q.x, p.y - q.y, p.z - q.z, p.w - q.w);
+        const bool flip = Dot4(sum, sum) < Dot4(diff, diff);
+        if (flip)
+            q = q * -1.0f;
+        const float cosOmega = Dot4(p, q);
+        SEGMENT& s = segments[i];
+        if (1.0f - cosOmega > 1e-8f)
+        {
+            s.omega = std::acos(cosOmega);
+            s.sin_omega = std::sin(s.omega);
+        }
+        s.omega = flip ? -std::fabs(s.omega) : std::fabs(s.omega);
+    }
 }

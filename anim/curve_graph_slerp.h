@@ -1,14 +1,39 @@
 // CCurveGraphSlerp: rotation keys (quaternions, scalar last) blended by spherical interpolation
-// along the shorter arc. Used for the bone rotation tracks of skeletal clips.
+// along the shorter arc. Used for the bone rotation tracks of skeletal clips; a loaded clip's graphs
+// are shared by every character playing it and are not changed after loading.
 #pragma once
 
 #include "anim/curve_graph.h"
 #include "math/vec4.h"
 
-class CCurveGraphSlerp : public CCurveGraph<vec4>
+#include <vector>
+
+class CCurveGraphSlerp final : public CCurveGraph<vec4>
 {
 public:
     // Slerp of the keys around t, not renormalised (at u = 1 it may be the negated key: the same
     // rotation); the end keys outside; (0, 0, 0, 0) without keys.
     vec4 Evaluate(float time) const override;
+    // The same value bit for bit, with the caller's search hint (see CCurveGraph::EvaluateFrom).
+    vec4 EvaluateFrom(float time, int& cursor) const final;
+
+    // True while the per-segment constants match the keys (after AddKeys, until the next AddKey);
+    // without them evaluation computes every Slerp in full, with the same result.
+    bool HasSegmentConstants() const { return segments.size() + 1 == nodes.size(); }
+
+private:
+    // What Slerp computes from the two keys of a segment alone, kept so that an evaluation needs
+    // only the two sines of the interpolation parameter: the angle and its sine, the sign bit of
+    // omega telling that the later key is negated (shorter arc), sin_omega 0 for nearly equal keys
+    // (the linear branch).
+    struct SEGMENT
+    {
+        float omega = 0.0f;     // radians in (0, pi/2], negated when the later key is negated
+        float sin_omega = 0.0f; // sin(|omega|), 0 for the linear branch
+    };
+
+    void KeysChanged() override;
+    vec4 Interpolate(int p, float u) const;
+
+    std::vector<SEGMENT> segments; // segment p joins nodes p and p + 1
 };

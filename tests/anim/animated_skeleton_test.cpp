@@ -325,8 +325,11 @@ TEST(AnimatedSkeleton, UpdateMatchesTheFormulasExactly)
             const CBone* bone = sk.GetBone(b);
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ((&bone->Rotation().x)[i], (&result.x)[i]) << "frame " << frame << " bone " << b;
+            // The pose is built from the blend at unit length; the bone keeps the blend itself.
+            const float len2 = result.x * result.x + result.y * result.y + result.z * result.z +
+                               result.w * result.w;
             mat4 m;
-            m.SetRotation(result);
+            m.SetRotation(result * (1.0f / std::sqrt(len2)));
             m.SetTranslation(vec(0, 0, 0));
             const mat4 local = bone->BindLocal() * m;
             world[b] = b == 0 ? local : world[bones[static_cast<size_t>(b)].parent] * local;

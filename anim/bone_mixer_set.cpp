@@ -2,10 +2,12 @@
 // per-frame passes.
 #include "anim/bone_mixer_set.h"
 
+#include "anim/batch_trig.h"
 #include "anim/curve_graph_slerp.h"
 #include "anim/pose_math.h"
 #include "anim/skeleton.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
@@ -31,6 +33,7 @@ void CBoneMixerSet::RebuildInputs()
 {
     inputs.clear();
     first_input.assign(1, 0);
+    batched = true;
     for (const auto& pair : mixers)
     {
         for (const auto& node : pair.second.GetNodes())
@@ -42,10 +45,90 @@ void CBoneMixerSet::RebuildInputs()
             // keeps its virtual Update.
             if (node.controller && typeid(*node.controller) == typeid(CControllerGraph<vec4>))
                 in.slerp = dynamic_cast<const CCurveGraphSlerp*>(node.controller->GetGraph());
+            if (!in.slerp || in.track->GetTarget() != &pair.first->Rotation())
+                batched = false;
             inputs.push_back(in);
         }
         first_input.push_back(static_cast<uint32_t>(inputs.size()));
     }
+    shares.resize(inputs.size());
+    share_count.assign(mixers.size(), 0);
+    requests.resize(inputs.size());
+    angles.resize(std::max(2 * inputs.size(), 5 * mixers.size()));
+    blending.resize(mixers.size());
+}
+
+namespace
+{
+// Stands in for a track's graph during the batched pass: IsPastEnd and GetEndTime as the graph's;
+// EvaluateFrom gives the key value when the time is on or outside the keys, else records the
+// segment as a request and gives a placeholder (the mixer's result overwrites the target later).
+struct DEFERRED_SLERP
+{
+    const CCurveGraphSlerp& graph;
+    bool& evaluated;
+    vec4& value;
+    int& p;
+    float& u;
+    bool& deferred;
+
+    bool IsPastEnd(float t) const { return graph.IsPastEnd(t); }
+    float GetEndTime() const { return graph.GetEndTime(); }
+    vec4 EvaluateFrom(float t, int& cursor) const
+    {
+        evaluated = true;
+        if (!graph.HasSegmentConstants())
+        {
+            value = graph.EvaluateFrom(t, cursor);
+            deferred = false;
+            return value;
+        }
+        deferred = !graph.Locate(t, cursor, value, p, u);
+        return value;
+    }
+};
+} // namespace
+
+void CBoneMixerSet::CollectShares(size_t i, float dt)
+{
+    // The budget walk of MixInputs; every input of the bone writes the bone's rotation, so an input
+    // that writes nothing (WAITING, FINISHED, STOP at its end) shares the value written last.
+    vec4& target = mixers[i].first->Rotation();
+    SHARE last;
+    last.value = target;
+    uint32_t count = 0;
+    float remaining = 1.0f;
+    for (uint32_t k = first_input[i]; k < first_input[i + 1] && remaining >= 0.0f; ++k)
+    {
+        const MIX_INPUT& in = inputs[k];
+        const float w = *in.weight;
+        const float e = remaining - w >= 0.0f ? w : remaining;
+        remaining -= w;
+        if (!(w > 0.0f))
+            continue;
+        bool evaluated = false, deferred = false;
+        vec4 value;
+        int p = 0;
+        float u = 0.0f;
+        in.track->UpdateWith(DEFERRED_SLERP{*in.slerp, evaluated, value, p, u, deferred}, dt);
+        if (evaluated)
+        {
+            last.value = value;
+            last.request = -1;
+            if (deferred)
+            {
+                last.request = static_cast<int>(request_count);
+                KEY_REQUEST& request = requests[request_count++];
+                request.graph = in.slerp;
+                request.p = p;
+                request.u = u;
+            }
+        }
+        SHARE& share = shares[first_input[i] + count++];
+        share = last;
+        share.e = e;
+    }
+    share_count[i] = count;
 }
 
 void CBoneMixerSet::Mix(size_t i, float dt)
@@ -79,15 +162,112 @@ bool CBoneMixerSet::CoversSkeleton(const CSkeleton& s) const
     return &s == skeleton && s.GetRevision() == skeleton_revision && s.GetBoneCount() == mixers.size();
 }
 
+void CBoneMixerSet::EvaluateRequests()
+{
+    const size_t n = request_count;
+    float* a = angles.data();
+    float* b = a + n;
+    for (size_t k = 0; k < n; ++k)
+        requests[k].graph->SineArguments(requests[k].p, requests[k].u, a[k], b[k]);
+    SinBatch(a, a, 2 * n);
+    for (size_t k = 0; k < n; ++k)
+        requests[k].value = requests[k].graph->Combine(requests[k].p, requests[k].u, a[k], b[k]);
+}
+
+void CBoneMixerSet::BlendShares()
+{
+    const size_t bones = mixers.size();
+    // Round 0: result = v * e from each bone's first share.
+    for (size_t i = 0; i < bones; ++i)
+    {
+        if (share_count[i] == 0)
+            continue;
+        SHARE& first = shares[first_input[i]];
+        const vec4& v = first.request >= 0 ? requests[static_cast<size_t>(first.request)].value : first.value;
+        mixers[i].second.result = v * first.e;
+    }
+    // Round j: result = Slerp(result, v_j, e_j) for every bone with a share j, the arc cosines and
+    // then the sines of all those bones taken together, in vec4::Slerp's order of operations.
+    for (uint32_t j = 1;; ++j)
+    {
+        size_t m = 0;
+        for (size_t i = 0; i < bones; ++i)
+            if (share_count[i] > j)
+                blending[m++] = static_cast<uint32_t>(i);
+        if (m == 0)
+            break;
+        float* cosines = angles.data();
+        float* sines = cosines + m; // three per bone: omega, (1 - e) omega, e omega
+        for (size_t k = 0; k < m; ++k)
+        {
+            const size_t i = blending[k];
+            SHARE& share = shares[first_input[i] + j];
+            if (share.request >= 0)
+            {
+                share.value = requests[static_cast<size_t>(share.request)].value;
+                share.request = -1;
+            }
+            const vec4& p = mixers[i].second.result;
+            vec4& q = share.value;
+            const vec4 sum(p.x + q.x, p.y + q.y, p.z + q.z, p.w + q.w);
+            const vec4 diff(p.x - q.x, p.y - q.y, p.z - q.z, p.w - q.w);
+            if (Dot4(sum, sum) < Dot4(diff, diff))
+                q = q * -1.0f;
+            cosines[k] = Dot4(p, q);
+        }
+        float* omegas = sines + 3 * m;
+        AcosBatch(cosines, omegas, m);
+        for (size_t k = 0; k < m; ++k)
+        {
+            const float e = shares[first_input[blending[k]] + j].e;
+            sines[3 * k] = omegas[k];
+            sines[3 * k + 1] = (1.0f - e) * omegas[k];
+            sines[3 * k + 2] = e * omegas[k];
+        }
+        SinBatch(sines, sines, 3 * m);
+        for (size_t k = 0; k < m; ++k)
+        {
+            const size_t i = blending[k];
+            const SHARE& share = shares[first_input[i] + j];
+            vec4& p = mixers[i].second.result;
+            const vec4& q = share.value;
+            float kp, kq;
+            if (1.0f - cosines[k] > 1e-8f)
+            {
+                kp = sines[3 * k + 1] / sines[3 * k];
+                kq = sines[3 * k + 2] / sines[3 * k];
+            }
+            else
+            {
+                kp = 1.0f - share.e;
+                kq = share.e;
+            }
+            p.Set(kp * p.x + kq * q.x, kp * p.y + kq * q.y, kp * p.z + kq * q.z, kp * p.w + kq * q.w);
+        }
+    }
+    for (size_t i = 0; i < bones; ++i)
+        if (share_count[i] > 0)
+            mixers[i].first->Rotation() = mixers[i].second.result;
+}
+
 void CBoneMixerSet::UpdateWithMatrices(float dt)
 {
+    if (batched)
+    {
+        request_count = 0;
+        for (size_t i = 0; i < mixers.size(); ++i)
+            CollectShares(i, dt);
+        EvaluateRequests();
+        BlendShares();
+    }
     for (size_t i = 0; i < mixers.size(); ++i)
     {
         CBone& bone = *mixers[i].first;
         mat4& pose = bone.Pose();
         if (mixers[i].second.HasNodes())
         {
-            Mix(i, dt);
+            if (!batched)
+                Mix(i, dt);
             BuildPose(bone.BindLocal(), bone.Rotation(), bone.Position(), pose);
         }
         else

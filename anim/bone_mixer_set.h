@@ -58,13 +58,48 @@ private:
                                                  // CControllerGraph<vec4> over a CCurveGraphSlerp
     };
 
+    // A rotation-track evaluation whose sines are taken with the others of the frame.
+    struct KEY_REQUEST
+    {
+        const CCurveGraphSlerp* graph = nullptr; // not owned
+        int p = 0;                               // segment
+        float u = 0.0f;                          // fraction of the segment
+        vec4 value;                              // the result, once evaluated
+    };
+    // One input's share in its bone's blend: its value (or the request that will give it) and e.
+    struct SHARE
+    {
+        vec4 value;
+        int request = -1; // index into requests, -1: value is final
+        float e = 0.0f;
+    };
+
     void RebuildInputs();
     // Blends mixer i's inputs into its target (Update of that mixer).
     void Mix(size_t i, float dt);
+    // Advances bone i's contributing inputs as Mix does and records their shares; the slerps of
+    // their keys are left as requests.
+    void CollectShares(size_t i, float dt);
+    // Takes the sines of all requests at once and fills the shares' values.
+    void EvaluateRequests();
+    // Folds every bone's shares into its mixer's result and target, the slerps of all bones of one
+    // round taken together.
+    void BlendShares();
 
     std::vector<std::pair<CBone*, CBoneRotationMixer>> mixers; // bones not owned; pair i is bone i
     std::vector<MIX_INPUT> inputs;      // every mixer's nodes in node order, bone after bone
     std::vector<uint32_t> first_input;  // bone i's inputs: [first_input[i], first_input[i + 1])
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
+    // The batched pass holds when every input is a plain track over a CCurveGraphSlerp writing its
+    // own bone's rotation; otherwise UpdateWithMatrices runs the mixers one after the other.
+    bool batched = true;
+
+    // Scratch of the batched pass, sized when inputs are registered (a frame allocates nothing).
+    std::vector<SHARE> shares;          // bone i's at [first_input[i], first_input[i] + share_count[i])
+    std::vector<uint32_t> share_count;  // per bone
+    std::vector<KEY_REQUEST> requests;  // this frame's key slerps
+    size_t request_count = 0;
+    std::vector<float> angles;          // sine (and arc cosine) arguments, then their values
+    std::vector<uint32_t> blending;     // bones with a slerp in the current round
 };

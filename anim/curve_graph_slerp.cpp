@@ -1,6 +1,8 @@
 // Spherical evaluation of the rotation graph, with the per-segment part of Slerp computed once.
 #include "anim/curve_graph_slerp.h"
 
+#include "anim/batch_trig.h"
+
 #include <cmath>
 
 vec4 CCurveGraphSlerp::Evaluate(float time) const
@@ -22,27 +24,35 @@ vec4 CCurveGraphSlerp::EvaluateFrom(float time, int& cursor) const
 
 vec4 CCurveGraphSlerp::Interpolate(int p, float u) const
 {
+    if (!HasSegmentConstants())
+    {
+        vec4 result;
+        return result.Slerp(nodes[static_cast<size_t>(p)].value, nodes[static_cast<size_t>(p) + 1].value, u);
+    }
+    float a, b;
+    SineArguments(p, u, a, b);
+    return Combine(p, u, SinRounded(a), SinRounded(b));
+}
+
+vec4 CCurveGraphSlerp::Combine(int p, float u, float sin_a, float sin_b) const
+{
+    // The steps of vec4::Slerp after its key-only part, in its order of operations.
     const vec4& a = nodes[static_cast<size_t>(p)].value;
     const vec4& b = nodes[static_cast<size_t>(p) + 1].value;
-    vec4 result;
-    if (!HasSegmentConstants())
-        return result.Slerp(a, b, u);
-    // The steps of vec4::Slerp after its key-only part, in its order of operations.
     const SEGMENT& s = segments[static_cast<size_t>(p)];
     const vec4 q = std::signbit(s.omega) ? b * -1.0f : b;
     float kp, kq;
     if (s.sin_omega != 0.0f)
     {
-        const float omega = std::fabs(s.omega);
-        kp = std::sin((1.0f - u) * omega) / s.sin_omega;
-        kq = std::sin(u * omega) / s.sin_omega;
+        kp = sin_a / s.sin_omega;
+        kq = sin_b / s.sin_omega;
     }
     else
     {
         kp = 1.0f - u;
         kq = u;
     }
-    return result.Set(kp * a.x + kq * q.x, kp * a.y + kq * q.y, kp * a.z + kq * q.z, kp * a.w + kq * q.w);
+    return vec4(kp * a.x + kq * q.x, kp * a.y + kq * q.y, kp * a.z + kq * q.z, kp * a.w + kq * q.w);
 }
 
 void CCurveGraphSlerp::KeysChanged()
@@ -65,8 +75,8 @@ void CCurveGraphSlerp::KeysChanged()
         SEGMENT& s = segments[i];
         if (1.0f - cosOmega > 1e-8f)
         {
-            s.omega = std::acos(cosOmega);
-            s.sin_omega = std::sin(s.omega);
+            s.omega = AcosRounded(cosOmega);
+            s.sin_omega = SinRounded(s.omega);
         }
         s.omega = flip ? -std::fabs(s.omega) : std::fabs(s.omega);
     }

@@ -17,6 +17,33 @@ public:
     // The same value bit for bit, with the caller's search hint (see CCurveGraph::EvaluateFrom).
     vec4 EvaluateFrom(float time, int& cursor) const final;
 
+    // EvaluateFrom in three steps, for callers that take many sines at once (the bone mixer set):
+    // Locate gives the result when time is on a key or outside the keys (true), else the segment p
+    // and the fraction u; SineArguments the two angles whose sines Combine needs, (1 - u)|omega| and
+    // u|omega|; Combine the value from sin_a, sin_b. Only while HasSegmentConstants.
+    bool Locate(float time, int& cursor, vec4& value, int& p, float& u) const
+    {
+        if (nodes.empty())
+        {
+            value = vec4();
+            return true;
+        }
+        if (const GRAPH_NODE* key = FindSegmentFrom(time, cursor, p, u))
+        {
+            value = key->value;
+            return true;
+        }
+        return false;
+    }
+    void SineArguments(int p, float u, float& a, float& b) const
+    {
+        const float omega = segments[static_cast<size_t>(p)].omega;
+        const float w = omega < 0.0f ? -omega : omega;
+        a = (1.0f - u) * w;
+        b = u * w;
+    }
+    vec4 Combine(int p, float u, float sin_a, float sin_b) const;
+
     // True while the per-segment constants match the keys (after AddKeys, until the next AddKey);
     // without them evaluation computes every Slerp in full, with the same result.
     bool HasSegmentConstants() const { return segments.size() + 1 == nodes.size(); }

@@ -88,6 +88,8 @@ public:
     const T& GetResult() const { return result; }
 
 protected:
+    friend class CBoneMixerSet; // its batched pass sets the result of its bones' mixers
+
     // The budget walk shared by both mixers; blend(result, v, e) folds a later input into result.
     template <typename BLEND> void Mix(float dt, BLEND blend)
     {

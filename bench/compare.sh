@@ -83,5 +83,6 @@ for key in sorted(values):
         print(f"{key[1]:<48} {'(only one side has it)':>48}")
         continue
     old, new = statistics.median(sides["old"]), statistics.median(sides["new"])
-    print(f"{key[1]:<48} {units[key]:>14} {old:>12.1f} {new:>12.1f} {old / new:>6.2f}x")
+    scale = 1e9 if units[key] == "ns/char-frame" else 1.0  # the counter is reported in seconds
+    print(f"{key[1]:<48} {units[key]:>14} {old * scale:>12.1f} {new * scale:>12.1f} {old / new:>6.2f}x")
 EOF

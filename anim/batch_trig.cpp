@@ -1,0 +1,143 @@
+// Double-precision series in SSE2 lanes, rounded to single precision; arguments outside the
+// ranges the series cover go to the C library's double-precision functions.
+#include "anim/batch_trig.h"
+
+#include <cmath>
+#include <emmintrin.h>
+
+namespace
+{
+// sin(x) = x + x^3 * P(x^2) with Taylor coefficients up to x^21: on [0, 2] the first term left out
+// is below 4e-16 of the result.
+constexpr int kSinTerms = 10;
+struct SIN_COEFFS
+{
+    double c[kSinTerms]; // c[k] multiplies x^(2k + 3)
+    constexpr SIN_COEFFS() : c()
+    {
+        double f = 1.0;
+        for (int k = 0; k < kSinTerms; ++k)
+        {
+            const double n = 2.0 * k + 3.0;
+            f = f * (n - 1.0) * n; // (2k + 3)!
+            c[k] = (k % 2 == 0 ? -1.0 : 1.0) / f;
+        }
+    }
+};
+constexpr SIN_COEFFS kSin;
+constexpr double kSinMax = 2.0; // the series' range; the slerp angles stay within [0, pi/2]
+
+// asin(y) = y + y^3 * Q(y^2) for |y| <= 0.5, Taylor coefficients up to y^49 (error below 1e-17).
+constexpr int kAsinTerms = 24;
+struct ASIN_COEFFS
+{
+    double c[kAsinTerms]; // c[k] multiplies y^(2k + 3)
+    constexpr ASIN_COEFFS() : c()
+    {
+        // t_n = (2n)! / (4^n (n!)^2), coefficient of y^(2n+1) is t_n / (2n + 1).
+        double t = 1.0;
+        for (int k = 0; k < kAsinTerms; ++k)
+        {
+            const double n = k + 1.0;
+            t = t * (2.0 * n - 1.0) / (2.0 * n);
+            c[k] = t / (2.0 * n + 1.0);
+        }
+    }
+};
+constexpr ASIN_COEFFS kAsin;
+constexpr double kHalfPi = 1.57079632679489661923;
+constexpr double kPi = 3.14159265358979323846;
+
+inline __m128d SinLanes(__m128d x)
+{
+    const __m128d z = _mm_mul_pd(x, x);
+    __m128d p = _mm_set1_pd(kSin.c[kSinTerms - 1]);
+    for (int k = kSinTerms - 2; k >= 0; --k)
+        p = _mm_add_pd(_mm_mul_pd(p, z), _mm_set1_pd(kSin.c[k]));
+    return _mm_add_pd(x, _mm_mul_pd(_mm_mul_pd(x, z), p));
+}
+
+inline __m128d AsinLanes(__m128d y) // |y| <= 0.5
+{
+    const __m128d z = _mm_mul_pd(y, y);
+    __m128d p = _mm_set1_pd(kAsin.c[kAsinTerms - 1]);
+    for (int k = kAsinTerms - 2; k >= 0; --k)
+        p = _mm_add_pd(_mm_mul_pd(p, z), _mm_set1_pd(kAsin.c[k]));
+    return _mm_add_pd(y, _mm_mul_pd(_mm_mul_pd(y, z), p));
+}
+
+// acos for |x| <= 1: pi/2 - asin(x) up to |x| = 0.5, 2 asin(sqrt((1 - |x|) / 2)) above (taken from
+// pi for negative x).
+inline __m128d AcosLanes(__m128d x)
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d ax = _mm_andnot_pd(sign, x);
+    const __m128d big = _mm_cmpgt_pd(ax, _mm_set1_pd(0.5));
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d y_big = _mm_sqrt_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), ax), half));
+    const __m128d y = _mm_or_pd(_mm_and_pd(big, y_big), _mm_andnot_pd(big, x));
+    const __m128d a = AsinLanes(y);
+    const __m128d small_result = _mm_sub_pd(_mm_set1_pd(kHalfPi), a);
+    const __m128d twice = _mm_add_pd(a, a);
+    const __m128d negative = _mm_cmplt_pd(x, _mm_setzero_pd());
+    const __m128d big_result =
+        _mm_or_pd(_mm_and_pd(negative, _mm_sub_pd(_mm_set1_pd(kPi), twice)), _mm_andnot_pd(negative, twice));
+    return _mm_or_pd(_mm_and_pd(big, big_result), _mm_andnot_pd(big, small_result));
+}
+
+// Two floats at a time; a lane outside [lo, hi] (or not a number) takes scalar(x).
+template <typename LANES, typename SCALAR>
+void Batch(const float* in, float* out, size_t n, double lo, double hi, LANES lanes, SCALAR scalar)
+{
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        const double x0 = in[i], x1 = in[i + 1];
+        const __m128d r = lanes(_mm_set_pd(x1, x0));
+        double d[2];
+        _mm_storeu_pd(d, r);
+        out[i] = x0 >= lo && x0 <= hi ? static_cast<float>(d[0]) : scalar(in[i]);
+        out[i + 1] = x1 >= lo && x1 <= hi ? static_cast<float>(d[1]) : scalar(in[i + 1]);
+    }
+    if (i < n)
+    {
+        const double x0 = in[i];
+        double d[2];
+        _mm_storeu_pd(d, lanes(_mm_set_pd(0.0, x0)));
+        out[i] = x0 >= lo && x0 <= hi ? static_cast<float>(d[0]) : scalar(in[i]);
+    }
+}
+
+float LibSin(float x)
+{
+    return static_cast<float>(std::sin(static_cast<double>(x)));
+}
+float LibAcos(float x)
+{
+    return static_cast<float>(std::acos(static_cast<double>(x)));
+}
+} // namespace
+
+void SinBatch(const float* in, float* out, size_t n)
+{
+    Batch(in, out, n, -kSinMax, kSinMax, SinLanes, LibSin);
+}
+
+void AcosBatch(const float* in, float* out, size_t n)
+{
+    Batch(in, out, n, -1.0, 1.0, AcosLanes, LibAcos);
+}
+
+float SinRounded(float x)
+{
+    float r;
+    SinBatch(&x, &r, 1);
+    return r;
+}
+
+float AcosRounded(float x)
+{
+    float r;
+    AcosBatch(&x, &r, 1);
+    return r;
+}

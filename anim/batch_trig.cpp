@@ -48,7 +48,16 @@ constexpr ASIN_COEFFS kAsin;
 constexpr double kHalfPi = 1.57079632679489661923;
 constexpr double kPi = 3.14159265358979323846;
 
-inline __m128d SinLanes(__m128d x)
+struct SIN_LANES
+{
+    __m128d operator()(__m128d x) const;
+};
+struct ACOS_LANES
+{
+    __m128d operator()(__m128d x) const;
+};
+
+inline __m128d SIN_LANES::operator()(__m128d x) const
 {
     const __m128d z = _mm_mul_pd(x, x);
     __m128d p = _mm_set1_pd(kSin.c[kSinTerms - 1]);
@@ -68,7 +77,7 @@ inline __m128d AsinLanes(__m128d y) // |y| <= 0.5
 
 // acos for |x| <= 1: pi/2 - asin(x) up to |x| = 0.5, 2 asin(sqrt((1 - |x|) / 2)) above (taken from
 // pi for negative x).
-inline __m128d AcosLanes(__m128d x)
+inline __m128d ACOS_LANES::operator()(__m128d x) const
 {
     const __m128d sign = _mm_set1_pd(-0.0);
     const __m128d ax = _mm_andnot_pd(sign, x);
@@ -90,6 +99,28 @@ template <typename LANES, typename SCALAR>
 void Batch(const float* in, float* out, size_t n, double lo, double hi, LANES lanes, SCALAR scalar)
 {
     size_t i = 0;
+    // Four at a time: two independent chains of products keep the multiplier busy.
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps(in + i);
+        const __m128d x01 = _mm_cvtps_pd(x);
+        const __m128d x23 = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+        const __m128d r01 = lanes(x01);
+        const __m128d r23 = lanes(x23);
+        const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(r01), _mm_cvtpd_ps(r23));
+        const __m128 inside = _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(static_cast<float>(lo))),
+                                         _mm_cmple_ps(x, _mm_set1_ps(static_cast<float>(hi))));
+        if (_mm_movemask_ps(inside) == 0xF)
+        {
+            _mm_storeu_ps(out + i, r);
+            continue;
+        }
+        float xs[4], rs[4];
+        _mm_storeu_ps(xs, x);
+        _mm_storeu_ps(rs, r);
+        for (size_t k = 0; k < 4; ++k)
+            out[i + k] = xs[k] >= lo && xs[k] <= hi ? rs[k] : scalar(xs[k]);
+    }
     for (; i + 2 <= n; i += 2)
     {
         const double x0 = in[i], x1 = in[i + 1];
@@ -120,12 +151,12 @@ float LibAcos(float x)
 
 void SinBatch(const float* in, float* out, size_t n)
 {
-    Batch(in, out, n, -kSinMax, kSinMax, SinLanes, LibSin);
+    Batch(in, out, n, -kSinMax, kSinMax, SIN_LANES{}, LibSin);
 }
 
 void AcosBatch(const float* in, float* out, size_t n)
 {
-    Batch(in, out, n, -1.0, 1.0, AcosLanes, LibAcos);
+    Batch(in, out, n, -1.0, 1.0, ACOS_LANES{}, LibAcos);
 }
 
 float SinRounded(float x)

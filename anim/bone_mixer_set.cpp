@@ -51,11 +51,6 @@ void CBoneMixerSet::RebuildInputs()
         }
         first_input.push_back(static_cast<uint32_t>(inputs.size()));
     }
-    shares.resize(inputs.size());
-    share_count.assign(mixers.size(), 0);
-    requests.resize(inputs.size());
-    angles.resize(std::max(2 * inputs.size(), 5 * mixers.size()));
-    blending.resize(mixers.size());
 }
 
 namespace
@@ -89,7 +84,28 @@ struct DEFERRED_SLERP
 };
 } // namespace
 
-void CBoneMixerSet::CollectShares(size_t i, float dt)
+// A character's tracks and bones lie in blocks of their own on the heap, reached through pointers;
+// once a crowd outgrows the caches every bone would wait for them in turn. Asking for the data two
+// bones ahead lets those misses overlap with the work on the current bone. Reads only.
+void CBoneMixerSet::PrefetchTracks(size_t i) const
+{
+    for (uint32_t k = first_input[i]; k < first_input[i + 1]; ++k)
+    {
+        const char* track = reinterpret_cast<const char*>(inputs[k].track);
+        __builtin_prefetch(track);
+        __builtin_prefetch(track + 64);
+        __builtin_prefetch(inputs[k].weight);
+    }
+}
+
+void CBoneMixerSet::PrefetchBone(const CBone& bone)
+{
+    const char* p = reinterpret_cast<const char*>(&bone);
+    for (size_t offset = 0; offset < sizeof(CBone); offset += 64)
+        __builtin_prefetch(p + offset);
+}
+
+void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
 {
     // The budget walk of MixInputs; every input of the bone writes the bone's rotation, so an input
     // that writes nothing (WAITING, FINISHED, STOP at its end) shares the value written last.
@@ -117,18 +133,18 @@ void CBoneMixerSet::CollectShares(size_t i, float dt)
             last.request = -1;
             if (deferred)
             {
-                last.request = static_cast<int>(request_count);
-                KEY_REQUEST& request = requests[request_count++];
+                last.request = static_cast<int>(batch.request_count);
+                KEY_REQUEST& request = batch.requests[batch.request_count++];
                 request.graph = in.slerp;
                 request.p = p;
                 request.u = u;
             }
         }
-        SHARE& share = shares[first_input[i] + count++];
+        SHARE& share = batch.shares[first_input[i] - first_input[batch.first_bone] + count++];
         share = last;
         share.e = e;
     }
-    share_count[i] = count;
+    batch.share_count[i - batch.first_bone] = count;
 }
 
 void CBoneMixerSet::Mix(size_t i, float dt)
@@ -162,64 +178,72 @@ bool CBoneMixerSet::CoversSkeleton(const CSkeleton& s) const
     return &s == skeleton && s.GetRevision() == skeleton_revision && s.GetBoneCount() == mixers.size();
 }
 
-void CBoneMixerSet::EvaluateRequests()
+void CBoneMixerSet::EvaluateRequests(BATCH& batch)
 {
-    const size_t n = request_count;
-    float* a = angles.data();
+    const size_t n = batch.request_count;
+    float* a = batch.angles;
     float* b = a + n;
     for (size_t k = 0; k < n; ++k)
-        requests[k].graph->SineArguments(requests[k].p, requests[k].u, a[k], b[k]);
+    {
+        const KEY_REQUEST& r = batch.requests[k];
+        r.graph->SineArguments(r.p, r.u, a[k], b[k]);
+    }
     SinBatch(a, a, 2 * n);
     for (size_t k = 0; k < n; ++k)
-        requests[k].value = requests[k].graph->Combine(requests[k].p, requests[k].u, a[k], b[k]);
+    {
+        KEY_REQUEST& r = batch.requests[k];
+        r.value = r.graph->Combine(r.p, r.u, a[k], b[k]);
+    }
 }
 
-void CBoneMixerSet::BlendShares()
+void CBoneMixerSet::BlendShares(BATCH& batch)
 {
-    const size_t bones = mixers.size();
-    // Round 0: result = v * e from each bone's first share.
-    for (size_t i = 0; i < bones; ++i)
+    const size_t first_bone = batch.first_bone, bones = batch.end_bone - first_bone;
+    SHARE* const shares = batch.shares - first_input[first_bone]; // indexed by input number
+    const auto resolve = [&batch](SHARE& share) -> vec4&
     {
-        if (share_count[i] == 0)
-            continue;
-        SHARE& first = shares[first_input[i]];
-        const vec4& v = first.request >= 0 ? requests[static_cast<size_t>(first.request)].value : first.value;
-        mixers[i].second.result = v * first.e;
-    }
+        if (share.request >= 0)
+        {
+            share.value = batch.requests[static_cast<size_t>(share.request)].value;
+            share.request = -1;
+        }
+        return share.value;
+    };
+    // Round 0: result = v * e from each bone's first share.
+    for (size_t b = 0; b < bones; ++b)
+        if (batch.share_count[b] > 0)
+        {
+            SHARE& first = shares[first_input[first_bone + b]];
+            mixers[first_bone + b].second.result = resolve(first) * first.e;
+        }
     // Round j: result = Slerp(result, v_j, e_j) for every bone with a share j, the arc cosines and
     // then the sines of all those bones taken together, in vec4::Slerp's order of operations.
     for (uint32_t j = 1;; ++j)
     {
         size_t m = 0;
-        for (size_t i = 0; i < bones; ++i)
-            if (share_count[i] > j)
-                blending[m++] = static_cast<uint32_t>(i);
+        for (size_t b = 0; b < bones; ++b)
+            if (batch.share_count[b] > j)
+                batch.blending[m++] = static_cast<uint32_t>(first_bone + b);
         if (m == 0)
             break;
-        float* cosines = angles.data();
-        float* sines = cosines + m; // three per bone: omega, (1 - e) omega, e omega
+        float* cosines = batch.angles;
+        float* omegas = cosines + m;
+        float* sines = omegas + m; // three per bone: omega, (1 - e) omega, e omega
         for (size_t k = 0; k < m; ++k)
         {
-            const size_t i = blending[k];
-            SHARE& share = shares[first_input[i] + j];
-            if (share.request >= 0)
-            {
-                share.value = requests[static_cast<size_t>(share.request)].value;
-                share.request = -1;
-            }
+            const size_t i = batch.blending[k];
             const vec4& p = mixers[i].second.result;
-            vec4& q = share.value;
+            vec4& q = resolve(shares[first_input[i] + j]);
             const vec4 sum(p.x + q.x, p.y + q.y, p.z + q.z, p.w + q.w);
             const vec4 diff(p.x - q.x, p.y - q.y, p.z - q.z, p.w - q.w);
             if (Dot4(sum, sum) < Dot4(diff, diff))
                 q = q * -1.0f;
             cosines[k] = Dot4(p, q);
         }
-        float* omegas = sines + 3 * m;
         AcosBatch(cosines, omegas, m);
         for (size_t k = 0; k < m; ++k)
         {
-            const float e = shares[first_input[blending[k]] + j].e;
+            const float e = shares[first_input[batch.blending[k]] + j].e;
             sines[3 * k] = omegas[k];
             sines[3 * k + 1] = (1.0f - e) * omegas[k];
             sines[3 * k + 2] = e * omegas[k];
@@ -227,7 +251,7 @@ void CBoneMixerSet::BlendShares()
         SinBatch(sines, sines, 3 * m);
         for (size_t k = 0; k < m; ++k)
         {
-            const size_t i = blending[k];
+            const size_t i = batch.blending[k];
             const SHARE& share = shares[first_input[i] + j];
             vec4& p = mixers[i].second.result;
             const vec4& q = share.value;
@@ -245,28 +269,22 @@ void CBoneMixerSet::BlendShares()
             p.Set(kp * p.x + kq * q.x, kp * p.y + kq * q.y, kp * p.z + kq * q.z, kp * p.w + kq * q.w);
         }
     }
-    for (size_t i = 0; i < bones; ++i)
-        if (share_count[i] > 0)
-            mixers[i].first->Rotation() = mixers[i].second.result;
+    for (size_t b = 0; b < bones; ++b)
+        if (batch.share_count[b] > 0)
+            mixers[first_bone + b].first->Rotation() = mixers[first_bone + b].second.result;
 }
 
-void CBoneMixerSet::UpdateWithMatrices(float dt)
+void CBoneMixerSet::PoseAndMatrices(size_t first, size_t end, bool mixed, float dt)
 {
-    if (batched)
+    for (size_t i = first; i < end; ++i)
     {
-        request_count = 0;
-        for (size_t i = 0; i < mixers.size(); ++i)
-            CollectShares(i, dt);
-        EvaluateRequests();
-        BlendShares();
-    }
-    for (size_t i = 0; i < mixers.size(); ++i)
-    {
+        if (i + 2 < end)
+            PrefetchBone(*mixers[i + 2].first);
         CBone& bone = *mixers[i].first;
         mat4& pose = bone.Pose();
         if (mixers[i].second.HasNodes())
         {
-            if (!batched)
+            if (!mixed)
                 Mix(i, dt);
             BuildPose(bone.BindLocal(), bone.Rotation(), bone.Position(), pose);
         }
@@ -278,6 +296,44 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
         else
             bone.World() = pose;
         MulMat4(bone.World(), bone.InverseBind(), pose);
+    }
+}
+
+void CBoneMixerSet::UpdateWithMatrices(float dt)
+{
+    const size_t n = mixers.size();
+    if (!batched)
+    {
+        PoseAndMatrices(0, n, false, dt);
+        return;
+    }
+    BATCH batch;
+    for (size_t i = 0; i < n;)
+    {
+        // The longest run of bones from i whose inputs fit the batch; a bone with more inputs than
+        // that is mixed on its own.
+        size_t end = i;
+        while (end < n && end - i < kBatch && first_input[end + 1] - first_input[i] <= kBatch)
+            ++end;
+        if (end == i)
+        {
+            PoseAndMatrices(i, i + 1, false, dt);
+            ++i;
+            continue;
+        }
+        batch.first_bone = i;
+        batch.end_bone = end;
+        batch.request_count = 0;
+        for (size_t k = i; k < end; ++k)
+        {
+            if (k + 2 < end)
+                PrefetchTracks(k + 2);
+            CollectShares(batch, k, dt);
+        }
+        EvaluateRequests(batch);
+        BlendShares(batch);
+        PoseAndMatrices(i, end, true, dt);
+        i = end;
     }
 }
 

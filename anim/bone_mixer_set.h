@@ -58,7 +58,10 @@ private:
                                                  // CControllerGraph<vec4> over a CCurveGraphSlerp
     };
 
-    // A rotation-track evaluation whose sines are taken with the others of the frame.
+    // The batched pass works on runs of bones with at most kBatch inputs and kBatch bones, its
+    // scratch on the stack (nothing per character, nothing allocated per frame).
+    static constexpr size_t kBatch = 64;
+    // A rotation-track evaluation whose sines are taken with the others of the run.
     struct KEY_REQUEST
     {
         const CCurveGraphSlerp* graph = nullptr; // not owned
@@ -73,18 +76,32 @@ private:
         int request = -1; // index into requests, -1: value is final
         float e = 0.0f;
     };
+    struct BATCH
+    {
+        size_t first_bone = 0, end_bone = 0;
+        SHARE shares[kBatch];        // bone i's at first_input[i] - first_input[first_bone], ...
+        uint32_t share_count[kBatch]; // ... share_count[i - first_bone] of them
+        KEY_REQUEST requests[kBatch];
+        size_t request_count = 0;
+        float angles[5 * kBatch]; // sine and arc cosine arguments, then their values
+        uint32_t blending[kBatch]; // bones with a slerp in the current round
+    };
 
     void RebuildInputs();
+    void PrefetchTracks(size_t i) const;
+    static void PrefetchBone(const CBone& bone);
     // Blends mixer i's inputs into its target (Update of that mixer).
     void Mix(size_t i, float dt);
     // Advances bone i's contributing inputs as Mix does and records their shares; the slerps of
     // their keys are left as requests.
-    void CollectShares(size_t i, float dt);
+    void CollectShares(BATCH& b, size_t i, float dt);
     // Takes the sines of all requests at once and fills the shares' values.
-    void EvaluateRequests();
+    static void EvaluateRequests(BATCH& b);
     // Folds every bone's shares into its mixer's result and target, the slerps of all bones of one
     // round taken together.
-    void BlendShares();
+    void BlendShares(BATCH& b);
+    // Pose, world and skinning matrices of bones [first, end); mixes each first unless mixed.
+    void PoseAndMatrices(size_t first, size_t end, bool mixed, float dt);
 
     std::vector<std::pair<CBone*, CBoneRotationMixer>> mixers; // bones not owned; pair i is bone i
     std::vector<MIX_INPUT> inputs;      // every mixer's nodes in node order, bone after bone
@@ -95,11 +112,4 @@ private:
     // own bone's rotation; otherwise UpdateWithMatrices runs the mixers one after the other.
     bool batched = true;
 
-    // Scratch of the batched pass, sized when inputs are registered (a frame allocates nothing).
-    std::vector<SHARE> shares;          // bone i's at [first_input[i], first_input[i] + share_count[i])
-    std::vector<uint32_t> share_count;  // per bone
-    std::vector<KEY_REQUEST> requests;  // this frame's key slerps
-    size_t request_count = 0;
-    std::vector<float> angles;          // sine (and arc cosine) arguments, then their values
-    std::vector<uint32_t> blending;     // bones with a slerp in the current round
 };

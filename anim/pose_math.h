@@ -46,8 +46,21 @@ inline vec4 PoseRotation(const vec4& q)
 // translation position: the animated transform relative to the parent.
 inline void BuildPose(const mat4& bind_local, const vec4& rotation, const vec& position, mat4& pose)
 {
+    // mat4::SetRotation's formulas, inlined.
+    const vec4 q = PoseRotation(rotation);
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
     mat4 m;
-    m.SetRotation(PoseRotation(rotation));
-    m.SetTranslation(position);
+    m.m[0] = 1.0f - 2.0f * y * y - 2.0f * z * z;
+    m.m[4] = 2.0f * x * y - 2.0f * z * w;
+    m.m[8] = 2.0f * x * z + 2.0f * y * w;
+    m.m[1] = 2.0f * x * y + 2.0f * z * w;
+    m.m[5] = 1.0f - 2.0f * x * x - 2.0f * z * z;
+    m.m[9] = 2.0f * y * z - 2.0f * x * w;
+    m.m[2] = 2.0f * x * z - 2.0f * y * w;
+    m.m[6] = 2.0f * y * z + 2.0f * x * w;
+    m.m[10] = 1.0f - 2.0f * x * x - 2.0f * y * y;
+    m.m[12] = position.x;
+    m.m[13] = position.y;
+    m.m[14] = position.z;
     MulMat4(bind_local, m, pose);
 }

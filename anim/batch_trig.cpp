@@ -63,7 +63,9 @@ inline __m128d SIN_LANES::operator()(__m128d x) const
     __m128d p = _mm_set1_pd(kSin.c[kSinTerms - 1]);
     for (int k = kSinTerms - 2; k >= 0; --k)
         p = _mm_add_pd(_mm_mul_pd(p, z), _mm_set1_pd(kSin.c[k]));
-    return _mm_add_pd(x, _mm_mul_pd(_mm_mul_pd(x, z), p));
+    const __m128d r = _mm_add_pd(x, _mm_mul_pd(_mm_mul_pd(x, z), p));
+    const __m128d zero = _mm_cmpeq_pd(x, _mm_setzero_pd()); // sin(-0) is -0
+    return _mm_or_pd(_mm_and_pd(zero, x), _mm_andnot_pd(zero, r));
 }
 
 inline __m128d AsinLanes(__m128d y) // |y| <= 0.5

@@ -8,6 +8,9 @@
 #include "support/tolerances.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace fixtures;
@@ -345,4 +348,36 @@ TEST(AnimatedSkeleton, UpdateMatchesTheFormulasExactly)
             for (int i = 0; i < 16; ++i)
                 EXPECT_EQ(skinning[b].m[i], sk.GetBone(b)->Pose().m[i]);
     }
+}
+
+// Regression: during a cross-fade the blended rotation is shorter than 1 (the mixer's output, kept
+// as it is), and a pose built from it scaled the bone and squashed the limb. The pose takes the
+// rotation at unit length, so every skinning matrix keeps unit columns throughout the fade.
+TEST(AnimatedSkeleton, CrossFadeKeepsSkinningMatricesAtUnitScale)
+{
+    TempDir dir;
+    auto s = MakeSkeleton(Chain(3));
+    SaveClip("walk.xqa", {1, 2}, AxisAngle(vec(0, 1, 0), 10));
+    SaveClip("run.xqa", {1, 2}, AxisAngle(vec(1, 0, 0), 150));
+    s->AddAnimation("walk.xqa", 0);
+    s->AddAnimation("run.xqa", 0);
+    s->PlayAnimation(0);
+    s->Update(0.05f);
+    s->PlayAnimation(1);
+    float shortest = 1.0f;
+    for (int frame = 0; frame < 25; ++frame)
+    {
+        s->Update(0.05f);
+        const vec4 q = s->GetSkeleton().GetBone(1)->Rotation();
+        shortest = std::min(shortest, std::sqrt(Dot4(q, q)));
+        const mat4* skin = s->GetSkinningMatrices();
+        for (int b = 0; b < 3; ++b)
+            for (int c = 0; c < 3; ++c)
+            {
+                const float* col = skin[b].m + 4 * c;
+                const float length = std::sqrt(col[0] * col[0] + col[1] * col[1] + col[2] * col[2]);
+                EXPECT_NEAR(length, 1.0f, kFloatTolerance) << "frame " << frame << " bone " << b << " column " << c;
+            }
+    }
+    EXPECT_LT(shortest, 0.9f); // the blend itself is not renormalised
 }

@@ -53,37 +53,6 @@ void CBoneMixerSet::RebuildInputs()
     }
 }
 
-namespace
-{
-// Stands in for a track's graph during the batched pass: IsPastEnd and GetEndTime as the graph's;
-// EvaluateFrom gives the key value when the time is on or outside the keys, else records the
-// segment as a request and gives a placeholder (the mixer's result overwrites the target later).
-struct DEFERRED_SLERP
-{
-    const CCurveGraphSlerp& graph;
-    bool& evaluated;
-    vec4& value;
-    int& p;
-    float& u;
-    bool& deferred;
-
-    bool IsPastEnd(float t) const { return graph.IsPastEnd(t); }
-    float GetEndTime() const { return graph.GetEndTime(); }
-    vec4 EvaluateFrom(float t, int& cursor) const
-    {
-        evaluated = true;
-        if (!graph.HasSegmentConstants())
-        {
-            value = graph.EvaluateFrom(t, cursor);
-            deferred = false;
-            return value;
-        }
-        deferred = !graph.Locate(t, cursor, value, p, u);
-        return value;
-    }
-};
-} // namespace
-
 // A character's tracks and bones lie in blocks of their own on the heap, reached through pointers;
 // once a crowd outgrows the caches every bone would wait for them in turn. Asking for the data two
 // bones ahead lets those misses overlap with the work on the current bone. Reads only.
@@ -91,9 +60,7 @@ void CBoneMixerSet::PrefetchTracks(size_t i) const
 {
     for (uint32_t k = first_input[i]; k < first_input[i + 1]; ++k)
     {
-        const char* track = reinterpret_cast<const char*>(inputs[k].track);
-        __builtin_prefetch(track);
-        __builtin_prefetch(track + 64);
+        __builtin_prefetch(inputs[k].track); // the clock fields, in the track's first cache line
         __builtin_prefetch(inputs[k].weight);
     }
 }
@@ -105,41 +72,42 @@ void CBoneMixerSet::PrefetchBone(const CBone& bone)
         __builtin_prefetch(p + offset);
 }
 
+void CBoneMixerSet::Evaluate(MIX_INPUT& in, BATCH& batch, SHARE& last)
+{
+    const CCurveGraphSlerp& g = *in.slerp;
+    const float t = in.track->GetLocalTime();
+    last.request = -1;
+    if (!g.HasSegmentConstants())
+    {
+        last.value = g.EvaluateFrom(t, in.cursor);
+        return;
+    }
+    KEY_REQUEST& r = batch.requests[batch.request_count];
+    if (g.Locate(t, in.cursor, last.value, r.p, r.u))
+        return;
+    r.graph = &g;
+    last.request = static_cast<int>(batch.request_count++);
+}
+
 void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
 {
-    // The budget walk of MixInputs; every input of the bone writes the bone's rotation, so an input
-    // that writes nothing (WAITING, FINISHED, STOP at its end) shares the value written last.
-    vec4& target = mixers[i].first->Rotation();
+    // The budget walk of MixInputs. Every input of the bone writes the bone's rotation, so an input
+    // that writes nothing (WAITING, FINISHED, STOP at its end) shares the value written last; the
+    // rotation itself is written once, with the blend.
     SHARE last;
-    last.value = target;
+    last.value = mixers[i].first->Rotation();
     uint32_t count = 0;
     float remaining = 1.0f;
     for (uint32_t k = first_input[i]; k < first_input[i + 1] && remaining >= 0.0f; ++k)
     {
-        const MIX_INPUT& in = inputs[k];
+        MIX_INPUT& in = inputs[k];
         const float w = *in.weight;
         const float e = remaining - w >= 0.0f ? w : remaining;
         remaining -= w;
         if (!(w > 0.0f))
             continue;
-        bool evaluated = false, deferred = false;
-        vec4 value;
-        int p = 0;
-        float u = 0.0f;
-        in.track->UpdateWith(DEFERRED_SLERP{*in.slerp, evaluated, value, p, u, deferred}, dt);
-        if (evaluated)
-        {
-            last.value = value;
-            last.request = -1;
-            if (deferred)
-            {
-                last.request = static_cast<int>(batch.request_count);
-                KEY_REQUEST& request = batch.requests[batch.request_count++];
-                request.graph = in.slerp;
-                request.p = p;
-                request.u = u;
-            }
-        }
+        if (in.track->AdvanceClock(*in.slerp, dt))
+            Evaluate(in, batch, last);
         SHARE& share = batch.shares[first_input[i] - first_input[batch.first_bone] + count++];
         share = last;
         share.e = e;

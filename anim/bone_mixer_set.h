@@ -56,6 +56,7 @@ private:
         const float* weight = nullptr;           // not owned: the clip's weight, owned by its channel
         const CCurveGraphSlerp* slerp = nullptr; // not owned: track's graph when the track is a plain
                                                  // CControllerGraph<vec4> over a CCurveGraphSlerp
+        int cursor = -1; // the batched pass's search hint for this track (the track keeps its own)
     };
 
     // The batched pass works on runs of bones with at most kBatch inputs and kBatch bones, its
@@ -95,6 +96,8 @@ private:
     // Advances bone i's contributing inputs as Mix does and records their shares; the slerps of
     // their keys are left as requests.
     void CollectShares(BATCH& b, size_t i, float dt);
+    // The value of input k's track at its time, or a request for it.
+    static void Evaluate(MIX_INPUT& in, BATCH& b, SHARE& last);
     // Takes the sines of all requests at once and fills the shares' values.
     static void EvaluateRequests(BATCH& b);
     // Folds every bone's shares into its mixer's result and target, the slerps of all bones of one

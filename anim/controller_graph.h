@@ -53,15 +53,24 @@ public:
     }
 
     // Update(dt) for a caller that knows the graph's concrete kind G (the graph this controller
-    // plays): the evaluation is then a direct call. The bone mixers use it for their inputs.
+    // plays): the evaluation is then a direct call.
     template <typename G> void UpdateWith(const G& g, float dt)
     {
-        if (!target || state == FINISHED || state == WAITING)
-            return;
+        if (target && AdvanceClock(g, dt))
+            *target = g.EvaluateFrom(local_time, cursor);
+    }
+
+    // The clock part of Update(dt) with the graph g this controller plays: advances the clock and
+    // applies the end mode; true when Update would now write g's value at GetLocalTime(). Reads
+    // and writes only the base part's fields (the bone mixers' batched pass evaluates itself).
+    template <typename G> bool AdvanceClock(const G& g, float dt)
+    {
+        if (state == FINISHED || state == WAITING)
+            return false;
         if (state == SLEEPING)
         {
             local_time += dt;
-            return;
+            return false;
         }
         local_time += dt * speed;
         if (g.IsPastEnd(local_time))
@@ -76,12 +85,12 @@ public:
                 break;
             case STOP:
                 state = FINISHED;
-                return;
+                return false;
             default:
                 break; // the clock runs on; the last key's value is written
             }
         }
-        *target = g.EvaluateFrom(local_time, cursor);
+        return true;
     }
 
     const char* GetTypeName() const override { return "CControllerGraph"; }

@@ -80,11 +80,11 @@ private:
     struct BATCH
     {
         size_t first_bone = 0, end_bone = 0;
-        SHARE shares[kBatch];        // bone i's at first_input[i] - first_input[first_bone], ...
+        SHARE shares[kBatch];         // bone i's at first_input[i] - first_input[first_bone], ...
         uint32_t share_count[kBatch]; // ... share_count[i - first_bone] of them
         KEY_REQUEST requests[kBatch];
         size_t request_count = 0;
-        float angles[5 * kBatch]; // sine and arc cosine arguments, then their values
+        float angles[5 * kBatch];  // sine and arc cosine arguments, then their values
         uint32_t blending[kBatch]; // bones with a slerp in the current round
     };
 
@@ -107,12 +107,11 @@ private:
     void PoseAndMatrices(size_t first, size_t end, bool mixed, float dt);
 
     std::vector<std::pair<CBone*, CBoneRotationMixer>> mixers; // bones not owned; pair i is bone i
-    std::vector<MIX_INPUT> inputs;      // every mixer's nodes in node order, bone after bone
-    std::vector<uint32_t> first_input;  // bone i's inputs: [first_input[i], first_input[i + 1])
+    std::vector<MIX_INPUT> inputs;       // every mixer's nodes in node order, bone after bone
+    std::vector<uint32_t> first_input;   // bone i's inputs: [first_input[i], first_input[i + 1])
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
     // The batched pass holds when every input is a plain track over a CCurveGraphSlerp writing its
     // own bone's rotation; otherwise UpdateWithMatrices runs the mixers one after the other.
     bool batched = true;
-
 };

@@ -88,7 +88,8 @@ void CClipData::Read(const std::string& path, CMemFile& f, float frames_per_seco
         if (f.Read(&b.bone_id, 1) != 1)
         {
             stopped = true;
-            error = Format("Animation file %s ends inside the bone id of bone block %d.", path.c_str(), block);
+            error =
+                Format("Animation file %s ends inside the bone id of bone block %d.", path.c_str(), block);
             return;
         }
         stop_bone_id = b.bone_id;
@@ -97,8 +98,8 @@ void CClipData::Read(const std::string& path, CMemFile& f, float frames_per_seco
             stopped = stop_has_bone_id = true;
             return;
         }
-        b.positions = ReadKeys<CCurveGraphLinear<vec>>(f, count, frames_per_second,
-                                                       [](float x, float y, float z) { return vec(x, y, z); });
+        b.positions = ReadKeys<CCurveGraphLinear<vec>>(
+            f, count, frames_per_second, [](float x, float y, float z) { return vec(x, y, z); });
         if (!ReadKeyCount(f, path, "rotation", block, count, error))
         {
             stopped = stop_has_bone_id = true;

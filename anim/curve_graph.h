@@ -83,10 +83,9 @@ protected:
     // Index of the first node whose time is at or after t (t <= node time); -1 when t is later than
     // every node (or not a number). Playback moves a little at a time, so the segment found last
     // (cursor, -1 for none; updated here) and its two neighbours are tried before the scan from the
-    // first node. Segment s holds t when
-    // nodes[s].time < t <= nodes[s + 1].time; the times that are numbers ascend (AddKey keeps them
-    // so, and a time that is not one fails every comparison), hence s + 1 is then the first node at
-    // or after t, exactly what the scan finds.
+    // first node. Segment s holds t when nodes[s].time < t <= nodes[s + 1].time; the times that are
+    // numbers ascend (AddKey and AddKeys keep them so, and a time that is not one fails every
+    // comparison), hence s + 1 is then the first node at or after t, exactly what the scan finds.
     int FirstNodeAtOrAfter(float t, int& cursor) const
     {
         const int count = static_cast<int>(nodes.size());

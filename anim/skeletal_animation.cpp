@@ -1,4 +1,4 @@
-// The animation file reader (checked against the bytes it holds), stand-alone playback and the
+// Clip loading (tracks of their own over the clip cache's shared keys), stand-alone playback and the
 // forwarding of speed, end mode and reset to the tracks.
 #include "anim/skeletal_animation.h"
 
@@ -61,7 +61,8 @@ bool CControllerSkeletalAnimation::Load(const std::string& path)
         CBone* bone = skeleton ? skeleton->GetBone(block.bone_id) : nullptr;
         if (!bone)
         {
-            log.Error("Keyframed bone id %d not found in referenced skeleton.", static_cast<int>(block.bone_id));
+            log.Error("Keyframed bone id %d not found in referenced skeleton.",
+                      static_cast<int>(block.bone_id));
             return false;
         }
         if (!block.positions && !block.rotations)
@@ -80,8 +81,9 @@ bool CControllerSkeletalAnimation::Load(const std::string& path)
             entry.pos_controller = new CControllerGraph<vec>(
                 &bone->Position(), entry.pos_graph, anim_name + "_" + bone->Name() + "_PosCnt", SHARED_VEC{});
         if (entry.rot_graph)
-            entry.rot_controller = new CControllerGraph<vec4>(
-                &bone->Rotation(), entry.rot_graph, anim_name + "_" + bone->Name() + "_RotCnt", SHARED_VEC4{});
+            entry.rot_controller =
+                new CControllerGraph<vec4>(&bone->Rotation(), entry.rot_graph,
+                                           anim_name + "_" + bone->Name() + "_RotCnt", SHARED_VEC4{});
         bones_keyframed.push_back(entry);
         log.Info("Added keyframe for bone %s.", bone->Name().c_str());
     }

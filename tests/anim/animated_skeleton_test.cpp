@@ -329,8 +329,8 @@ TEST(AnimatedSkeleton, UpdateMatchesTheFormulasExactly)
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ((&bone->Rotation().x)[i], (&result.x)[i]) << "frame " << frame << " bone " << b;
             // The pose is built from the blend at unit length; the bone keeps the blend itself.
-            const float len2 = result.x * result.x + result.y * result.y + result.z * result.z +
-                               result.w * result.w;
+            const float len2 =
+                result.x * result.x + result.y * result.y + result.z * result.z + result.w * result.w;
             mat4 m;
             m.SetRotation(result * (1.0f / std::sqrt(len2)));
             m.SetTranslation(vec(0, 0, 0));
@@ -376,7 +376,8 @@ TEST(AnimatedSkeleton, CrossFadeKeepsSkinningMatricesAtUnitScale)
             {
                 const float* col = skin[b].m + 4 * c;
                 const float length = std::sqrt(col[0] * col[0] + col[1] * col[1] + col[2] * col[2]);
-                EXPECT_NEAR(length, 1.0f, kFloatTolerance) << "frame " << frame << " bone " << b << " column " << c;
+                EXPECT_NEAR(length, 1.0f, kFloatTolerance)
+                    << "frame " << frame << " bone " << b << " column " << c;
             }
     }
     EXPECT_LT(shortest, 0.9f); // the blend itself is not renormalised

@@ -198,9 +198,11 @@ TEST(AnimationReference, RandomisedPlaybackMatchesTheFormulas)
         inputsOf[static_cast<size_t>(sk.GetBoneIndex(entries[nth].bone))].push_back(static_cast<int>(t));
     }
     for (auto& list : inputsOf) // descending channel, equal channels in the order added
-        std::stable_sort(list.begin(), list.end(), [&](int a, int b)
-                         { return channelOf[tracks[static_cast<size_t>(a)].clip] >
-                                  channelOf[tracks[static_cast<size_t>(b)].clip]; });
+        std::stable_sort(list.begin(), list.end(),
+                         [&](int a, int b) {
+                             return channelOf[tracks[static_cast<size_t>(a)].clip] >
+                                    channelOf[tracks[static_cast<size_t>(b)].clip];
+                         });
 
     std::vector<vec4> rotation(kBones), result(kBones);
     for (int b = 0; b < kBones; ++b)
@@ -277,7 +279,8 @@ TEST(AnimationReference, RandomisedPlaybackMatchesTheFormulas)
             if (!first)
                 rotation[bi] = result[bi];
             const CBone* bone = sk.GetBone(b);
-            const mat4 local = inputsOf[bi].empty() ? bone->BindLocal() : RefLocalPose(bone->BindLocal(), rotation[bi]);
+            const mat4 local =
+                inputsOf[bi].empty() ? bone->BindLocal() : RefLocalPose(bone->BindLocal(), rotation[bi]);
             const int parent = bones[bi].parent;
             world[bi] = parent < 0 ? local : RefProduct(world[static_cast<size_t>(parent)], local);
             const mat4 skin = RefProduct(world[bi], bone->InverseBind());

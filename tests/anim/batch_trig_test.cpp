@@ -35,7 +35,8 @@ TEST(BatchTrig, EqualsTheExactValueRoundedToSinglePrecision)
     const float inf = std::numeric_limits<float>::infinity();
     // Edge values (ends of the ranges, tiny, outside them: the scalar path) then random ones; odd
     // counts so the tail paths run too.
-    std::vector<float> s = {0.0f, -0.0f, 1e-30f, 1e-7f, 2.0f, std::nextafter(2.0f, 3.0f), 3.1f, -2.5f, 100.0f};
+    std::vector<float> s = {0.0f, -0.0f, 1e-30f, 1e-7f, 2.0f, std::nextafter(2.0f, 3.0f),
+                            3.1f, -2.5f, 100.0f};
     std::vector<float> c = {0.0f, 1.0f, -1.0f, 0.5f, -0.5f, std::nextafter(0.5f, 1.0f), 0.99999994f, 1e-20f};
     for (int i = 0; i < 100001; ++i)
     {

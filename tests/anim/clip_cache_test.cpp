@@ -47,8 +47,8 @@ TEST_F(ClipCacheTest, ClipsOfOneFileShareTheirKeysUntilTheLastGoes)
     {
         const auto& ea = a->GetBonesKeyframed()[i];
         const auto& eb = b->GetBonesKeyframed()[i];
-        EXPECT_EQ(ea.rot_graph, eb.rot_graph);             // one set of keys ...
-        EXPECT_NE(ea.rot_controller, eb.rot_controller);   // ... played by tracks of their own
+        EXPECT_EQ(ea.rot_graph, eb.rot_graph);           // one set of keys ...
+        EXPECT_NE(ea.rot_controller, eb.rot_controller); // ... played by tracks of their own
         EXPECT_EQ(ea.rot_controller->GetGraph(), ea.rot_graph);
     }
     a->GetBonesKeyframed()[0].rot_controller->Update(0.2f);
@@ -72,10 +72,12 @@ TEST_F(ClipCacheTest, ARewrittenFileIsReadAnew)
     ASSERT_TRUE(second.Load("c.xqa"));
     EXPECT_NE(first.GetBonesKeyframed()[0].rot_graph, second.GetBonesKeyframed()[0].rot_graph);
     const vec s = StoredRotation(AxisAngle(vec(0, 0, 1), 70));
-    EXPECT_NEAR(second.GetBonesKeyframed()[0].rot_graph->Evaluate(0.1f).z, QuatFromXYZ(s.x, s.y, s.z).z, 1e-6f);
+    EXPECT_NEAR(second.GetBonesKeyframed()[0].rot_graph->Evaluate(0.1f).z, QuatFromXYZ(s.x, s.y, s.z).z,
+                1e-6f);
     // The first clip keeps the keys it was loaded with.
     const vec old = StoredRotation(AxisAngle(vec(0, 1, 0), 20));
-    EXPECT_NEAR(first.GetBonesKeyframed()[0].rot_graph->Evaluate(0.1f).y, QuatFromXYZ(old.x, old.y, old.z).y, 1e-6f);
+    EXPECT_NEAR(first.GetBonesKeyframed()[0].rot_graph->Evaluate(0.1f).y, QuatFromXYZ(old.x, old.y, old.z).y,
+                1e-6f);
 }
 
 // A large clip whose keys come in reverse time order, with runs of equal times (kept in file order)
@@ -100,7 +102,8 @@ TEST_F(ClipCacheTest, KeysInReverseOrderLoadAsTheInOrderFile)
         for (int k = 3 * t + 2; k >= 3 * t; --k)
         {
             ordered.position_keys.push_back({static_cast<float>(t), vec(static_cast<float>(k), 0, 0)});
-            ordered.rotation_keys.push_back({static_cast<float>(t), AxisAngle(vec(0, 1, 0), 0.001f * static_cast<float>(k))});
+            ordered.rotation_keys.push_back(
+                {static_cast<float>(t), AxisAngle(vec(0, 1, 0), 0.001f * static_cast<float>(k))});
         }
     ordered.rotation_keys.push_back({std::numeric_limits<float>::quiet_NaN(), AxisAngle(vec(1, 0, 0), 5)});
     ANIM_CLIP r, o;

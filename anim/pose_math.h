@@ -10,25 +10,33 @@
 #include <cmath>
 #include <xmmintrin.h>
 
-// r = a * b; r may alias a or b. Column j of r is ((a0 * b0j + a1 * b1j) + a2 * b2j) + a3 * b3j with
-// a0..a3 the columns of a: every element summed in the order of the scalar product, without fused
+// The 4x4 product: column j of a * b is ((a0 * b0j + a1 * b1j) + a2 * b2j) + a3 * b3j with a0..a3 the
+// columns of a, every element summed in the order of the scalar product, without fused
 // multiply-adds.
+// Column of a (columns a0..a3) times the column (b0, b1, b2, b3), summed left to right.
+inline __m128 MulColumn(__m128 a0, __m128 a1, __m128 a2, __m128 a3, __m128 b)
+{
+    const __m128 s01 = _mm_add_ps(_mm_mul_ps(a0, _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 0, 0, 0))),
+                                  _mm_mul_ps(a1, _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 1, 1))));
+    const __m128 s012 = _mm_add_ps(s01, _mm_mul_ps(a2, _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 2, 2))));
+    return _mm_add_ps(s012, _mm_mul_ps(a3, _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 3, 3))));
+}
+
+// r = a * b; r may alias a or b.
 inline void MulMat4(const mat4& a, const mat4& b, mat4& r)
 {
     const __m128 a0 = _mm_loadu_ps(a.m + 0);
     const __m128 a1 = _mm_loadu_ps(a.m + 4);
     const __m128 a2 = _mm_loadu_ps(a.m + 8);
     const __m128 a3 = _mm_loadu_ps(a.m + 12);
-    __m128 c[4];
-    for (int j = 0; j < 4; ++j)
-    {
-        const float* bj = b.m + 4 * j;
-        const __m128 s01 = _mm_add_ps(_mm_mul_ps(a0, _mm_set1_ps(bj[0])), _mm_mul_ps(a1, _mm_set1_ps(bj[1])));
-        const __m128 s012 = _mm_add_ps(s01, _mm_mul_ps(a2, _mm_set1_ps(bj[2])));
-        c[j] = _mm_add_ps(s012, _mm_mul_ps(a3, _mm_set1_ps(bj[3])));
-    }
-    for (int j = 0; j < 4; ++j)
-        _mm_storeu_ps(r.m + 4 * j, c[j]);
+    const __m128 c0 = MulColumn(a0, a1, a2, a3, _mm_loadu_ps(b.m + 0));
+    const __m128 c1 = MulColumn(a0, a1, a2, a3, _mm_loadu_ps(b.m + 4));
+    const __m128 c2 = MulColumn(a0, a1, a2, a3, _mm_loadu_ps(b.m + 8));
+    const __m128 c3 = MulColumn(a0, a1, a2, a3, _mm_loadu_ps(b.m + 12));
+    _mm_storeu_ps(r.m + 0, c0);
+    _mm_storeu_ps(r.m + 4, c1);
+    _mm_storeu_ps(r.m + 8, c2);
+    _mm_storeu_ps(r.m + 12, c3);
 }
 
 // The rotation a pose is built from: q scaled to unit length, q * (1 / sqrt(q . q)); a zero (or not
@@ -46,21 +54,22 @@ inline vec4 PoseRotation(const vec4& q)
 // translation position: the animated transform relative to the parent.
 inline void BuildPose(const mat4& bind_local, const vec4& rotation, const vec& position, mat4& pose)
 {
-    // mat4::SetRotation's formulas, inlined.
+    // mat4::SetRotation's formulas; M's columns go straight into the product.
     const vec4 q = PoseRotation(rotation);
     const float x = q.x, y = q.y, z = q.z, w = q.w;
-    mat4 m;
-    m.m[0] = 1.0f - 2.0f * y * y - 2.0f * z * z;
-    m.m[4] = 2.0f * x * y - 2.0f * z * w;
-    m.m[8] = 2.0f * x * z + 2.0f * y * w;
-    m.m[1] = 2.0f * x * y + 2.0f * z * w;
-    m.m[5] = 1.0f - 2.0f * x * x - 2.0f * z * z;
-    m.m[9] = 2.0f * y * z - 2.0f * x * w;
-    m.m[2] = 2.0f * x * z - 2.0f * y * w;
-    m.m[6] = 2.0f * y * z + 2.0f * x * w;
-    m.m[10] = 1.0f - 2.0f * x * x - 2.0f * y * y;
-    m.m[12] = position.x;
-    m.m[13] = position.y;
-    m.m[14] = position.z;
-    MulMat4(bind_local, m, pose);
+    const __m128 m0 = _mm_setr_ps(1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * z * w,
+                                  2.0f * x * z - 2.0f * y * w, 0.0f);
+    const __m128 m1 = _mm_setr_ps(2.0f * x * y - 2.0f * z * w, 1.0f - 2.0f * x * x - 2.0f * z * z,
+                                  2.0f * y * z + 2.0f * x * w, 0.0f);
+    const __m128 m2 = _mm_setr_ps(2.0f * x * z + 2.0f * y * w, 2.0f * y * z - 2.0f * x * w,
+                                  1.0f - 2.0f * x * x - 2.0f * y * y, 0.0f);
+    const __m128 m3 = _mm_setr_ps(position.x, position.y, position.z, 1.0f);
+    const __m128 a0 = _mm_loadu_ps(bind_local.m + 0);
+    const __m128 a1 = _mm_loadu_ps(bind_local.m + 4);
+    const __m128 a2 = _mm_loadu_ps(bind_local.m + 8);
+    const __m128 a3 = _mm_loadu_ps(bind_local.m + 12);
+    _mm_storeu_ps(pose.m + 0, MulColumn(a0, a1, a2, a3, m0));
+    _mm_storeu_ps(pose.m + 4, MulColumn(a0, a1, a2, a3, m1));
+    _mm_storeu_ps(pose.m + 8, MulColumn(a0, a1, a2, a3, m2));
+    _mm_storeu_ps(pose.m + 12, MulColumn(a0, a1, a2, a3, m3));
 }

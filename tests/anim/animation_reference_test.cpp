@@ -135,10 +135,15 @@ vec4 RandomRotation(std::mt19937& rng)
 }
 } // namespace
 
-TEST(AnimationReference, RandomisedPlaybackMatchesTheFormulas)
+namespace
+{
+// One randomised run: clips on the given channels (clips on channel 0 animate every bone, the others
+// every third), frames of random length with random plays, stops and replays.
+void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned seed, int frames)
 {
     TempDir dir;
-    std::mt19937 rng(1357u);
+    std::mt19937 rng(seed);
+    const int clips = static_cast<int>(channelOf.size());
     constexpr int kBones = 12;
     std::vector<BONE_RECORD> bones;
     for (int b = 0; b < kBones; ++b)
@@ -151,17 +156,19 @@ TEST(AnimationReference, RandomisedPlaybackMatchesTheFormulas)
     CAnimatedSkeleton s(f, kBones);
     const CSkeleton& sk = s.GetSkeleton();
 
-    // Six clips on channels 0, 0, 2, 2, 5, 5: the lower ones animate every bone, the upper ones a
-    // few; key times with repeats, keys repeated (nearly equal rotations) and keys of either sign.
-    const int channelOf[6] = {0, 0, 2, 2, 5, 5};
+    // Key times with repeats, keys repeated (nearly equal rotations) and keys of either sign.
     std::vector<REF_TRACK> tracks;
-    std::vector<std::vector<int>> inputsOf(kBones); // track indices per bone, in mixer order
-    for (int c = 0; c < 6; ++c)
+    std::vector<std::vector<int>> inputsOf(kBones);       // track indices per bone, in mixer order
+    std::vector<int> entryOf(static_cast<size_t>(clips)); // the clip's entry in its channel
+    for (int c = 0; c < clips; ++c)
     {
+        for (int d = 0; d < c; ++d)
+            entryOf[static_cast<size_t>(c)] +=
+                channelOf[static_cast<size_t>(d)] == channelOf[static_cast<size_t>(c)];
         ANIM_CLIP clip;
         for (int b = 0; b < kBones; ++b)
         {
-            if (channelOf[c] > 0 && (b + c) % 3 != 0)
+            if (channelOf[static_cast<size_t>(c)] > 0 && (b + c) % 3 != 0)
                 continue;
             ANIM_BONE_BLOCK block;
             block.bone_id = b;
@@ -185,7 +192,7 @@ TEST(AnimationReference, RandomisedPlaybackMatchesTheFormulas)
         }
         const std::string name = "clip" + std::to_string(c) + ".xqa";
         ASSERT_TRUE(SaveAnimation(name.c_str(), clip));
-        s.AddAnimation(name, channelOf[c]);
+        s.AddAnimation(name, channelOf[static_cast<size_t>(c)]);
     }
     s.GetAnimation(3)->SetEndMode(CController::STOP); // its tracks finish and stop writing
     // The clips' entries are in block order, as the reference tracks were made.
@@ -199,9 +206,10 @@ TEST(AnimationReference, RandomisedPlaybackMatchesTheFormulas)
     }
     for (auto& list : inputsOf) // descending channel, equal channels in the order added
         std::stable_sort(list.begin(), list.end(),
-                         [&](int a, int b) {
-                             return channelOf[tracks[static_cast<size_t>(a)].clip] >
-                                    channelOf[tracks[static_cast<size_t>(b)].clip];
+                         [&](int a, int b)
+                         {
+                             return channelOf[static_cast<size_t>(tracks[static_cast<size_t>(a)].clip)] >
+                                    channelOf[static_cast<size_t>(tracks[static_cast<size_t>(b)].clip)];
                          });
 
     std::vector<vec4> rotation(kBones), result(kBones);
@@ -209,8 +217,8 @@ TEST(AnimationReference, RandomisedPlaybackMatchesTheFormulas)
         rotation[static_cast<size_t>(b)] = sk.GetBone(b)->Rotation();
     const auto weightOf = [&](int clip)
     {
-        const CSkeletalAnimationChannel* ch = s.GetChannel(channelOf[clip]);
-        return ch->GetWeight(clip % 2); // two clips per channel, in the order added
+        const CSkeletalAnimationChannel* ch = s.GetChannel(channelOf[static_cast<size_t>(clip)]);
+        return ch->GetWeight(entryOf[static_cast<size_t>(clip)]);
     };
 
     s.PlayAnimation(0);
@@ -218,16 +226,16 @@ TEST(AnimationReference, RandomisedPlaybackMatchesTheFormulas)
     std::uniform_real_distribution<float> dtOf(0.004f, 0.04f);
     int64_t worst = 0;
     int64_t differing = 0;
-    for (int frame = 0; frame < 3000; ++frame)
+    for (int frame = 0; frame < frames; ++frame)
     {
         const unsigned r = rng() % 1000;
         if (r < 30)
-            s.PlayAnimation(static_cast<int>(rng() % 6));
+            s.PlayAnimation(static_cast<int>(rng() % static_cast<unsigned>(clips)));
         else if (r < 40)
-            s.StopChannel(channelOf[rng() % 6]);
+            s.StopChannel(channelOf[rng() % channelOf.size()]);
         else if (r < 45)
         {
-            const int c = static_cast<int>(rng() % 6); // a replay from the start
+            const int c = static_cast<int>(rng() % static_cast<unsigned>(clips)); // a replay from the start
             s.GetAnimation(c)->Reset(true);
             s.GetAnimation(c)->SetState(CController::WAITING); // as its channel keeps it
             for (REF_TRACK& t : tracks)
@@ -299,8 +307,22 @@ TEST(AnimationReference, RandomisedPlaybackMatchesTheFormulas)
                     << "frame " << frame << " bone " << b;
         }
     }
-    RecordProperty("worst_ulp", static_cast<int>(worst));
-    RecordProperty("elements_differing", static_cast<int>(differing));
+    ::testing::Test::RecordProperty("worst_ulp", static_cast<int>(worst));
+    ::testing::Test::RecordProperty("elements_differing", static_cast<int>(differing));
     std::printf("skinning elements compared: worst %lld ulp, %lld differing\n", static_cast<long long>(worst),
                 static_cast<long long>(differing));
+}
+} // namespace
+
+TEST(AnimationReference, RandomisedPlaybackMatchesTheFormulas)
+{
+    // Six clips on channels 0, 0, 2, 2, 5, 5: cross-fades, overrides and fade-outs together.
+    ExpectRunMatchesTheReference({0, 0, 2, 2, 5, 5}, 1357u, 3000);
+}
+
+TEST(AnimationReference, BonesWithManyInputsMatchTheFormulas)
+{
+    // Seventy clips on one channel: more inputs per bone than the batched pass takes at once, and
+    // many clips fading out together (long chains of slerps).
+    ExpectRunMatchesTheReference(std::vector<int>(70, 0), 2468u, 400);
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace fixtures;
@@ -381,4 +382,35 @@ TEST(AnimatedSkeleton, CrossFadeKeepsSkinningMatricesAtUnitScale)
             }
     }
     EXPECT_LT(shortest, 0.9f); // the blend itself is not renormalised
+}
+
+// The one-pass frame (reset, mixing and matrices fused) and the three steps it stands for give the
+// same matrices bit for bit: a skeleton whose last bone (a leaf) was removed runs the three steps.
+TEST(AnimatedSkeleton, OnePassFrameEqualsTheThreeSteps)
+{
+    TempDir dir;
+    auto fused = MakeSkeleton(Chain(4));
+    auto stepped = MakeSkeleton(Chain(4));
+    SaveClip("a.xqa", {0, 1, 2}, AxisAngle(vec(0, 1, 0), 40));
+    SaveClip("b.xqa", {1, 2, 3}, AxisAngle(vec(1, 0, 1), -70));
+    for (auto* s : {fused.get(), stepped.get()})
+    {
+        s->AddAnimation("a.xqa", 0);
+        s->AddAnimation("b.xqa", 0);
+        s->PlayAnimation(0);
+        s->PlayAnimation(1);
+    }
+    stepped->GetSkeleton().RemoveBone(stepped->GetSkeleton().GetBone(3));
+    for (int frame = 0; frame < 80; ++frame)
+    {
+        fused->Update(0.02f);
+        stepped->Update(0.02f);
+        for (int b = 0; b < 3; ++b)
+            for (int i = 0; i < 16; ++i)
+            {
+                const float x = fused->GetSkeleton().GetBone(b)->Pose().m[i];
+                const float y = stepped->GetSkeleton().GetBone(b)->Pose().m[i];
+                ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0) << "frame " << frame << " bone " << b;
+            }
+    }
 }

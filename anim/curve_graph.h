@@ -39,24 +39,6 @@ public:
             ++i;
         nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(i), node);
     }
-    // Adds many keys in O(n log n) whatever their order: on an empty graph the keys end up exactly
-    // where AddKey one by one puts them (ascending times, equal times in the order given), except
-    // that keys whose time is not a number go last, in the order given. The loaders use it.
-    void AddKeys(std::vector<GRAPH_NODE> keys)
-    {
-        if (!nodes.empty())
-        {
-            for (const GRAPH_NODE& k : keys)
-                AddKey(k.time, k.value);
-            return;
-        }
-        const auto numbers = std::stable_partition(keys.begin(), keys.end(),
-                                                   [](const GRAPH_NODE& k) { return !std::isnan(k.time); });
-        std::stable_sort(keys.begin(), numbers,
-                         [](const GRAPH_NODE& a, const GRAPH_NODE& b) { return a.time < b.time; });
-        nodes = std::move(keys);
-        KeysChanged();
-    }
     // The value at any time (also before the first and after the last key); zero without keys.
     virtual T Evaluate(float time) const = 0;
     // Evaluate with a search hint kept by the caller (a controller's last segment, -1 at first):
@@ -77,6 +59,25 @@ public:
     int GetNodeCount() const { return static_cast<int>(nodes.size()); }
 
 protected:
+    // Adds many keys in O(n log n) whatever their order: on an empty graph the keys end up exactly
+    // where AddKey one by one puts them (ascending times, equal times in the order given), except
+    // that keys whose time is not a number go last, in the order given. For the kinds that place keys
+    // by the sorted insertion only (linear, spherical), which make it public; the loaders use it.
+    void AddKeys(std::vector<GRAPH_NODE> keys)
+    {
+        if (!nodes.empty())
+        {
+            for (const GRAPH_NODE& k : keys)
+                AddKey(k.time, k.value);
+            return;
+        }
+        const auto numbers = std::stable_partition(keys.begin(), keys.end(),
+                                                   [](const GRAPH_NODE& k) { return !std::isnan(k.time); });
+        std::stable_sort(keys.begin(), numbers,
+                         [](const GRAPH_NODE& a, const GRAPH_NODE& b) { return a.time < b.time; });
+        nodes = std::move(keys);
+        KeysChanged();
+    }
     // Called after AddKeys replaced the nodes (kinds that keep per-segment data rebuild it).
     virtual void KeysChanged() {}
 

@@ -8,6 +8,7 @@
 template <typename T> class CCurveGraphLinear : public CCurveGraph<T>
 {
 public:
+    using CCurveGraph<T>::AddKeys;
     // value_p + (value_n - value_p) * u between the keys around t; the end keys' values outside.
     T Evaluate(float time) const override
     {

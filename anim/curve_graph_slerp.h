@@ -11,6 +11,7 @@
 class CCurveGraphSlerp final : public CCurveGraph<vec4>
 {
 public:
+    using CCurveGraph<vec4>::AddKeys;
     // Slerp of the keys around t, not renormalised (at u = 1 it may be the negated key: the same
     // rotation); the end keys outside; (0, 0, 0, 0) without keys.
     vec4 Evaluate(float time) const override;

@@ -1,5 +1,6 @@
 // The clip cache: one file's keys shared by every clip loaded from it and freed with the last one;
-// a rewritten file read anew; keys in any order loaded as the in-order file is.
+// a rewritten file read anew; keys in any order loaded as the in-order file is, as adding them one
+// by one places them.
 #include "anim/clip_cache.h"
 #include "anim/skeletal_animation.h"
 #include "anim/skeleton_fixtures.h"
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 
 using namespace fixtures;
 
@@ -128,4 +130,26 @@ TEST_F(ClipCacheTest, KeysInReverseOrderLoadAsTheInOrderFile)
     EXPECT_TRUE(std::isnan(ra.back().time));
     EXPECT_EQ(pa[3].value.x, 5.0f); // time 1: keys 5, 4, 3 as the reversed file lists them
     EXPECT_EQ(pa[5].value.x, 3.0f);
+}
+
+TEST(CurveGraphAddKeys, PlacesKeysAsAddingThemOneByOne)
+{
+    std::mt19937 rng(42u);
+    for (int set = 0; set < 200; ++set)
+    {
+        std::vector<CCurveGraphLinear<float>::GRAPH_NODE> keys;
+        const int n = 1 + static_cast<int>(rng() % 40);
+        for (int k = 0; k < n; ++k)
+            keys.push_back({0.5f * static_cast<float>(rng() % 12) - 1.0f, static_cast<float>(k)});
+        CCurveGraphLinear<float> one, many;
+        for (const auto& k : keys)
+            one.AddKey(k.time, k.value);
+        many.AddKeys(keys);
+        ASSERT_EQ(one.GetNodes().size(), many.GetNodes().size());
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            EXPECT_EQ(one.GetNodes()[i].time, many.GetNodes()[i].time) << set << " " << i;
+            EXPECT_EQ(one.GetNodes()[i].value, many.GetNodes()[i].value) << set << " " << i;
+        }
+    }
 }

@@ -72,7 +72,7 @@ void CBoneMixerSet::PrefetchBone(const CBone& bone)
         __builtin_prefetch(p + offset);
 }
 
-void CBoneMixerSet::Evaluate(MIX_INPUT& in, BATCH& batch, SHARE& last)
+inline void CBoneMixerSet::Evaluate(MIX_INPUT& in, BATCH& batch, SHARE& last)
 {
     const CCurveGraphSlerp& g = *in.slerp;
     const float t = in.track->GetLocalTime();

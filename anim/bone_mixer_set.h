@@ -97,7 +97,7 @@ private:
     // their keys are left as requests.
     void CollectShares(BATCH& b, size_t i, float dt);
     // The value of input k's track at its time, or a request for it.
-    static void Evaluate(MIX_INPUT& in, BATCH& b, SHARE& last);
+    [[gnu::always_inline]] static void Evaluate(MIX_INPUT& in, BATCH& b, SHARE& last);
     // Takes the sines of all requests at once and fills the shares' values.
     static void EvaluateRequests(BATCH& b);
     // Folds every bone's shares into its mixer's result and target, the slerps of all bones of one

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace
 {
@@ -141,6 +142,77 @@ void Batch(const float* in, float* out, size_t n, double lo, double hi, LANES la
     }
 }
 
+// The same series four lanes at a time where the processor has AVX2 (chosen at run time). Only
+// multiplications, additions, square roots and conversions, none fused: every lane computes exactly
+// what the SSE2 lanes compute.
+__attribute__((target("avx2"))) inline __m256d SinLanes4(__m256d x)
+{
+    const __m256d z = _mm256_mul_pd(x, x);
+    __m256d p = _mm256_set1_pd(kSin.c[kSinTerms - 1]);
+    for (int k = kSinTerms - 2; k >= 0; --k)
+        p = _mm256_add_pd(_mm256_mul_pd(p, z), _mm256_set1_pd(kSin.c[k]));
+    const __m256d r = _mm256_add_pd(x, _mm256_mul_pd(_mm256_mul_pd(x, z), p));
+    const __m256d zero = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    return _mm256_blendv_pd(r, x, zero);
+}
+
+__attribute__((target("avx2"))) inline __m256d AsinLanes4(__m256d y)
+{
+    const __m256d z = _mm256_mul_pd(y, y);
+    __m256d p = _mm256_set1_pd(kAsin.c[kAsinTerms - 1]);
+    for (int k = kAsinTerms - 2; k >= 0; --k)
+        p = _mm256_add_pd(_mm256_mul_pd(p, z), _mm256_set1_pd(kAsin.c[k]));
+    return _mm256_add_pd(y, _mm256_mul_pd(_mm256_mul_pd(y, z), p));
+}
+
+__attribute__((target("avx2"))) inline __m256d AcosLanes4(__m256d x)
+{
+    const __m256d ax = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+    const __m256d big = _mm256_cmp_pd(ax, _mm256_set1_pd(0.5), _CMP_GT_OQ);
+    const __m256d y_big =
+        _mm256_sqrt_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), ax), _mm256_set1_pd(0.5)));
+    const __m256d a = AsinLanes4(_mm256_blendv_pd(x, y_big, big));
+    const __m256d small_result = _mm256_sub_pd(_mm256_set1_pd(kHalfPi), a);
+    const __m256d twice = _mm256_add_pd(a, a);
+    const __m256d negative = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_LT_OQ);
+    const __m256d big_result = _mm256_blendv_pd(twice, _mm256_sub_pd(_mm256_set1_pd(kPi), twice), negative);
+    return _mm256_blendv_pd(small_result, big_result, big);
+}
+
+// Whole groups of four; returns how many were done. A group with a lane outside [lo, hi] (or not
+// a number) takes scalar(x) in that lane.
+template <bool ACOS, typename SCALAR>
+__attribute__((target("avx2"))) size_t Batch4(const float* in, float* out, size_t n, float lo, float hi,
+                                              SCALAR scalar)
+{
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps(in + i);
+        const __m256d xd = _mm256_cvtps_pd(x);
+        const __m128 r = _mm256_cvtpd_ps(ACOS ? AcosLanes4(xd) : SinLanes4(xd));
+        const __m128 inside = _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(lo)), _mm_cmple_ps(x, _mm_set1_ps(hi)));
+        if (_mm_movemask_ps(inside) == 0xF)
+        {
+            _mm_storeu_ps(out + i, r);
+            continue;
+        }
+        float xs[4], rs[4];
+        _mm_storeu_ps(xs, x);
+        _mm_storeu_ps(rs, r);
+        for (size_t k = 0; k < 4; ++k)
+            out[i + k] = xs[k] >= lo && xs[k] <= hi ? rs[k] : scalar(xs[k]);
+    }
+    return i;
+}
+
+bool HasAvx2()
+{
+    __builtin_cpu_init(); // may run before the library's own start-up code has
+    return __builtin_cpu_supports("avx2");
+}
+bool g_wide = HasAvx2();
+
 float LibSin(float x)
 {
     return static_cast<float>(std::sin(static_cast<double>(x)));
@@ -153,12 +225,21 @@ float LibAcos(float x)
 
 void SinBatch(const float* in, float* out, size_t n)
 {
-    Batch(in, out, n, -kSinMax, kSinMax, SIN_LANES{}, LibSin);
+    const size_t done = g_wide ? Batch4<false>(in, out, n, -kSinMax, kSinMax, LibSin) : 0;
+    Batch(in + done, out + done, n - done, -kSinMax, kSinMax, SIN_LANES{}, LibSin);
 }
 
 void AcosBatch(const float* in, float* out, size_t n)
 {
-    Batch(in, out, n, -1.0, 1.0, ACOS_LANES{}, LibAcos);
+    const size_t done = g_wide ? Batch4<true>(in, out, n, -1.0f, 1.0f, LibAcos) : 0;
+    Batch(in + done, out + done, n - done, -1.0, 1.0, ACOS_LANES{}, LibAcos);
+}
+
+bool UseWideBatches(bool wide)
+{
+    const bool was = g_wide;
+    g_wide = wide && HasAvx2();
+    return was;
 }
 
 float SinRounded(float x)

@@ -10,6 +10,17 @@
 #include <algorithm>
 #include <typeinfo>
 
+namespace
+{
+bool HasAvx2()
+{
+    __builtin_cpu_init(); // may run before the library's own start-up code has
+    return __builtin_cpu_supports("avx2");
+}
+// The pose products with AVX2 where the processor has it.
+const bool kWideProducts = HasAvx2();
+} // namespace
+
 CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
 {
     const unsigned count = skeleton ? skeleton->GetBoneCount() : 0;
@@ -244,6 +255,11 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
 
 void CBoneMixerSet::PoseAndMatrices(size_t first, size_t end, bool mixed, float dt)
 {
+    if (kWideProducts)
+    {
+        PoseAndMatricesWide(first, end, mixed, dt);
+        return;
+    }
     for (size_t i = first; i < end; ++i)
     {
         if (i + 2 < end)
@@ -264,6 +280,33 @@ void CBoneMixerSet::PoseAndMatrices(size_t first, size_t end, bool mixed, float 
         else
             bone.World() = pose;
         MulMat4(bone.World(), bone.InverseBind(), pose);
+    }
+}
+
+// PoseAndMatrices with the products in AVX2 (the same values); the two differ only in that.
+__attribute__((target("avx2"))) void CBoneMixerSet::PoseAndMatricesWide(size_t first, size_t end, bool mixed,
+                                                                        float dt)
+{
+    for (size_t i = first; i < end; ++i)
+    {
+        if (i + 2 < end)
+            PrefetchBone(*mixers[i + 2].first);
+        CBone& bone = *mixers[i].first;
+        mat4& pose = bone.Pose();
+        if (mixers[i].second.HasNodes())
+        {
+            if (!mixed)
+                Mix(i, dt);
+            BuildPoseWide(bone.BindLocal(), bone.Rotation(), bone.Position(), pose);
+        }
+        else
+            pose = bone.BindLocal();
+        const CBone* parent = bone.GetParent();
+        if (parent)
+            MulMat4Wide(parent->World(), pose, bone.World());
+        else
+            bone.World() = pose;
+        MulMat4Wide(bone.World(), bone.InverseBind(), pose);
     }
 }
 

@@ -8,7 +8,7 @@
 #include "math/vec4.h"
 
 #include <cmath>
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 // The 4x4 product: column j of a * b is ((a0 * b0j + a1 * b1j) + a2 * b2j) + a3 * b3j with a0..a3 the
 // columns of a, every element summed in the order of the scalar product, without fused
@@ -72,4 +72,51 @@ inline void BuildPose(const mat4& bind_local, const vec4& rotation, const vec& p
     _mm_storeu_ps(pose.m + 4, MulColumn(a0, a1, a2, a3, m1));
     _mm_storeu_ps(pose.m + 8, MulColumn(a0, a1, a2, a3, m2));
     _mm_storeu_ps(pose.m + 12, MulColumn(a0, a1, a2, a3, m3));
+}
+
+// ---- the same with AVX2, two columns per instruction (callers check for AVX2 first) -------------
+// Only multiplications and additions, none fused, in the order above: the same results bit for bit.
+
+// Columns (2h, 2h + 1) of a * b for the columns a0..a3 of a, each held twice.
+__attribute__((target("avx2"))) inline __m256 MulColumns2(__m256 a0, __m256 a1, __m256 a2, __m256 a3,
+                                                          __m256 b)
+{
+    const __m256 s01 = _mm256_add_ps(_mm256_mul_ps(a0, _mm256_shuffle_ps(b, b, _MM_SHUFFLE(0, 0, 0, 0))),
+                                     _mm256_mul_ps(a1, _mm256_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 1, 1))));
+    const __m256 s012 =
+        _mm256_add_ps(s01, _mm256_mul_ps(a2, _mm256_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 2, 2))));
+    return _mm256_add_ps(s012, _mm256_mul_ps(a3, _mm256_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 3, 3))));
+}
+
+__attribute__((target("avx2"))) inline void MulMat4Wide(const mat4& a, const mat4& b, mat4& r)
+{
+    const __m256 a0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(a.m + 0));
+    const __m256 a1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(a.m + 4));
+    const __m256 a2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(a.m + 8));
+    const __m256 a3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(a.m + 12));
+    const __m256 c01 = MulColumns2(a0, a1, a2, a3, _mm256_loadu_ps(b.m + 0));
+    const __m256 c23 = MulColumns2(a0, a1, a2, a3, _mm256_loadu_ps(b.m + 8));
+    _mm256_storeu_ps(r.m + 0, c01);
+    _mm256_storeu_ps(r.m + 8, c23);
+}
+
+__attribute__((target("avx2"))) inline void BuildPoseWide(const mat4& bind_local, const vec4& rotation,
+                                                          const vec& position, mat4& pose)
+{
+    const vec4 q = PoseRotation(rotation);
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    const __m256 m01 = _mm256_setr_ps(1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * z * w,
+                                      2.0f * x * z - 2.0f * y * w, 0.0f, 2.0f * x * y - 2.0f * z * w,
+                                      1.0f - 2.0f * x * x - 2.0f * z * z, 2.0f * y * z + 2.0f * x * w, 0.0f);
+    const __m256 m23 =
+        _mm256_setr_ps(2.0f * x * z + 2.0f * y * w, 2.0f * y * z - 2.0f * x * w,
+                       1.0f - 2.0f * x * x - 2.0f * y * y, 0.0f, position.x, position.y, position.z, 1.0f);
+    const __m256 a0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 0));
+    const __m256 a1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 4));
+    const __m256 a2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 8));
+    const __m256 a3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 12));
+    const __m256 c01 = MulColumns2(a0, a1, a2, a3, m01);
+    const __m256 c23 = MulColumns2(a0, a1, a2, a3, m23);
+    _mm256_storeu_ps(pose.m + 0, c01);
+    _mm256_storeu_ps(pose.m + 8, c23);
 }

@@ -43,14 +43,20 @@ TEST(BatchTrig, EqualsTheExactValueRoundedToSinglePrecision)
         s.push_back(angle(rng));
         c.push_back(cosine(rng));
     }
-    std::vector<float> out(s.size());
-    SinBatch(s.data(), out.data(), s.size());
-    for (size_t i = 0; i < s.size(); ++i)
-        ASSERT_TRUE(SameBits(out[i], DoubleSin(s[i]))) << s[i];
-    out.resize(c.size());
-    AcosBatch(c.data(), out.data(), c.size());
-    for (size_t i = 0; i < c.size(); ++i)
-        ASSERT_TRUE(SameBits(out[i], DoubleAcos(c[i]))) << c[i];
+    // Both widths (the four-lane one only where the processor has it).
+    for (bool wide : {false, true})
+    {
+        const bool was = UseWideBatches(wide);
+        std::vector<float> out(s.size());
+        SinBatch(s.data(), out.data(), s.size());
+        for (size_t i = 0; i < s.size(); ++i)
+            ASSERT_TRUE(SameBits(out[i], DoubleSin(s[i]))) << s[i] << (wide ? " wide" : "");
+        out.resize(c.size());
+        AcosBatch(c.data(), out.data(), c.size());
+        for (size_t i = 0; i < c.size(); ++i)
+            ASSERT_TRUE(SameBits(out[i], DoubleAcos(c[i]))) << c[i] << (wide ? " wide" : "");
+        UseWideBatches(was);
+    }
     // Outside the domain and not a number: what the library gives.
     EXPECT_TRUE(std::isnan(AcosRounded(1.5f)));
     EXPECT_TRUE(std::isnan(SinRounded(inf)));
@@ -96,7 +102,7 @@ TEST(BatchTrig, SegmentConstantsGiveTheFullSlerpBitForBit)
     EXPECT_TRUE(SameBits(prepared.Evaluate(2.54f).y, plain.Evaluate(2.54f).y));
 }
 
-TEST(PoseMath, InlinedProductEqualsTheMatrixProductBitForBit)
+TEST(PoseMath, InlinedProductsEqualTheMatrixProductBitForBit)
 {
     std::mt19937 rng(11u);
     std::uniform_real_distribution<float> v(-3.0f, 3.0f);
@@ -113,6 +119,19 @@ TEST(PoseMath, InlinedProductEqualsTheMatrixProductBitForBit)
         MulMat4(a, b, got);
         for (int i = 0; i < 16; ++i)
             ASSERT_TRUE(SameBits(got.m[i], want.m[i])) << round << " " << i;
+        if (__builtin_cpu_supports("avx2")) // the wide products, where the processor has them
+        {
+            mat4 wide;
+            MulMat4Wide(a, b, wide);
+            for (int i = 0; i < 16; ++i)
+                ASSERT_TRUE(SameBits(wide.m[i], want.m[i])) << round << " " << i << " wide";
+            const vec4 q(a.m[0], a.m[1], a.m[2], a.m[3]);
+            mat4 narrowPose, widePose;
+            BuildPose(b, q, vec(a.m[4], a.m[5], a.m[6]), narrowPose);
+            BuildPoseWide(b, q, vec(a.m[4], a.m[5], a.m[6]), widePose);
+            for (int i = 0; i < 16; ++i)
+                ASSERT_TRUE(SameBits(narrowPose.m[i], widePose.m[i])) << round << " " << i << " pose";
+        }
         MulMat4(a, b, a); // the result may overwrite an operand
         for (int i = 0; i < 16; ++i)
             ASSERT_TRUE(SameBits(a.m[i], want.m[i]));

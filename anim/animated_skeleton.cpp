@@ -68,9 +68,16 @@ const CSkeletalAnimationChannel* CAnimatedSkeleton::GetChannel(int channel) cons
 
 void CAnimatedSkeleton::Update(float dt)
 {
-    skeleton.ResetPose();
+    // The channels move weights only, so the pose reset may as well follow them; with the mixers'
+    // bones still the skeleton's list, reset, mixing and matrices run as one pass in bone order.
     for (CSkeletalAnimationChannel& channel : channels)
         channel.Update(dt);
+    if (bone_mixers->CoversSkeleton(skeleton))
+    {
+        bone_mixers->UpdateWithMatrices(dt);
+        return;
+    }
+    skeleton.ResetPose();
     bone_mixers->Update(dt);
     skeleton.UpdateMatrices();
 }

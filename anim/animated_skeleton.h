@@ -1,6 +1,13 @@
 // CAnimatedSkeleton: a skinned model's skeleton with its clips, eight prioritised animation channels
 // and one rotation mixer per bone. Created by the model loader and owned by the model; the scene adds
 // and plays clips, the frame update advances it, the model's draw takes its skinning matrices.
+//
+// Threads: Update, PlayAnimation and StopChannel touch only this object's own state (bones, tracks,
+// channels, mixers) and read the clip keys, which are shared between skeletons but never written
+// after loading; so different skeletons may be updated on different threads at once. Not at the
+// same time as that: constructing or destroying skeletons and AddAnimation (the log, the clip
+// cache's locked map), GetSkinningMatrices (it fills the one shared skinning_matrices array), and
+// two calls on one skeleton. Tracks with end mode RANDOM draw from the process-wide rand().
 #pragma once
 
 #include "anim/skeletal_animation_channel.h"

@@ -1,35 +1,34 @@
-// Mixer construction in bone order, registration by bone index and the per-frame pass.
+// Mixer construction in bone order, registration by bone index, the flat input plan and the
+// per-frame passes.
 #include "anim/bone_mixer_set.h"
 
+#include "anim/batch_trig.h"
+#include "anim/curve_graph_slerp.h"
+#include "anim/pose_math.h"
 #include "anim/skeleton.h"
+
+#include <algorithm>
+#include <typeinfo>
 
 namespace
 {
-// The inputs of a bone sit behind pointers into objects spread over the heap (controller, weight,
-// graph). Asking for the controllers two bones ahead and, once those have arrived, for their graphs
-// one bone ahead lets the cache misses of several bones overlap instead of queueing up. Reads only.
-void PrefetchControllers(const CBoneRotationMixer& m)
+bool HasAvx2()
 {
-    for (const auto& node : m.GetNodes())
-    {
-        __builtin_prefetch(node.controller);
-        __builtin_prefetch(node.weight);
-    }
+    __builtin_cpu_init(); // may run before the library's own start-up code has
+    return __builtin_cpu_supports("avx2");
 }
-
-void PrefetchGraphs(const CBoneRotationMixer& m)
-{
-    for (const auto& node : m.GetNodes())
-        __builtin_prefetch(node.controller->GetGraph());
-}
+// The pose products with AVX2 where the processor has it.
+const bool kWideProducts = HasAvx2();
 } // namespace
 
-CBoneMixerSet::CBoneMixerSet(const CSkeleton* skeleton)
+CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
 {
     const unsigned count = skeleton ? skeleton->GetBoneCount() : 0;
+    skeleton_revision = skeleton ? skeleton->GetRevision() : 0;
     mixers.reserve(count);
     for (unsigned i = 0; i < count; ++i)
         mixers.emplace_back(skeleton->GetBone(static_cast<int>(i)), CBoneRotationMixer("_AnimBoneMixer"));
+    RebuildInputs();
 }
 
 void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGraph<vec4>* controller,
@@ -38,22 +37,314 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
     if (bone_index < 0 || static_cast<size_t>(bone_index) >= mixers.size())
         return;
     mixers[static_cast<size_t>(bone_index)].second.RegisterController(controller, weight, priority);
+    RebuildInputs();
+}
+
+void CBoneMixerSet::RebuildInputs()
+{
+    inputs.clear();
+    first_input.assign(1, 0);
+    batched = true;
+    for (const auto& pair : mixers)
+    {
+        for (const auto& node : pair.second.GetNodes())
+        {
+            MIX_INPUT in;
+            in.track = node.controller;
+            in.weight = node.weight;
+            // The direct update is the track's own Update only for the class itself; a subclass
+            // keeps its virtual Update.
+            if (node.controller && typeid(*node.controller) == typeid(CControllerGraph<vec4>))
+                in.slerp = dynamic_cast<const CCurveGraphSlerp*>(node.controller->GetGraph());
+            if (!in.slerp || in.track->GetTarget() != &pair.first->Rotation())
+                batched = false;
+            inputs.push_back(in);
+        }
+        first_input.push_back(static_cast<uint32_t>(inputs.size()));
+    }
+}
+
+// A character's tracks and bones lie in blocks of their own on the heap, reached through pointers;
+// once a crowd outgrows the caches every bone would wait for them in turn. Asking for the data two
+// bones ahead lets those misses overlap with the work on the current bone. Reads only.
+void CBoneMixerSet::PrefetchTracks(size_t i) const
+{
+    for (uint32_t k = first_input[i]; k < first_input[i + 1]; ++k)
+    {
+        __builtin_prefetch(inputs[k].track); // the clock fields, in the track's first cache line
+        __builtin_prefetch(inputs[k].weight);
+    }
+}
+
+void CBoneMixerSet::PrefetchBone(const CBone& bone)
+{
+    const char* p = reinterpret_cast<const char*>(&bone);
+    for (size_t offset = 0; offset < sizeof(CBone); offset += 64)
+        __builtin_prefetch(p + offset);
+}
+
+inline void CBoneMixerSet::Evaluate(MIX_INPUT& in, BATCH& batch, SHARE& last)
+{
+    const CCurveGraphSlerp& g = *in.slerp;
+    const float t = in.track->GetLocalTime();
+    last.request = -1;
+    if (!g.HasSegmentConstants())
+    {
+        last.value = g.EvaluateFrom(t, in.cursor);
+        return;
+    }
+    KEY_REQUEST& r = batch.requests[batch.request_count];
+    if (g.Locate(t, in.cursor, last.value, r.p, r.u))
+        return;
+    r.graph = &g;
+    last.request = static_cast<int>(batch.request_count++);
+}
+
+void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
+{
+    // The budget walk of MixInputs. Every input of the bone writes the bone's rotation, so an input
+    // that writes nothing (WAITING, FINISHED, STOP at its end) shares the value written last; the
+    // rotation itself is written once, with the blend.
+    SHARE last;
+    last.value = mixers[i].first->Rotation();
+    uint32_t count = 0;
+    float remaining = 1.0f;
+    for (uint32_t k = first_input[i]; k < first_input[i + 1] && remaining >= 0.0f; ++k)
+    {
+        MIX_INPUT& in = inputs[k];
+        const float w = *in.weight;
+        const float e = remaining - w >= 0.0f ? w : remaining;
+        remaining -= w;
+        if (!(w > 0.0f))
+            continue;
+        if (in.track->AdvanceClock(*in.slerp, dt))
+            Evaluate(in, batch, last);
+        SHARE& share = batch.shares[first_input[i] - first_input[batch.first_bone] + count++];
+        share = last;
+        share.e = e;
+    }
+    batch.share_count[i - batch.first_bone] = count;
+}
+
+void CBoneMixerSet::Mix(size_t i, float dt)
+{
+    const MIX_INPUT* first = inputs.data() + first_input[i];
+    const MIX_INPUT* last = inputs.data() + first_input[i + 1];
+    const auto advance = [dt](const MIX_INPUT& in)
+    {
+        if (in.slerp)
+            in.track->UpdateWith(*in.slerp, dt);
+        else
+            in.track->Update(dt);
+        return static_cast<const vec4*>(in.track->GetTarget());
+    };
+    mixers[i].second.UpdateInputs(first, last, first->track->GetTarget(), advance);
 }
 
 void CBoneMixerSet::Update(float dt)
 {
-    const size_t n = mixers.size();
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < mixers.size(); ++i)
     {
-        if (i + 2 < n)
-            PrefetchControllers(mixers[i + 2].second);
-        if (i + 1 < n)
-            PrefetchGraphs(mixers[i + 1].second);
+        if (!mixers[i].second.HasNodes())
+            continue;
+        Mix(i, dt);
+        mixers[i].first->RebuildPose();
+    }
+}
 
-        auto& [bone, mixer] = mixers[i];
-        mixer.CBoneRotationMixer::Update(dt); // the concrete type is known: no virtual dispatch
-        if (mixer.HasNodes())
-            bone->RebuildPose();
+bool CBoneMixerSet::CoversSkeleton(const CSkeleton& s) const
+{
+    return &s == skeleton && s.GetRevision() == skeleton_revision && s.GetBoneCount() == mixers.size();
+}
+
+void CBoneMixerSet::EvaluateRequests(BATCH& batch)
+{
+    const size_t n = batch.request_count;
+    float* a = batch.angles;
+    float* b = a + n;
+    for (size_t k = 0; k < n; ++k)
+    {
+        const KEY_REQUEST& r = batch.requests[k];
+        r.graph->SineArguments(r.p, r.u, a[k], b[k]);
+    }
+    SinBatch(a, a, 2 * n);
+    for (size_t k = 0; k < n; ++k)
+    {
+        KEY_REQUEST& r = batch.requests[k];
+        r.value = r.graph->Combine(r.p, r.u, a[k], b[k]);
+    }
+}
+
+void CBoneMixerSet::BlendShares(BATCH& batch)
+{
+    const size_t first_bone = batch.first_bone, bones = batch.end_bone - first_bone;
+    SHARE* const shares = batch.shares - first_input[first_bone]; // indexed by input number
+    const auto resolve = [&batch](SHARE& share) -> vec4&
+    {
+        if (share.request >= 0)
+        {
+            share.value = batch.requests[static_cast<size_t>(share.request)].value;
+            share.request = -1;
+        }
+        return share.value;
+    };
+    // Round 0: result = v * e from each bone's first share.
+    for (size_t b = 0; b < bones; ++b)
+        if (batch.share_count[b] > 0)
+        {
+            SHARE& first = shares[first_input[first_bone + b]];
+            mixers[first_bone + b].second.result = resolve(first) * first.e;
+        }
+    // Round j: result = Slerp(result, v_j, e_j) for every bone with a share j, the arc cosines and
+    // then the sines of all those bones taken together, in vec4::Slerp's order of operations.
+    for (uint32_t j = 1;; ++j)
+    {
+        size_t m = 0;
+        for (size_t b = 0; b < bones; ++b)
+            if (batch.share_count[b] > j)
+                batch.blending[m++] = static_cast<uint32_t>(first_bone + b);
+        if (m == 0)
+            break;
+        float* cosines = batch.angles;
+        float* omegas = cosines + m;
+        float* sines = omegas + m; // three per bone: omega, (1 - e) omega, e omega
+        for (size_t k = 0; k < m; ++k)
+        {
+            const size_t i = batch.blending[k];
+            const vec4& p = mixers[i].second.result;
+            vec4& q = resolve(shares[first_input[i] + j]);
+            const vec4 sum(p.x + q.x, p.y + q.y, p.z + q.z, p.w + q.w);
+            const vec4 diff(p.x - q.x, p.y - q.y, p.z - q.z, p.w - q.w);
+            if (Dot4(sum, sum) < Dot4(diff, diff))
+                q = q * -1.0f;
+            cosines[k] = Dot4(p, q);
+        }
+        AcosBatch(cosines, omegas, m);
+        for (size_t k = 0; k < m; ++k)
+        {
+            const float e = shares[first_input[batch.blending[k]] + j].e;
+            sines[3 * k] = omegas[k];
+            sines[3 * k + 1] = (1.0f - e) * omegas[k];
+            sines[3 * k + 2] = e * omegas[k];
+        }
+        SinBatch(sines, sines, 3 * m);
+        for (size_t k = 0; k < m; ++k)
+        {
+            const size_t i = batch.blending[k];
+            const SHARE& share = shares[first_input[i] + j];
+            vec4& p = mixers[i].second.result;
+            const vec4& q = share.value;
+            float kp, kq;
+            if (1.0f - cosines[k] > 1e-8f)
+            {
+                kp = sines[3 * k + 1] / sines[3 * k];
+                kq = sines[3 * k + 2] / sines[3 * k];
+            }
+            else
+            {
+                kp = 1.0f - share.e;
+                kq = share.e;
+            }
+            p.Set(kp * p.x + kq * q.x, kp * p.y + kq * q.y, kp * p.z + kq * q.z, kp * p.w + kq * q.w);
+        }
+    }
+    for (size_t b = 0; b < bones; ++b)
+        if (batch.share_count[b] > 0)
+            mixers[first_bone + b].first->Rotation() = mixers[first_bone + b].second.result;
+}
+
+void CBoneMixerSet::PoseAndMatrices(size_t first, size_t end, bool mixed, float dt)
+{
+    if (kWideProducts)
+    {
+        PoseAndMatricesWide(first, end, mixed, dt);
+        return;
+    }
+    for (size_t i = first; i < end; ++i)
+    {
+        if (i + 2 < end)
+            PrefetchBone(*mixers[i + 2].first);
+        CBone& bone = *mixers[i].first;
+        mat4& pose = bone.Pose();
+        if (mixers[i].second.HasNodes())
+        {
+            if (!mixed)
+                Mix(i, dt);
+            BuildPose(bone.BindLocal(), bone.Rotation(), bone.Position(), pose);
+        }
+        else
+            pose = bone.BindLocal();
+        const CBone* parent = bone.GetParent();
+        if (parent)
+            MulMat4(parent->World(), pose, bone.World());
+        else
+            bone.World() = pose;
+        MulMat4(bone.World(), bone.InverseBind(), pose);
+    }
+}
+
+// PoseAndMatrices with the products in AVX2 (the same values); the two differ only in that.
+__attribute__((target("avx2"))) void CBoneMixerSet::PoseAndMatricesWide(size_t first, size_t end, bool mixed,
+                                                                        float dt)
+{
+    for (size_t i = first; i < end; ++i)
+    {
+        if (i + 2 < end)
+            PrefetchBone(*mixers[i + 2].first);
+        CBone& bone = *mixers[i].first;
+        mat4& pose = bone.Pose();
+        if (mixers[i].second.HasNodes())
+        {
+            if (!mixed)
+                Mix(i, dt);
+            BuildPoseWide(bone.BindLocal(), bone.Rotation(), bone.Position(), pose);
+        }
+        else
+            pose = bone.BindLocal();
+        const CBone* parent = bone.GetParent();
+        if (parent)
+            MulMat4Wide(parent->World(), pose, bone.World());
+        else
+            bone.World() = pose;
+        MulMat4Wide(bone.World(), bone.InverseBind(), pose);
+    }
+}
+
+void CBoneMixerSet::UpdateWithMatrices(float dt)
+{
+    const size_t n = mixers.size();
+    if (!batched)
+    {
+        PoseAndMatrices(0, n, false, dt);
+        return;
+    }
+    BATCH batch;
+    for (size_t i = 0; i < n;)
+    {
+        // The longest run of bones from i whose inputs fit the batch; a bone with more inputs than
+        // that is mixed on its own.
+        size_t end = i;
+        while (end < n && end - i < kBatch && first_input[end + 1] - first_input[i] <= kBatch)
+            ++end;
+        if (end == i)
+        {
+            PoseAndMatrices(i, i + 1, false, dt);
+            ++i;
+            continue;
+        }
+        batch.first_bone = i;
+        batch.end_bone = end;
+        batch.request_count = 0;
+        for (size_t k = i; k < end; ++k)
+        {
+            if (k + 2 < end)
+                PrefetchTracks(k + 2);
+            CollectShares(batch, k, dt);
+        }
+        EvaluateRequests(batch);
+        BlendShares(batch);
+        PoseAndMatrices(i, end, true, dt);
+        i = end;
     }
 }
 

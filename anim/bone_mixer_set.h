@@ -1,5 +1,7 @@
 // CBoneMixerSet: one slerp priority mixer per bone of a skeleton, shared by all animation channels
 // of a CAnimatedSkeleton, which owns it. The mixers are not registered with the controller manager.
+// Besides the mixers it keeps a flat copy of their inputs, bone by bone, that the per-frame pass
+// walks without going through the mixers' node lists.
 #pragma once
 
 #include "anim/controller_graph.h"
@@ -7,10 +9,12 @@
 #include "math/vec4.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 class CBone;
+class CCurveGraphSlerp;
 class CSkeleton;
 
 using CBoneRotationMixer = CControllerPriorityMixerSlerp<CControllerGraph<vec4>>;
@@ -30,11 +34,85 @@ public:
     // Every mixer blends its inputs into its bone's rotation; every bone whose mixer has inputs gets
     // its pose rebuilt from its rotation and position. Once per frame, after the channels.
     void Update(float dt);
+    // True while the set's bones are exactly the skeleton's bone list (nothing removed or reloaded
+    // since the set was made), so UpdateWithMatrices may stand in for the three-step frame.
+    bool CoversSkeleton(const CSkeleton& skeleton) const;
+    // One pass in bone order (parents first) with the same results as ResetPose, Update(dt) and
+    // UpdateMatrices one after the other: per bone, the mixer blends, the pose is rebuilt (or reset
+    // to bind_local when the mixer has no inputs), then world and skinning matrices follow.
+    // Only when CoversSkeleton holds. Touches this set, its skeleton's bones and the inputs' tracks
+    // (clocks, cursors); the keys are only read.
+    void UpdateWithMatrices(float dt);
 
     size_t GetMixerCount() const { return mixers.size(); }
     // Null when index is outside the set.
     const CBoneRotationMixer* GetMixer(int index) const;
 
 private:
+    // One mixer input as the pass needs it.
+    struct MIX_INPUT
+    {
+        CControllerGraph<vec4>* track = nullptr; // not owned: a clip's rotation track
+        const float* weight = nullptr;           // not owned: the clip's weight, owned by its channel
+        const CCurveGraphSlerp* slerp = nullptr; // not owned: track's graph when the track is a plain
+                                                 // CControllerGraph<vec4> over a CCurveGraphSlerp
+        int cursor = -1; // the batched pass's search hint for this track (the track keeps its own)
+    };
+
+    // The batched pass works on runs of bones with at most kBatch inputs and kBatch bones, its
+    // scratch on the stack (nothing per character, nothing allocated per frame).
+    static constexpr size_t kBatch = 64;
+    // A rotation-track evaluation whose sines are taken with the others of the run.
+    struct KEY_REQUEST
+    {
+        const CCurveGraphSlerp* graph = nullptr; // not owned
+        int p = 0;                               // segment
+        float u = 0.0f;                          // fraction of the segment
+        vec4 value;                              // the result, once evaluated
+    };
+    // One input's share in its bone's blend: its value (or the request that will give it) and e.
+    struct SHARE
+    {
+        vec4 value;
+        int request = -1; // index into requests, -1: value is final
+        float e = 0.0f;
+    };
+    struct BATCH
+    {
+        size_t first_bone = 0, end_bone = 0;
+        SHARE shares[kBatch];         // bone i's at first_input[i] - first_input[first_bone], ...
+        uint32_t share_count[kBatch]; // ... share_count[i - first_bone] of them
+        KEY_REQUEST requests[kBatch];
+        size_t request_count = 0;
+        float angles[5 * kBatch];  // sine and arc cosine arguments, then their values
+        uint32_t blending[kBatch]; // bones with a slerp in the current round
+    };
+
+    void RebuildInputs();
+    void PrefetchTracks(size_t i) const;
+    static void PrefetchBone(const CBone& bone);
+    // Blends mixer i's inputs into its target (Update of that mixer).
+    void Mix(size_t i, float dt);
+    // Advances bone i's contributing inputs as Mix does and records their shares; the slerps of
+    // their keys are left as requests.
+    void CollectShares(BATCH& b, size_t i, float dt);
+    // The value of input k's track at its time, or a request for it.
+    [[gnu::always_inline]] static void Evaluate(MIX_INPUT& in, BATCH& b, SHARE& last);
+    // Takes the sines of all requests at once and fills the shares' values.
+    static void EvaluateRequests(BATCH& b);
+    // Folds every bone's shares into its mixer's result and target, the slerps of all bones of one
+    // round taken together.
+    void BlendShares(BATCH& b);
+    // Pose, world and skinning matrices of bones [first, end); mixes each first unless mixed.
+    void PoseAndMatrices(size_t first, size_t end, bool mixed, float dt);
+    void PoseAndMatricesWide(size_t first, size_t end, bool mixed, float dt);
+
     std::vector<std::pair<CBone*, CBoneRotationMixer>> mixers; // bones not owned; pair i is bone i
+    std::vector<MIX_INPUT> inputs;       // every mixer's nodes in node order, bone after bone
+    std::vector<uint32_t> first_input;   // bone i's inputs: [first_input[i], first_input[i + 1])
+    const CSkeleton* skeleton = nullptr; // not owned
+    unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
+    // The batched pass holds when every input is a plain track over a CCurveGraphSlerp writing its
+    // own bone's rotation; otherwise UpdateWithMatrices runs the mixers one after the other.
+    bool batched = true;
 };

@@ -22,12 +22,23 @@ public:
         graph = aGraph;
         target = aTarget;
     }
+    // A track of a shared clip: plays a graph it does not own (the clip cache keeps it, and it must
+    // outlive the controller); otherwise as above.
+    struct SHARED_GRAPH
+    {
+    };
+    CControllerGraph(T* aTarget, CCurveGraph<T>* aGraph, const std::string& aName, SHARED_GRAPH)
+        : CControllerGraph(aTarget, aGraph, aName)
+    {
+        owns_graph = false;
+    }
     CControllerGraph(const CControllerGraph&) = delete; // owns its graph
     CControllerGraph& operator=(const CControllerGraph&) = delete;
 
     ~CControllerGraph() override
     {
-        delete graph;
+        if (owns_graph)
+            delete graph;
         graph = nullptr;
         if (kAnnounces)
             LogControllerDestroyed(name, GetTypeName());
@@ -37,15 +48,32 @@ public:
     // at time 0, RANDOM the value at a random time up to the end, STOP writes nothing.
     void Update(float dt) override
     {
-        if (!target || !graph || state == FINISHED || state == WAITING)
-            return;
+        if (graph)
+            UpdateWith(*graph, dt);
+    }
+
+    // Update(dt) for a caller that knows the graph's concrete kind G (the graph this controller
+    // plays): the evaluation is then a direct call.
+    template <typename G> void UpdateWith(const G& g, float dt)
+    {
+        if (target && AdvanceClock(g, dt))
+            *target = g.EvaluateFrom(local_time, cursor);
+    }
+
+    // The clock part of Update(dt) with the graph g this controller plays: advances the clock and
+    // applies the end mode; true when Update would now write g's value at GetLocalTime(). Reads
+    // and writes only the base part's fields (the bone mixers' batched pass evaluates itself).
+    template <typename G> bool AdvanceClock(const G& g, float dt)
+    {
+        if (state == FINISHED || state == WAITING)
+            return false;
         if (state == SLEEPING)
         {
             local_time += dt;
-            return;
+            return false;
         }
         local_time += dt * speed;
-        if (graph->IsPastEnd(local_time))
+        if (g.IsPastEnd(local_time))
         {
             switch (end_mode)
             {
@@ -53,27 +81,29 @@ public:
                 Reset(false);
                 break;
             case RANDOM:
-                local_time = RandomRange(0.0f, graph->GetEndTime());
+                local_time = RandomRange(0.0f, g.GetEndTime());
                 break;
             case STOP:
                 state = FINISHED;
-                return;
+                return false;
             default:
                 break; // the clock runs on; the last key's value is written
             }
         }
-        *target = graph->Evaluate(local_time);
+        return true;
     }
 
     const char* GetTypeName() const override { return "CControllerGraph"; }
 
     // The animated value (the mixers read their inputs' latest values through it).
     T* GetTarget() const { return target; }
-    CCurveGraph<T>* GetGraph() const { return graph; } // still owned by the controller
+    CCurveGraph<T>* GetGraph() const { return graph; } // still owned by the controller (or shared)
 
 private:
     static constexpr bool kAnnounces = std::is_same<T, vec4>::value;
 
     T* target = nullptr;             // not owned
-    CCurveGraph<T>* graph = nullptr; // owned
+    CCurveGraph<T>* graph = nullptr; // owned unless constructed with SHARED_GRAPH
+    int cursor = -1;                 // the graph segment found last: a search hint
+    bool owns_graph = true;
 };

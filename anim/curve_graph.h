@@ -2,6 +2,8 @@
 // curve fill Evaluate). Graph controllers and skeletal clips evaluate graphs every frame.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -26,7 +28,6 @@ public:
     virtual void AddKey(float time, const T& value)
     {
         const GRAPH_NODE node{time, value};
-        cursor = -1;
         // A time that is not a number fails the comparison and is placed by the scan below.
         if (!nodes.empty() && time >= nodes.back().time)
         {
@@ -40,6 +41,14 @@ public:
     }
     // The value at any time (also before the first and after the last key); zero without keys.
     virtual T Evaluate(float time) const = 0;
+    // Evaluate with a search hint kept by the caller (a controller's last segment, -1 at first):
+    // the same value, found faster when the time moves a little between calls. The hint is the
+    // caller's, so one graph may be evaluated by many callers (threads) at once.
+    virtual T EvaluateFrom(float time, int& cursor) const
+    {
+        (void)cursor;
+        return Evaluate(time);
+    }
 
     // True when there are no nodes or the last node's time is strictly earlier than t.
     bool IsPastEnd(float t) const { return nodes.empty() || nodes.back().time < t; }
@@ -50,13 +59,35 @@ public:
     int GetNodeCount() const { return static_cast<int>(nodes.size()); }
 
 protected:
+    // Adds many keys in O(n log n) whatever their order: on an empty graph the keys end up exactly
+    // where AddKey one by one puts them (ascending times, equal times in the order given), except
+    // that keys whose time is not a number go last, in the order given. For the kinds that place keys
+    // by the sorted insertion only (linear, spherical), which make it public; the loaders use it.
+    void AddKeys(std::vector<GRAPH_NODE> keys)
+    {
+        if (!nodes.empty())
+        {
+            for (const GRAPH_NODE& k : keys)
+                AddKey(k.time, k.value);
+            return;
+        }
+        const auto numbers = std::stable_partition(keys.begin(), keys.end(),
+                                                   [](const GRAPH_NODE& k) { return !std::isnan(k.time); });
+        std::stable_sort(keys.begin(), numbers,
+                         [](const GRAPH_NODE& a, const GRAPH_NODE& b) { return a.time < b.time; });
+        nodes = std::move(keys);
+        KeysChanged();
+    }
+    // Called after AddKeys replaced the nodes (kinds that keep per-segment data rebuild it).
+    virtual void KeysChanged() {}
+
     // Index of the first node whose time is at or after t (t <= node time); -1 when t is later than
     // every node (or not a number). Playback moves a little at a time, so the segment found last
-    // and its two neighbours are tried before the scan from the first node. Segment s holds t when
-    // nodes[s].time < t <= nodes[s + 1].time; the times that are numbers ascend (AddKey keeps them
-    // so, and a time that is not one fails every comparison), hence s + 1 is then the first node at
-    // or after t, exactly what the scan finds.
-    int FirstNodeAtOrAfter(float t) const
+    // (cursor, -1 for none; updated here) and its two neighbours are tried before the scan from the
+    // first node. Segment s holds t when nodes[s].time < t <= nodes[s + 1].time; the times that are
+    // numbers ascend (AddKey and AddKeys keep them so, and a time that is not one fails every
+    // comparison), hence s + 1 is then the first node at or after t, exactly what the scan finds.
+    int FirstNodeAtOrAfter(float t, int& cursor) const
     {
         const int count = static_cast<int>(nodes.size());
         const int tries[3] = {cursor, cursor + 1, cursor - 1};
@@ -83,7 +114,12 @@ protected:
     // Never called on an empty graph.
     const GRAPH_NODE* FindSegment(float t, int& p, float& u) const
     {
-        const int n = FirstNodeAtOrAfter(t);
+        int cursor = -1;
+        return FindSegmentFrom(t, cursor, p, u);
+    }
+    const GRAPH_NODE* FindSegmentFrom(float t, int& cursor, int& p, float& u) const
+    {
+        const int n = FirstNodeAtOrAfter(t, cursor);
         if (n < 0)
             return &nodes.back();
         if (n == 0)
@@ -95,9 +131,4 @@ protected:
     }
 
     std::vector<GRAPH_NODE> nodes; // ascending times
-
-private:
-    // The segment the last search found (-1: none yet, or keys changed since). Only a hint, checked
-    // before use; Evaluate writes it, so one graph is evaluated by one thread at a time.
-    mutable int cursor = -1;
 };

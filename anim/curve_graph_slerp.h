@@ -1,14 +1,67 @@
 // CCurveGraphSlerp: rotation keys (quaternions, scalar last) blended by spherical interpolation
-// along the shorter arc. Used for the bone rotation tracks of skeletal clips.
+// along the shorter arc. Used for the bone rotation tracks of skeletal clips; a loaded clip's graphs
+// are shared by every character playing it and are not changed after loading.
 #pragma once
 
 #include "anim/curve_graph.h"
 #include "math/vec4.h"
 
-class CCurveGraphSlerp : public CCurveGraph<vec4>
+#include <vector>
+
+class CCurveGraphSlerp final : public CCurveGraph<vec4>
 {
 public:
+    using CCurveGraph<vec4>::AddKeys;
     // Slerp of the keys around t, not renormalised (at u = 1 it may be the negated key: the same
     // rotation); the end keys outside; (0, 0, 0, 0) without keys.
     vec4 Evaluate(float time) const override;
+    // The same value bit for bit, with the caller's search hint (see CCurveGraph::EvaluateFrom).
+    vec4 EvaluateFrom(float time, int& cursor) const final;
+
+    // EvaluateFrom in three steps, for callers that take many sines at once (the bone mixer set):
+    // Locate gives the result when time is on a key or outside the keys (true), else the segment p
+    // and the fraction u; SineArguments the two angles whose sines Combine needs, (1 - u)|omega| and
+    // u|omega|; Combine the value from sin_a, sin_b. Only while HasSegmentConstants.
+    bool Locate(float time, int& cursor, vec4& value, int& p, float& u) const
+    {
+        if (nodes.empty())
+        {
+            value = vec4();
+            return true;
+        }
+        if (const GRAPH_NODE* key = FindSegmentFrom(time, cursor, p, u))
+        {
+            value = key->value;
+            return true;
+        }
+        return false;
+    }
+    void SineArguments(int p, float u, float& a, float& b) const
+    {
+        const float omega = segments[static_cast<size_t>(p)].omega;
+        const float w = omega < 0.0f ? -omega : omega;
+        a = (1.0f - u) * w;
+        b = u * w;
+    }
+    vec4 Combine(int p, float u, float sin_a, float sin_b) const;
+
+    // True while the per-segment constants match the keys (after AddKeys, until the next AddKey);
+    // without them evaluation computes every Slerp in full, with the same result.
+    bool HasSegmentConstants() const { return segments.size() + 1 == nodes.size(); }
+
+private:
+    // What Slerp computes from the two keys of a segment alone, kept so that an evaluation needs
+    // only the two sines of the interpolation parameter: the angle and its sine, the sign bit of
+    // omega telling that the later key is negated (shorter arc), sin_omega 0 for nearly equal keys
+    // (the linear branch).
+    struct SEGMENT
+    {
+        float omega = 0.0f;     // radians in (0, pi/2], negated when the later key is negated
+        float sin_omega = 0.0f; // sin(|omega|), 0 for the linear branch
+    };
+
+    void KeysChanged() override;
+    vec4 Interpolate(int p, float u) const;
+
+    std::vector<SEGMENT> segments; // segment p joins nodes p and p + 1
 };

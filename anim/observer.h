@@ -2,6 +2,7 @@
 // controller manager. The list owns nothing; an owner calls NotifyObservers from its destructor.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 class CObserver
@@ -18,6 +19,11 @@ protected:
 class CSubject
 {
 public:
+    CSubject() = default;
+    // Copies share the observers (the pointers are copied, not the observers).
+    CSubject(const CSubject& other);
+    CSubject& operator=(const CSubject& other);
+
     // Appends the observer unless it is already in the list; null is ignored.
     void AddObserver(CObserver* observer);
     // Clears the observer's entry (the list keeps its length, so a pass under way is not disturbed).
@@ -29,5 +35,7 @@ public:
     int GetObserverCount() const;
 
 private:
-    std::vector<CObserver*> observers; // not owned
+    // owned: the list, made by the first AddObserver (most controllers never have an observer, and a
+    // character holds about a hundred of them); the observers in it are not owned
+    std::unique_ptr<std::vector<CObserver*>> observers;
 };

@@ -11,6 +11,38 @@
 #include <string>
 #include <vector>
 
+// The budget walk of the mixers over inputs first..last in priority order. Each input has a
+// `weight` (float*); advance(input) updates it and returns its value (null: no value). Inputs take
+// e = min(remaining, w) out of a budget of 1 while the budget is not below 0; only inputs with a
+// weight above 0 are advanced. The first contribution sets result = v * e, later ones go through
+// blend(result, v, e). True when some input contributed (result then holds the blend).
+template <typename T, typename IT, typename ADVANCE, typename BLEND>
+bool MixInputs(IT first, IT last, T& result, ADVANCE advance, BLEND blend)
+{
+    float remaining = 1.0f;
+    bool mixed = false;
+    for (IT it = first; it != last && remaining >= 0.0f; ++it)
+    {
+        const float w = *it->weight;
+        const float e = remaining - w >= 0.0f ? w : remaining;
+        remaining -= w;
+        if (w > 0.0f)
+        {
+            const T* v = advance(*it);
+            if (!v)
+                continue;
+            if (!mixed)
+            {
+                result = *v * e;
+                mixed = true;
+            }
+            else
+                blend(result, *v, e);
+        }
+    }
+    return mixed;
+}
+
 // CTRL is the input controller type (a graph controller with GetTarget and Update), T its value.
 template <typename CTRL, typename T> class CControllerPriorityMixer : public CController
 {
@@ -56,33 +88,19 @@ public:
     const T& GetResult() const { return result; }
 
 protected:
+    friend class CBoneMixerSet; // its batched pass sets the result of its bones' mixers
+
     // The budget walk shared by both mixers; blend(result, v, e) folds a later input into result.
     template <typename BLEND> void Mix(float dt, BLEND blend)
     {
-        float remaining = 1.0f;
-        bool first = true;
-        const size_t count = nodes.size();
-        for (size_t i = 0; i < count && remaining >= 0.0f; ++i)
+        const auto advance = [dt](const MIX_NODE& node)
         {
-            const MIX_NODE& node = nodes[i];
-            const float w = *node.weight;
-            const float e = remaining - w >= 0.0f ? w : remaining;
-            remaining -= w;
-            if (w > 0.0f)
-            {
-                node.controller->Update(dt);
-                const T& v = *node.controller->GetTarget();
-                if (first)
-                {
-                    result = v * e;
-                    first = false;
-                }
-                else
-                    blend(result, v, e);
-            }
-        }
-        if (!first)
-            *nodes.front().controller->GetTarget() = result;
+            node.controller->Update(dt);
+            return static_cast<const T*>(node.controller->GetTarget());
+        };
+        if (MixInputs(nodes.begin(), nodes.end(), result, advance, blend))
+            if (T* out = nodes.front().controller->GetTarget())
+                *out = result;
     }
 
     std::vector<MIX_NODE> nodes; // sorted by descending priority, stable
@@ -99,8 +117,17 @@ public:
     }
 
     // As the base update, but result := Slerp(result, v, e) for every input after the first.
-    void Update(float dt) override
+    void Update(float dt) override { this->Mix(dt, Blend); }
+
+    // Update over a copy of this mixer's inputs kept by the caller, in node order, each advanced by
+    // advance(input) (the bone mixer set's flat per-bone plan); out is the shared target. The same
+    // result and output as Update.
+    template <typename IT, typename ADVANCE> void UpdateInputs(IT first, IT last, vec4* out, ADVANCE advance)
     {
-        this->Mix(dt, [](vec4& result, const vec4& v, float e) { result.Slerp(result, v, e); });
+        if (MixInputs(first, last, this->result, advance, Blend) && out)
+            *out = this->result;
     }
+
+private:
+    static void Blend(vec4& result, const vec4& v, float e) { result.Slerp(result, v, e); }
 };

@@ -9,11 +9,13 @@
 #include "math/vec.h"
 #include "math/vec4.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CBone;
 class CBoneMixerSet;
+struct CClipData;
 class CSkeleton;
 
 class CControllerSkeletalAnimation : public CController
@@ -23,8 +25,8 @@ public:
     struct BONE_KEYFRAMED
     {
         CBone* bone = nullptr;                            // not owned
-        CCurveGraphSlerp* rot_graph = nullptr;            // not owned: rot_controller owns it
-        CCurveGraph<vec>* pos_graph = nullptr;            // not owned: pos_controller owns it
+        CCurveGraphSlerp* rot_graph = nullptr;            // not owned: the shared clip data hold it
+        CCurveGraph<vec>* pos_graph = nullptr;            // not owned: the shared clip data hold it
         CControllerGraph<vec>* pos_controller = nullptr;  // owned: drives bone's position, or null
         CControllerGraph<vec4>* rot_controller = nullptr; // owned: drives bone's rotation, or null
     };
@@ -43,6 +45,8 @@ public:
     // Reads the animation file into tracks, replacing the old ones once the file is open. False with
     // an error line when the file is missing (old tracks kept), names a bone the skeleton lacks, is
     // truncated, or holds more keys than its bytes can (the complete bone entries read so far stay).
+    // The keys come from the clip cache: a file is read once and its keys are shared by every clip
+    // loaded from it; each clip has its own tracks (clocks, states) over them.
     // Must not be called once the clip is attached to mixers: they keep its rotation tracks.
     bool Load(const std::string& path);
 
@@ -66,6 +70,7 @@ private:
     template <typename Fn> void ForEachTrack(Fn fn);
 
     std::vector<BONE_KEYFRAMED> bones_keyframed; // one per animated bone, in file order
+    std::shared_ptr<CClipData> keys;             // shared with every clip of the same file
     CSkeleton* skeleton = nullptr;               // not owned
     float frames_per_second = kFramesPerSecond;
 };

@@ -94,12 +94,14 @@ void CSkeletalAnimationChannel::Stop()
 
 void CSkeletalAnimationChannel::Update(float dt)
 {
+    // Weights move by the share of a fade that dt is (dt itself for the 1 s fade).
+    const float step = dt / kFadeTime;
     if (fading_in != -1)
     {
         float& in = *entries[static_cast<size_t>(fading_in)].first;
         float& out = *entries[static_cast<size_t>(current)].first;
-        in += dt;
-        out -= dt;
+        in += step;
+        out -= step;
         if (in >= 1.0f)
         {
             Settle(current);
@@ -113,12 +115,12 @@ void CSkeletalAnimationChannel::Update(float dt)
         // Back to full weight after a cancelled cross-fade; a settled clip is already at 1.
         float& w = *entries[static_cast<size_t>(current)].first;
         if (w < 1.0f)
-            w = w + dt < 1.0f ? w + dt : 1.0f;
+            w = w + step < 1.0f ? w + step : 1.0f;
     }
     if (fading_out != -1)
     {
         float& out = *entries[static_cast<size_t>(fading_out)].first;
-        out -= dt;
+        out -= step;
         if (out <= 0.0f)
         {
             Settle(fading_out);
@@ -133,7 +135,7 @@ void CSkeletalAnimationChannel::Update(float dt)
         float& w = *entries[i].first;
         if (w > 0.0f && index != current && index != fading_in && index != fading_out)
         {
-            w -= dt;
+            w -= step;
             if (w <= 0.0f)
                 Settle(index);
         }

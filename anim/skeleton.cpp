@@ -1,6 +1,8 @@
 // Bone records, the bind pass, the per-frame matrix pass and the debug view of a skeleton.
 #include "anim/skeleton.h"
 
+#include "anim/pose_math.h"
+
 #include "core/log.h"
 #include "core/mem_file.h"
 #include "core/debug_draw_interface.h"
@@ -21,16 +23,14 @@ constexpr size_t kMinBoneRecordSize = 1 + 4 + 6 * 4;
 
 void CBone::RebuildPose()
 {
-    mat4 m;
-    m.SetRotation(rotation);
-    m.SetTranslation(position);
-    pose = bind_local * m;
+    BuildPose(bind_local, rotation, position, pose);
 }
 
 bool CSkeleton::Load(CMemFile& f, unsigned count)
 {
     CLog& log = CLog::Instance();
     log.Info("Loading skeleton from file : %d bones", static_cast<int>(count));
+    ++revision;
 
     // A count larger than the bytes could hold allocates only what the bytes allow.
     const size_t first = bones.size();
@@ -124,7 +124,10 @@ void CSkeleton::RemoveBone(CBone* bone)
 {
     const auto it = std::find(bones.begin(), bones.end(), bone);
     if (it != bones.end())
+    {
         bones.erase(it);
+        ++revision;
+    }
 }
 
 void CSkeleton::ResetPose()
@@ -139,10 +142,10 @@ void CSkeleton::UpdateMatrices()
     {
         const CBone* parent = bone->GetParent();
         if (parent)
-            bone->World() = parent->World() * bone->Pose();
+            MulMat4(parent->World(), bone->Pose(), bone->World());
         else
             bone->World() = bone->Pose();
-        bone->Pose() = bone->World() * bone->InverseBind();
+        MulMat4(bone->World(), bone->InverseBind(), bone->Pose());
     }
 }
 
@@ -180,6 +183,7 @@ void CSkeleton::DebugDraw() const
 void CSkeleton::Release()
 {
     CLog::Instance().Info("Skeleton release");
+    ++revision;
     bones.clear();
     storage.clear();
 }

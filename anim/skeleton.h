@@ -51,7 +51,8 @@ public:
     vec& Position() { return position; }
     const vec& Position() const { return position; }
 
-    // pose := bind_local * T(position) * R(rotation): the animated local transform.
+    // pose := bind_local * T(position) * R(rotation / |rotation|): the animated local transform. The
+    // rotation is used at unit length (a zero rotation as it is); the stored rotation is unchanged.
     void RebuildPose();
 
 private:
@@ -88,6 +89,8 @@ public:
     // until Release, so bones that name it as parent, and callers that hold it, stay valid.
     void RemoveBone(CBone* bone);
     unsigned GetBoneCount() const { return static_cast<unsigned>(bones.size()); }
+    // Changes whenever the bone list does (Load, RemoveBone, Release).
+    unsigned GetRevision() const { return revision; }
 
     // Every bone's pose := bind_local. Once per frame, before the clips and mixers write poses.
     void ResetPose();
@@ -107,4 +110,5 @@ private:
     std::vector<CBone*> bones; // not owned (storage owns them): in file order, parents first
     // owned: the bones of each Load in one array, so the per-frame passes walk contiguous memory
     std::vector<std::unique_ptr<CBone[]>> storage;
+    unsigned revision = 0;
 };

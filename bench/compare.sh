@@ -6,7 +6,7 @@
 # faster). Cases compare their "ns/char-frame" counter where they have one, otherwise real time.
 #
 # Usage: bench/compare.sh OLD_REV [BENCH ...]          (default: skeleton_bench model_load_bench)
-# Environment: REPS (default 5), CORE (the core to pin to; default the last one),
+# Environment: REPS (default 5), JOBS (build jobs, default 4), CORE (the core to pin to; default the last one),
 #              FILTER (a --benchmark_filter regex), MIN_TIME (seconds per case, default 0.5).
 set -euo pipefail
 [ $# -ge 1 ] || { sed -n 2,11p "$0"; exit 2; }
@@ -27,7 +27,7 @@ mkdir -p "$work"
 build() { # SOURCE BUILD_DIR
   cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DANIM_TESTS=OFF -DANIM_BENCH=ON \
     -DANIM_BIN_DIR="$2/bin" -DANIM_RUN_DIR="$2/run" >/dev/null
-  cmake --build "$2" -j "$(nproc)" --target "${benches[@]}" >/dev/null
+  cmake --build "$2" -j "${JOBS:-4}" --target "${benches[@]}" >/dev/null
 }
 
 if [ ! -d "$old_src" ]; then
@@ -83,5 +83,6 @@ for key in sorted(values):
         print(f"{key[1]:<48} {'(only one side has it)':>48}")
         continue
     old, new = statistics.median(sides["old"]), statistics.median(sides["new"])
-    print(f"{key[1]:<48} {units[key]:>14} {old:>12.1f} {new:>12.1f} {old / new:>6.2f}x")
+    scale = 1e9 if units[key] == "ns/char-frame" else 1.0  # the counter is reported in seconds
+    print(f"{key[1]:<48} {units[key]:>14} {old * scale:>12.1f} {new * scale:>12.1f} {old / new:>6.2f}x")
 EOF

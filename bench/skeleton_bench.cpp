@@ -2,7 +2,9 @@
 // rotation keys per bone) cross-fading on one channel; one frame is CAnimatedSkeleton::Update plus
 // GetSkinningMatrices. Reports ns per character-frame and per bone for 1, 100 and 1000 characters,
 // the heap bytes each character holds, and the heap allocations per frame (counted by replacing the
-// global allocator: the run fails if a frame allocates).
+// global allocator: the run fails if a frame allocates). BM_AnimatedSkeletonCrowd updates 1000
+// characters with oneTBB's parallel_for on every core and reports its speed-up over one thread
+// (run it unpinned).
 #include "bench/bench_folder.h"
 #include "anim/animated_skeleton.h"
 #include "anim/skeletal_animation_channel.h"
@@ -11,8 +13,14 @@
 #include "tools/writers/skeleton_writer.h"
 
 #include <benchmark/benchmark.h>
+#if ANIM_HAVE_TBB
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -164,19 +172,30 @@ void KeepFading(CAnimatedSkeleton& c, int& playing)
     }
 }
 
+bool WriteFixtures()
+{
+    CBinaryWriter w;
+    WriteBoneRecords(w, Bones());
+    return w.SaveTo("bones.bin") && SaveAnimation("walk.xqa", Clip(30.0f, 0.0f)) &&
+           SaveAnimation("run.xqa", Clip(20.0f, 1.7f));
+}
+
+// Spread the characters over the clips' cycles so they do not all evaluate the same keys.
+void Spread(std::vector<std::unique_ptr<CAnimatedSkeleton>>& characters)
+{
+    for (size_t i = 0; i < characters.size(); ++i)
+        for (size_t f = 0; f < i % 37; ++f)
+            characters[i]->Update(kFrameTime);
+}
+
 void BM_AnimatedSkeletonFrame(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     BenchFolder folder;
+    if (!WriteFixtures())
     {
-        CBinaryWriter w;
-        WriteBoneRecords(w, Bones());
-        if (!w.SaveTo("bones.bin") || !SaveAnimation("walk.xqa", Clip(30.0f, 0.0f)) ||
-            !SaveAnimation("run.xqa", Clip(20.0f, 1.7f)))
-        {
-            state.SkipWithError("cannot write the fixtures");
-            return;
-        }
+        state.SkipWithError("cannot write the fixtures");
+        return;
     }
 
     const long long bytesBefore = g_liveBytes.load();
@@ -188,10 +207,7 @@ void BM_AnimatedSkeletonFrame(benchmark::State& state)
     const long long bytesPerCharacter = (g_liveBytes.load() - bytesBefore - vectorBytes) / count;
     std::vector<int> playing(static_cast<size_t>(count), 1);
 
-    // Spread the characters over the clips' cycles so they do not all evaluate the same keys.
-    for (int i = 0; i < count; ++i)
-        for (int f = 0; f < i % 37; ++f)
-            characters[static_cast<size_t>(i)]->Update(kFrameTime);
+    Spread(characters);
 
     const long long allocationsBefore = g_allocations.load();
     long long frames = 0;
@@ -225,8 +241,86 @@ void BM_AnimatedSkeletonFrame(benchmark::State& state)
     state.counters["allocs/frame"] =
         characterFrames > 0 ? static_cast<double>(allocations) / characterFrames : 0;
 }
+
+#if ANIM_HAVE_TBB
+// One frame of every character (Update and the cross-fade bookkeeping; the skinning matrices go to
+// one shared array, so they are not taken here), on one thread or spread over all cores.
+void CrowdFrame(std::vector<std::unique_ptr<CAnimatedSkeleton>>& characters, std::vector<int>& playing,
+                bool parallel)
+{
+    const auto frame = [&](size_t first, size_t last)
+    {
+        for (size_t i = first; i < last; ++i)
+        {
+            characters[i]->Update(kFrameTime);
+            KeepFading(*characters[i], playing[i]);
+        }
+    };
+    if (!parallel)
+    {
+        frame(0, characters.size());
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, characters.size(), 8),
+                      [&](const tbb::blocked_range<size_t>& r) { frame(r.begin(), r.end()); });
+}
+
+void BM_AnimatedSkeletonCrowd(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    BenchFolder folder;
+    if (!WriteFixtures())
+    {
+        state.SkipWithError("cannot write the fixtures");
+        return;
+    }
+    std::vector<std::unique_ptr<CAnimatedSkeleton>> characters;
+    for (int i = 0; i < count; ++i)
+        characters.push_back(MakeCharacter());
+    std::vector<int> playing(static_cast<size_t>(count), 1);
+    Spread(characters);
+
+    // One thread first: the median of a few timed frames.
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> serial;
+    for (int f = 0; f < 15; ++f)
+    {
+        const auto t0 = Clock::now();
+        CrowdFrame(characters, playing, false);
+        serial.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    std::sort(serial.begin(), serial.end());
+    for (int f = 0; f < 5; ++f) // the worker threads start and settle
+        CrowdFrame(characters, playing, true);
+
+    const long long allocationsBefore = g_allocations.load();
+    long long frames = 0;
+    const auto t0 = Clock::now();
+    for (auto _ : state)
+    {
+        CrowdFrame(characters, playing, true);
+        benchmark::ClobberMemory();
+        ++frames;
+    }
+    const double parallelFrame = std::chrono::duration<double>(Clock::now() - t0).count() / frames;
+    const long long allocations = g_allocations.load() - allocationsBefore;
+    if (allocations != 0)
+        state.SkipWithError("a frame allocated memory");
+    state.counters["characters"] = count;
+    state.counters["threads"] = static_cast<double>(tbb::this_task_arena::max_concurrency());
+    state.counters["ns/char-frame"] =
+        benchmark::Counter(static_cast<double>(count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+    state.counters["speed-up"] = serial[serial.size() / 2] / parallelFrame;
+    state.counters["allocs/frame"] = frames > 0 ? static_cast<double>(allocations) / (frames * count) : 0;
+}
+#endif
 } // namespace
 
 BENCHMARK(BM_AnimatedSkeletonFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+#if ANIM_HAVE_TBB
+BENCHMARK(BM_AnimatedSkeletonCrowd)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+#endif
 
 BENCHMARK_MAIN();

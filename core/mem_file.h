@@ -59,6 +59,10 @@ public:
     // and overwritten by the next call; empty at the end of the content; null in the error state.
     const char* ReadString();
 
+    // The whole content (Size() bytes) whatever the cursor; null and 0 in the error state.
+    const uint8_t* Data() const { return error ? nullptr : data; }
+    size_t Size() const { return error ? 0 : static_cast<size_t>(end - data); }
+
     // Frees the content; the destructor calls it.
     void Close();
 

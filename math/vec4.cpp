@@ -3,6 +3,20 @@
 
 #include <cmath>
 
+namespace
+{
+// The functions of single-precision arguments with their exact values rounded to single precision
+// (taken in double precision, whose error is far below a float's rounding step).
+float RoundedSin(float x)
+{
+    return static_cast<float>(std::sin(static_cast<double>(x)));
+}
+float RoundedAcos(float x)
+{
+    return static_cast<float>(std::acos(static_cast<double>(x)));
+}
+} // namespace
+
 vec4& vec4::Slerp(const vec4& from, const vec4& to, float t)
 {
     const vec4& p = from;
@@ -18,10 +32,10 @@ vec4& vec4::Slerp(const vec4& from, const vec4& to, float t)
     float kp, kq;
     if (1.0f - cosOmega > 1e-8f)
     {
-        const float omega = std::acos(cosOmega);
-        const float sinOmega = std::sin(omega);
-        kp = std::sin((1.0f - t) * omega) / sinOmega;
-        kq = std::sin(t * omega) / sinOmega;
+        const float omega = RoundedAcos(cosOmega);
+        const float sinOmega = RoundedSin(omega);
+        kp = RoundedSin((1.0f - t) * omega) / sinOmega;
+        kq = RoundedSin(t * omega) / sinOmega;
     }
     else
     {

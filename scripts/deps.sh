@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libglew-dev libjpeg62-turbo-dev libimgui-dev
   libfreetype-dev fonts-dejavu-core libassimp-dev assimp-utils libstb-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libtbb-dev
   libgl1-mesa-dri xvfb xauth xdotool x11-utils imagemagick
 )
 

@@ -9,6 +9,10 @@
 #include "support/log_text.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace fixtures;
@@ -326,8 +330,11 @@ TEST(AnimatedSkeleton, UpdateMatchesTheFormulasExactly)
             const CBone* bone = sk.GetBone(b);
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ((&bone->Rotation().x)[i], (&result.x)[i]) << "frame " << frame << " bone " << b;
+            // The pose is built from the blend at unit length; the bone keeps the blend itself.
+            const float len2 =
+                result.x * result.x + result.y * result.y + result.z * result.z + result.w * result.w;
             mat4 m;
-            m.SetRotation(result);
+            m.SetRotation(result * (1.0f / std::sqrt(len2)));
             m.SetTranslation(vec(0, 0, 0));
             const mat4 local = bone->BindLocal() * m;
             world[b] = b == 0 ? local : world[bones[static_cast<size_t>(b)].parent] * local;
@@ -342,5 +349,69 @@ TEST(AnimatedSkeleton, UpdateMatchesTheFormulasExactly)
         for (int b = 0; b < 4; ++b)
             for (int i = 0; i < 16; ++i)
                 EXPECT_EQ(skinning[b].m[i], sk.GetBone(b)->Pose().m[i]);
+    }
+}
+
+// Regression: during a cross-fade the blended rotation is shorter than 1 (the mixer's output, kept
+// as it is), and a pose built from it scaled the bone and squashed the limb. The pose takes the
+// rotation at unit length, so every skinning matrix keeps unit columns throughout the fade.
+TEST(AnimatedSkeleton, CrossFadeKeepsSkinningMatricesAtUnitScale)
+{
+    TempDir dir;
+    auto s = MakeSkeleton(Chain(3));
+    SaveClip("walk.xqa", {1, 2}, AxisAngle(vec(0, 1, 0), 10));
+    SaveClip("run.xqa", {1, 2}, AxisAngle(vec(1, 0, 0), 150));
+    s->AddAnimation("walk.xqa", 0);
+    s->AddAnimation("run.xqa", 0);
+    s->PlayAnimation(0);
+    s->Update(0.05f);
+    s->PlayAnimation(1);
+    float shortest = 1.0f;
+    for (int frame = 0; frame < 25; ++frame)
+    {
+        s->Update(0.05f);
+        const vec4 q = s->GetSkeleton().GetBone(1)->Rotation();
+        shortest = std::min(shortest, std::sqrt(Dot4(q, q)));
+        const mat4* skin = s->GetSkinningMatrices();
+        for (int b = 0; b < 3; ++b)
+            for (int c = 0; c < 3; ++c)
+            {
+                const float* col = skin[b].m + 4 * c;
+                const float length = std::sqrt(col[0] * col[0] + col[1] * col[1] + col[2] * col[2]);
+                EXPECT_NEAR(length, 1.0f, kFloatTolerance)
+                    << "frame " << frame << " bone " << b << " column " << c;
+            }
+    }
+    EXPECT_LT(shortest, 0.9f); // the blend itself is not renormalised
+}
+
+// The one-pass frame (reset, mixing and matrices fused) and the three steps it stands for give the
+// same matrices bit for bit: a skeleton whose last bone (a leaf) was removed runs the three steps.
+TEST(AnimatedSkeleton, OnePassFrameEqualsTheThreeSteps)
+{
+    TempDir dir;
+    auto fused = MakeSkeleton(Chain(4));
+    auto stepped = MakeSkeleton(Chain(4));
+    SaveClip("a.xqa", {0, 1, 2}, AxisAngle(vec(0, 1, 0), 40));
+    SaveClip("b.xqa", {1, 2, 3}, AxisAngle(vec(1, 0, 1), -70));
+    for (auto* s : {fused.get(), stepped.get()})
+    {
+        s->AddAnimation("a.xqa", 0);
+        s->AddAnimation("b.xqa", 0);
+        s->PlayAnimation(0);
+        s->PlayAnimation(1);
+    }
+    stepped->GetSkeleton().RemoveBone(stepped->GetSkeleton().GetBone(3));
+    for (int frame = 0; frame < 80; ++frame)
+    {
+        fused->Update(0.02f);
+        stepped->Update(0.02f);
+        for (int b = 0; b < 3; ++b)
+            for (int i = 0; i < 16; ++i)
+            {
+                const float x = fused->GetSkeleton().GetBone(b)->Pose().m[i];
+                const float y = stepped->GetSkeleton().GetBone(b)->Pose().m[i];
+                ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0) << "frame " << frame << " bone " << b;
+            }
     }
 }

@@ -245,8 +245,10 @@ TEST_F(SkeletalAnimationTest, StandAloneUpdateWritesPoses)
     vec4 half;
     half.Slerp(vec4(0, 0, 0, -1), QuatFromXYZ(0, -std::sqrt(0.5f), 0), 0.5f);
     EXPECT_QUAT_NEAR(bone->Rotation(), half, kFloatTolerance);
+    // The pose takes the rotation at unit length.
+    const vec4 q = bone->Rotation();
     mat4 m;
-    m.SetRotation(bone->Rotation());
+    m.SetRotation(q * (1.0f / std::sqrt(Dot4(q, q))));
     m.SetTranslation(bone->Position());
     ExpectMatEq(bone->Pose(), bone->BindLocal() * m);
     // A bone without an entry keeps the pose ResetPose gave it.

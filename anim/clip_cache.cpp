@@ -1,0 +1,149 @@
+// The animation file reader (checked against the bytes it holds) and the cache of read files.
+#include "anim/clip_cache.h"
+
+#include "core/mem_file.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace
+{
+// Bytes per key in the file: the time and three floats.
+constexpr size_t kKeySize = 16;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return line;
+}
+
+// Reads a key count and checks that the keys fit in what is left of the file; the error text when
+// the count is cut off or too large. A count of 0 or less means no track.
+bool ReadKeyCount(CMemFile& f, const std::string& path, const char* kind, int block, int32_t& count,
+                  std::string& error)
+{
+    if (f.Read(&count, 1) != 1)
+    {
+        error = Format("Animation file %s ends inside the %s key count of bone block %d.", path.c_str(), kind,
+                       block);
+        return false;
+    }
+    if (count > 0 && static_cast<uint64_t>(count) * kKeySize > f.Remaining())
+    {
+        error = Format("Animation file %s: bone block %d announces %d %s keys, more than its remaining "
+                       "%zu bytes hold.",
+                       path.c_str(), block, static_cast<int>(count), kind, f.Remaining());
+        return false;
+    }
+    return true;
+}
+
+// FNV-1a over the bytes: tells a rewritten file from the one the shared keys came from.
+uint64_t Hash(const uint8_t* bytes, size_t size)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+// count keys (time in frames, three floats) as graph nodes; make turns the floats into a value.
+template <typename G, typename MAKE>
+std::unique_ptr<G> ReadKeys(CMemFile& f, int32_t count, float frames_per_second, MAKE make)
+{
+    if (count <= 0)
+        return nullptr;
+    std::vector<typename G::GRAPH_NODE> keys(static_cast<size_t>(count));
+    for (auto& key : keys)
+    {
+        float k[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        f.Read(k, 4); // the count check guarantees the bytes
+        key.time = k[0] / frames_per_second;
+        key.value = make(k[1], k[2], k[3]);
+    }
+    auto graph = std::make_unique<G>();
+    graph->AddKeys(std::move(keys));
+    return graph;
+}
+} // namespace
+
+void CClipData::Read(const std::string& path, CMemFile& f, float frames_per_second)
+{
+    uint16_t bonecount = 0;
+    if (f.Read(&total_time, 1) != 1 || f.Read(&bonecount, 1) != 1)
+    {
+        stopped = true;
+        error = Format("Animation file %s ends inside its header.", path.c_str());
+        return;
+    }
+    for (int block = 0; block < bonecount; ++block)
+    {
+        BLOCK b;
+        int32_t count = 0;
+        if (f.Read(&b.bone_id, 1) != 1)
+        {
+            stopped = true;
+            error =
+                Format("Animation file %s ends inside the bone id of bone block %d.", path.c_str(), block);
+            return;
+        }
+        stop_bone_id = b.bone_id;
+        if (!ReadKeyCount(f, path, "position", block, count, error))
+        {
+            stopped = stop_has_bone_id = true;
+            return;
+        }
+        b.positions = ReadKeys<CCurveGraphLinear<vec>>(
+            f, count, frames_per_second, [](float x, float y, float z) { return vec(x, y, z); });
+        if (!ReadKeyCount(f, path, "rotation", block, count, error))
+        {
+            stopped = stop_has_bone_id = true;
+            return;
+        }
+        b.rotations = ReadKeys<CCurveGraphSlerp>(f, count, frames_per_second, QuatFromXYZ);
+        blocks.push_back(std::move(b));
+    }
+}
+
+CClipCache& CClipCache::Instance()
+{
+    static CClipCache cache;
+    return cache;
+}
+
+std::shared_ptr<CClipData> CClipCache::Get(const std::string& path, float frames_per_second)
+{
+    CMemFile f(path.c_str());
+    if (f.IsError())
+        return nullptr;
+    const uint64_t hash = Hash(f.Data(), f.Size());
+
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = clips.begin(); it != clips.end();)
+        it = it->second.data.expired() ? clips.erase(it) : std::next(it);
+    ENTRY& entry = clips[path];
+    if (std::shared_ptr<CClipData> shared = entry.data.lock())
+        if (entry.size == f.Size() && entry.hash == hash)
+            return shared;
+    // Not make_shared: the keys are freed with the last holder, not with the last weak reference.
+    std::shared_ptr<CClipData> data(new CClipData);
+    data->Read(path, f, frames_per_second);
+    entry.size = f.Size();
+    entry.hash = hash;
+    entry.data = data;
+    return data;
+}
+
+size_t CClipCache::GetLiveCount()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    size_t live = 0;
+    for (const auto& entry : clips)
+        live += entry.second.data.expired() ? 0 : 1;
+    return live;
+}

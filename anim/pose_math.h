@@ -1,0 +1,122 @@
+// The per-bone arithmetic of the frame pass, inlined: the 4x4 product in SSE (the same operations
+// in the same order as mat4's operator*, so the results are the same bit for bit) and the animated
+// local pose of a bone. Used by CBone::RebuildPose and CBoneMixerSet's pass; no state.
+#pragma once
+
+#include "math/mat4.h"
+#include "math/vec.h"
+#include "math/vec4.h"
+
+#include <cmath>
+#include <immintrin.h>
+
+// The 4x4 product: column j of a * b is ((a0 * b0j + a1 * b1j) + a2 * b2j) + a3 * b3j with a0..a3 the
+// columns of a, every element summed in the order of the scalar product, without fused
+// multiply-adds.
+// Column of a (columns a0..a3) times the column (b0, b1, b2, b3), summed left to right.
+inline __m128 MulColumn(__m128 a0, __m128 a1, __m128 a2, __m128 a3, __m128 b)
+{
+    const __m128 s01 = _mm_add_ps(_mm_mul_ps(a0, _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 0, 0, 0))),
+                                  _mm_mul_ps(a1, _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 1, 1))));
+    const __m128 s012 = _mm_add_ps(s01, _mm_mul_ps(a2, _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 2, 2))));
+    return _mm_add_ps(s012, _mm_mul_ps(a3, _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 3, 3))));
+}
+
+// r = a * b; r may alias a or b.
+inline void MulMat4(const mat4& a, const mat4& b, mat4& r)
+{
+    const __m128 a0 = _mm_loadu_ps(a.m + 0);
+    const __m128 a1 = _mm_loadu_ps(a.m + 4);
+    const __m128 a2 = _mm_loadu_ps(a.m + 8);
+    const __m128 a3 = _mm_loadu_ps(a.m + 12);
+    const __m128 c0 = MulColumn(a0, a1, a2, a3, _mm_loadu_ps(b.m + 0));
+    const __m128 c1 = MulColumn(a0, a1, a2, a3, _mm_loadu_ps(b.m + 4));
+    const __m128 c2 = MulColumn(a0, a1, a2, a3, _mm_loadu_ps(b.m + 8));
+    const __m128 c3 = MulColumn(a0, a1, a2, a3, _mm_loadu_ps(b.m + 12));
+    _mm_storeu_ps(r.m + 0, c0);
+    _mm_storeu_ps(r.m + 4, c1);
+    _mm_storeu_ps(r.m + 8, c2);
+    _mm_storeu_ps(r.m + 12, c3);
+}
+
+// The rotation a pose is built from: q scaled to unit length, q * (1 / sqrt(q . q)); a zero (or not
+// finite-length) q is used as it is, so a zero rotation still gives the identity block. The blend of
+// a cross-fade is shorter than 1 and would otherwise scale the bone.
+inline vec4 PoseRotation(const vec4& q)
+{
+    const float d = Dot4(q, q);
+    if (!(d > 0.0f) || !std::isfinite(d))
+        return q;
+    return q * (1.0f / std::sqrt(d));
+}
+
+// pose = bind_local * M, M the identity with the rotation block of PoseRotation(rotation) and the
+// translation position: the animated transform relative to the parent.
+inline void BuildPose(const mat4& bind_local, const vec4& rotation, const vec& position, mat4& pose)
+{
+    // mat4::SetRotation's formulas; M's columns go straight into the product.
+    const vec4 q = PoseRotation(rotation);
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    const __m128 m0 = _mm_setr_ps(1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * z * w,
+                                  2.0f * x * z - 2.0f * y * w, 0.0f);
+    const __m128 m1 = _mm_setr_ps(2.0f * x * y - 2.0f * z * w, 1.0f - 2.0f * x * x - 2.0f * z * z,
+                                  2.0f * y * z + 2.0f * x * w, 0.0f);
+    const __m128 m2 = _mm_setr_ps(2.0f * x * z + 2.0f * y * w, 2.0f * y * z - 2.0f * x * w,
+                                  1.0f - 2.0f * x * x - 2.0f * y * y, 0.0f);
+    const __m128 m3 = _mm_setr_ps(position.x, position.y, position.z, 1.0f);
+    const __m128 a0 = _mm_loadu_ps(bind_local.m + 0);
+    const __m128 a1 = _mm_loadu_ps(bind_local.m + 4);
+    const __m128 a2 = _mm_loadu_ps(bind_local.m + 8);
+    const __m128 a3 = _mm_loadu_ps(bind_local.m + 12);
+    _mm_storeu_ps(pose.m + 0, MulColumn(a0, a1, a2, a3, m0));
+    _mm_storeu_ps(pose.m + 4, MulColumn(a0, a1, a2, a3, m1));
+    _mm_storeu_ps(pose.m + 8, MulColumn(a0, a1, a2, a3, m2));
+    _mm_storeu_ps(pose.m + 12, MulColumn(a0, a1, a2, a3, m3));
+}
+
+// ---- the same with AVX2, two columns per instruction (callers check for AVX2 first) -------------
+// Only multiplications and additions, none fused, in the order above: the same results bit for bit.
+
+// Columns (2h, 2h + 1) of a * b for the columns a0..a3 of a, each held twice.
+__attribute__((target("avx2"))) inline __m256 MulColumns2(__m256 a0, __m256 a1, __m256 a2, __m256 a3,
+                                                          __m256 b)
+{
+    const __m256 s01 = _mm256_add_ps(_mm256_mul_ps(a0, _mm256_shuffle_ps(b, b, _MM_SHUFFLE(0, 0, 0, 0))),
+                                     _mm256_mul_ps(a1, _mm256_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 1, 1))));
+    const __m256 s012 =
+        _mm256_add_ps(s01, _mm256_mul_ps(a2, _mm256_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 2, 2))));
+    return _mm256_add_ps(s012, _mm256_mul_ps(a3, _mm256_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 3, 3))));
+}
+
+__attribute__((target("avx2"))) inline void MulMat4Wide(const mat4& a, const mat4& b, mat4& r)
+{
+    const __m256 a0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(a.m + 0));
+    const __m256 a1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(a.m + 4));
+    const __m256 a2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(a.m + 8));
+    const __m256 a3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(a.m + 12));
+    const __m256 c01 = MulColumns2(a0, a1, a2, a3, _mm256_loadu_ps(b.m + 0));
+    const __m256 c23 = MulColumns2(a0, a1, a2, a3, _mm256_loadu_ps(b.m + 8));
+    _mm256_storeu_ps(r.m + 0, c01);
+    _mm256_storeu_ps(r.m + 8, c23);
+}
+
+__attribute__((target("avx2"))) inline void BuildPoseWide(const mat4& bind_local, const vec4& rotation,
+                                                          const vec& position, mat4& pose)
+{
+    const vec4 q = PoseRotation(rotation);
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    const __m256 m01 = _mm256_setr_ps(1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * z * w,
+                                      2.0f * x * z - 2.0f * y * w, 0.0f, 2.0f * x * y - 2.0f * z * w,
+                                      1.0f - 2.0f * x * x - 2.0f * z * z, 2.0f * y * z + 2.0f * x * w, 0.0f);
+    const __m256 m23 =
+        _mm256_setr_ps(2.0f * x * z + 2.0f * y * w, 2.0f * y * z - 2.0f * x * w,
+                       1.0f - 2.0f * x * x - 2.0f * y * y, 0.0f, position.x, position.y, position.z, 1.0f);
+    const __m256 a0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 0));
+    const __m256 a1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 4));
+    const __m256 a2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 8));
+    const __m256 a3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 12));
+    const __m256 c01 = MulColumns2(a0, a1, a2, a3, m01);
+    const __m256 c23 = MulColumns2(a0, a1, a2, a3, m23);
+    _mm256_storeu_ps(pose.m + 0, c01);
+    _mm256_storeu_ps(pose.m + 8, c23);
+}

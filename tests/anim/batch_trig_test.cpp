@@ -1,0 +1,154 @@
+// The batched sines and arc cosines, the slerp graph's per-segment constants and the inlined 4x4
+// product: each gives the value of the plain computation bit for bit.
+#include "anim/batch_trig.h"
+#include "anim/curve_graph_slerp.h"
+#include "anim/pose_math.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace
+{
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+float DoubleSin(float x)
+{
+    return static_cast<float>(std::sin(static_cast<double>(x)));
+}
+float DoubleAcos(float x)
+{
+    return static_cast<float>(std::acos(static_cast<double>(x)));
+}
+} // namespace
+
+TEST(BatchTrig, EqualsTheExactValueRoundedToSinglePrecision)
+{
+    std::mt19937 rng(99u);
+    std::uniform_real_distribution<float> angle(0.0f, 2.0f), cosine(-1.0f, 1.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    // Edge values (ends of the ranges, tiny, outside them: the scalar path) then random ones; odd
+    // counts so the tail paths run too.
+    std::vector<float> s = {0.0f, -0.0f, 1e-30f, 1e-7f, 2.0f, std::nextafter(2.0f, 3.0f),
+                            3.1f, -2.5f, 100.0f};
+    std::vector<float> c = {0.0f, 1.0f, -1.0f, 0.5f, -0.5f, std::nextafter(0.5f, 1.0f), 0.99999994f, 1e-20f};
+    for (int i = 0; i < 100001; ++i)
+    {
+        s.push_back(angle(rng));
+        c.push_back(cosine(rng));
+    }
+    // Both widths (the four-lane one only where the processor has it).
+    for (bool wide : {false, true})
+    {
+        const bool was = UseWideBatches(wide);
+        std::vector<float> out(s.size());
+        SinBatch(s.data(), out.data(), s.size());
+        for (size_t i = 0; i < s.size(); ++i)
+            ASSERT_TRUE(SameBits(out[i], DoubleSin(s[i]))) << s[i] << (wide ? " wide" : "");
+        out.resize(c.size());
+        AcosBatch(c.data(), out.data(), c.size());
+        for (size_t i = 0; i < c.size(); ++i)
+            ASSERT_TRUE(SameBits(out[i], DoubleAcos(c[i]))) << c[i] << (wide ? " wide" : "");
+        UseWideBatches(was);
+    }
+    // Outside the domain and not a number: what the library gives.
+    EXPECT_TRUE(std::isnan(AcosRounded(1.5f)));
+    EXPECT_TRUE(std::isnan(SinRounded(inf)));
+    EXPECT_TRUE(std::isnan(SinRounded(std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST(BatchTrig, SegmentConstantsGiveTheFullSlerpBitForBit)
+{
+    std::mt19937 rng(5u);
+    std::normal_distribution<float> n(0.0f, 1.0f);
+    std::vector<CCurveGraphSlerp::GRAPH_NODE> keys;
+    vec4 q(0, 0, 0, 1);
+    for (int k = 0; k < 60; ++k)
+    {
+        if (k % 7 != 3) // every seventh key repeats the last: the nearly-equal branch
+        {
+            q = vec4(n(rng), n(rng), n(rng), n(rng));
+            const float len = std::sqrt(Dot4(q, q));
+            q = q * (k % 2 ? -1.0f / len : 1.0f / len); // either sign: the shorter-arc flip
+        }
+        keys.push_back({0.1f * static_cast<float>(k), q});
+    }
+    CCurveGraphSlerp plain, prepared;
+    for (const auto& k : keys)
+        plain.AddKey(k.time, k.value);
+    prepared.AddKeys(keys);
+    ASSERT_FALSE(plain.HasSegmentConstants());
+    ASSERT_TRUE(prepared.HasSegmentConstants());
+    int cursor = -1;
+    for (int i = -10; i < 6200; ++i)
+    {
+        const float t = 0.001f * static_cast<float>(i);
+        const vec4 a = plain.Evaluate(t), b = prepared.EvaluateFrom(t, cursor), c = prepared.Evaluate(t);
+        for (int e = 0; e < 4; ++e)
+        {
+            ASSERT_TRUE(SameBits((&a.x)[e], (&b.x)[e])) << t;
+            ASSERT_TRUE(SameBits((&a.x)[e], (&c.x)[e])) << t;
+        }
+    }
+    prepared.AddKey(2.55f, vec4(0, 1, 0, 0)); // a later key: back to the full slerp, same values
+    plain.AddKey(2.55f, vec4(0, 1, 0, 0));
+    EXPECT_FALSE(prepared.HasSegmentConstants());
+    EXPECT_TRUE(SameBits(prepared.Evaluate(2.54f).y, plain.Evaluate(2.54f).y));
+}
+
+TEST(PoseMath, InlinedProductsEqualTheMatrixProductBitForBit)
+{
+    std::mt19937 rng(11u);
+    std::uniform_real_distribution<float> v(-3.0f, 3.0f);
+    for (int round = 0; round < 2000; ++round)
+    {
+        mat4 a, b;
+        for (int i = 0; i < 16; ++i)
+        {
+            a.m[i] = v(rng);
+            b.m[i] = round % 3 == 0 && i % 4 == 3 ? 0.0f : v(rng);
+        }
+        const mat4 want = a * b;
+        mat4 got;
+        MulMat4(a, b, got);
+        for (int i = 0; i < 16; ++i)
+            ASSERT_TRUE(SameBits(got.m[i], want.m[i])) << round << " " << i;
+        if (__builtin_cpu_supports("avx2")) // the wide products, where the processor has them
+        {
+            mat4 wide;
+            MulMat4Wide(a, b, wide);
+            for (int i = 0; i < 16; ++i)
+                ASSERT_TRUE(SameBits(wide.m[i], want.m[i])) << round << " " << i << " wide";
+            const vec4 q(a.m[0], a.m[1], a.m[2], a.m[3]);
+            mat4 narrowPose, widePose;
+            BuildPose(b, q, vec(a.m[4], a.m[5], a.m[6]), narrowPose);
+            BuildPoseWide(b, q, vec(a.m[4], a.m[5], a.m[6]), widePose);
+            for (int i = 0; i < 16; ++i)
+                ASSERT_TRUE(SameBits(narrowPose.m[i], widePose.m[i])) << round << " " << i << " pose";
+        }
+        MulMat4(a, b, a); // the result may overwrite an operand
+        for (int i = 0; i < 16; ++i)
+            ASSERT_TRUE(SameBits(a.m[i], want.m[i]));
+    }
+}
+
+TEST(PoseMath, PoseRotationIsUnitLengthAndLeavesZeroAlone)
+{
+    const vec4 zero = PoseRotation(vec4(0, 0, 0, 0));
+    EXPECT_EQ(zero.x, 0.0f);
+    EXPECT_EQ(zero.w, 0.0f);
+    const vec4 half = PoseRotation(vec4(0, 0.3f, 0, 0.4f)); // length 0.5
+    EXPECT_NEAR(half.y, 0.6f, 1e-7f);
+    EXPECT_NEAR(half.w, 0.8f, 1e-7f);
+    mat4 pose;
+    BuildPose(mat4(), vec4(0, 0, 0, 0), vec(1, 2, 3), pose); // zero rotation: the identity block
+    for (int i : {0, 5, 10})
+        EXPECT_EQ(pose.m[i], 1.0f);
+    EXPECT_EQ(pose.m[12], 1.0f);
+}

@@ -1,6 +1,7 @@
 # The two commands of the README:
 #   make run   build Release, prepare build/run/, start the demo there (headless: Xvfb + screenshots)
 #   make test  build Debug with AddressSanitizer + UndefinedBehaviorSanitizer, run every test
+# and, for the readers, `make fuzz [FUZZ_SECONDS=N]`: a libFuzzer campaign of N seconds per harness.
 # Everything else is CMake; this file only wires the steps together.
 
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
@@ -8,7 +9,9 @@ ROOT    := $(CURDIR)
 RELEASE := $(ROOT)/build/release
 DEBUG   := $(ROOT)/build/debug
 
-.PHONY: run test deps build-release build-debug clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: run test fuzz deps build-release build-debug clean
 
 deps:
 	@bash scripts/deps.sh
@@ -28,6 +31,9 @@ build-debug: deps
 test: build-debug
 	@bash scripts/check_layers.sh
 	@bash scripts/run_tests.sh $(DEBUG) $(JOBS)
+
+fuzz:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$${FUZZ_JOBS:-$(JOBS)} bash scripts/fuzz.sh
 
 clean:
 	rm -rf build

@@ -6,7 +6,8 @@
 #
 # Environment: FUZZ_SECONDS (per harness, default 60; FUZZ_SECONDS_<harness> for one), FUZZ_JOBS (processes, default all cores),
 # FUZZ_CPUS (a taskset list such as 6-11, default unpinned), FUZZ_TARGETS (harness names, default
-# all), FUZZ_MERGE=1 (afterwards minimise each campaign corpus into tests/fuzz/corpus/<harness>).
+# all), FUZZ_MERGE=1 (afterwards minimise each campaign corpus into tests/fuzz/corpus/<harness>;
+# with FUZZ_SECONDS=0 the corpora of earlier campaigns are minimised without a new run).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz"
@@ -74,12 +75,14 @@ for name in $targets; do
   [ -f "$root/tests/fuzz/dict/$name.dict" ] && dict=(-dict="$root/tests/fuzz/dict/$name.dict")
   secs_var="FUZZ_SECONDS_$name"
   secs="${!secs_var:-$seconds}"
-  echo "fuzz: $name for ${secs}s on $jobs processes"
-  (cd "$campaign/$name" && nice -n 10 "${pin[@]}" "$build/fuzz/fuzz_$name" -fork="$jobs" \
-    -max_total_time="$secs" -max_len="${max_len[$name]}" -timeout=5 -rss_limit_mb=2048 \
-    -close_fd_mask=2 -ignore_crashes=1 -artifact_prefix="$findings/$name/" "${dict[@]}" \
-    "$corpus" >"$campaign/$name.log" 2>&1) || true
-  grep -E '^#[0-9]+' "$campaign/$name.log" | tail -1 | sed "s/^/fuzz: $name /" || true
+  if [ "$secs" -gt 0 ]; then
+    echo "fuzz: $name for ${secs}s on $jobs processes"
+    (cd "$campaign/$name" && nice -n 10 "${pin[@]}" "$build/fuzz/fuzz_$name" -fork="$jobs" \
+      -max_total_time="$secs" -max_len="${max_len[$name]}" -timeout=5 -rss_limit_mb=2048 \
+      -close_fd_mask=2 -ignore_crashes=1 -artifact_prefix="$findings/$name/" "${dict[@]}" \
+      "$corpus" >>"$campaign/$name.log" 2>&1) || true
+    grep -E '^#[0-9]+' "$campaign/$name.log" | tail -1 | sed "s/^/fuzz: $name /" || true
+  fi
   if [ -n "$(ls -A "$findings/$name")" ]; then
     echo "fuzz: $name: findings in $findings/$name:" && ls "$findings/$name"
     status=1

@@ -231,8 +231,8 @@ public:
     }
 };
 
-// The blend of the segment's x after the solve described for the graph, with the step limit and
-// the tolerance as parameters: Newton from s = (t - t0) / (t3 - t0), clamped to [0, 1].
+// The blend of the segment's x after the solve the graph's header documents, with the step limit
+// and the tolerance as parameters: Newton from s = (t - t0) / (t3 - t0), then clamped to [0, 1].
 float BlendAfterSolve(const float (&p)[4], float t, int steps, float tolerance)
 {
     float s = (t - p[0]) / (p[3] - p[0]);
@@ -275,15 +275,15 @@ TEST(CurveGraphBezier, NewtonStopsAfterEightStepsOrWithinAHundredthOfASecond)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const float described = BlendAfterSolve(p, c.t, 8, 0.01f);
-        EXPECT_NEAR(g.Evaluate(c.t).x, described, 1e-4f) << "t = " << c.t;
-        // Each case tells the described solve from a solve with one more step or a tolerance a
+        const float expected = BlendAfterSolve(p, c.t, 8, 0.01f);
+        EXPECT_NEAR(g.Evaluate(c.t).x, expected, 1e-4f) << "t = " << c.t;
+        // Each case tells that solve from a solve with one more step or a tolerance a
         // little tighter or looser, so the limits themselves are what is checked.
         const float others[] = {BlendAfterSolve(p, c.t, 9, 0.01f), BlendAfterSolve(p, c.t, 8, 0.0098f),
                                 BlendAfterSolve(p, c.t, 8, 0.0102f)};
         int differing = 0;
         for (float other : others)
-            differing += std::fabs(other - described) > 0.01f;
+            differing += std::fabs(other - expected) > 0.01f;
         EXPECT_GE(differing, 1) << "t = " << c.t << " does not depend on the limits";
     }
     EXPECT_NEAR(g.Evaluate(0.0099f).x, 0.0f, 1e-6f);

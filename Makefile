@@ -3,6 +3,7 @@
 #   make test  build Debug with AddressSanitizer + UndefinedBehaviorSanitizer, run every test
 # and for imported characters:
 #   make view FOLDER=dir   build Release, show dir in the viewer (headless: Xvfb + stills)
+#   make fuzz [FUZZ_SECONDS=N]   a libFuzzer campaign of N seconds per reader's harness
 # Everything else is CMake; this file only wires the steps together.
 
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
@@ -10,7 +11,9 @@ ROOT    := $(CURDIR)
 RELEASE := $(ROOT)/build/release
 DEBUG   := $(ROOT)/build/debug
 
-.PHONY: run test view deps build-release build-debug clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: run test view fuzz deps build-release build-debug clean
 
 deps:
 	@bash scripts/deps.sh
@@ -33,6 +36,9 @@ build-debug: deps
 test: build-debug
 	@bash scripts/check_layers.sh
 	@bash scripts/run_tests.sh $(DEBUG) $(JOBS)
+
+fuzz:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$${FUZZ_JOBS:-$(JOBS)} bash scripts/fuzz.sh
 
 clean:
 	rm -rf build

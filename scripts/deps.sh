@@ -2,6 +2,7 @@
 # The one list of Debian packages the project needs to build, run and test.
 # Installs whatever is missing. Used by `make run`, `make test` and CI.
 # As a non-root user without sudo it prints the exact install line and stops.
+# Usage: deps.sh [fuzz]   (fuzz adds what `make fuzz` needs: clang and its libFuzzer runtime)
 set -euo pipefail
 
 PACKAGES=(
@@ -11,6 +12,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libtbb-dev
   libgl1-mesa-dri xvfb xauth xdotool x11-utils imagemagick
 )
+
+# Only for `make fuzz`; `make test` replays the fuzz corpora with the normal compiler.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+if [ "${1:-}" = fuzz ]; then
+  PACKAGES+=("${FUZZ_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

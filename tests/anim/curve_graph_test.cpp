@@ -218,6 +218,78 @@ TEST(CurveGraphBezier, NewtonSolvesTheTimeCurveToTolerance)
     }
 }
 
+namespace
+{
+// A Bezier graph with one segment whose four node times the test lays out directly: key 0 at
+// (0, 0, 0), key 1 at (1, 0, 0), the controls carrying their keys' values.
+class LaidOutBezier : public CCurveGraphBezier3<vec>
+{
+public:
+    LaidOutBezier(float t0, float t1, float t2, float t3)
+    {
+        nodes = {{t0, vec(0, 0, 0)}, {t1, vec(0, 0, 0)}, {t2, vec(1, 0, 0)}, {t3, vec(1, 0, 0)}};
+    }
+};
+
+// The blend of the segment's x after the solve the graph's header documents, with the step limit
+// and the tolerance as parameters: Newton from s = (t - t0) / (t3 - t0), then clamped to [0, 1].
+float BlendAfterSolve(const float (&p)[4], float t, int steps, float tolerance)
+{
+    float s = (t - p[0]) / (p[3] - p[0]);
+    for (int step = 0; step < steps; ++step)
+    {
+        const float r = 1.0f - s;
+        const float x =
+            r * r * r * p[0] + 3.0f * s * r * r * p[1] + 3.0f * s * s * r * p[2] + s * s * s * p[3];
+        if (std::fabs(x - t) <= tolerance)
+            break;
+        const float dx =
+            3.0f * (r * r * (p[1] - p[0]) + 2.0f * s * r * (p[2] - p[1]) + s * s * (p[3] - p[2]));
+        if (dx == 0.0f)
+            break;
+        s -= (x - t) / dx;
+    }
+    s = std::clamp(s, 0.0f, 1.0f);
+    return 3.0f * s * s * (1.0f - s) + s * s * s; // the x of the blend, whose controls are the keys
+}
+} // namespace
+
+TEST(CurveGraphBezier, NewtonStopsAfterEightStepsOrWithinAHundredthOfASecond)
+{
+    // A time curve x(s) = 100 s^3, flat at its start: Newton from a small s overshoots far past 1
+    // and then shrinks by a third per step, so where it stands after eight steps is far from the
+    // root; and an error of just under 0.01 s at the start stops it before its first step.
+    const float p[4] = {0, 0, 0, 100};
+    const LaidOutBezier g(p[0], p[1], p[2], p[3]);
+    struct Case
+    {
+        float t;
+        const char* what;
+    };
+    const Case cases[] = {
+        {2.0f, "eight steps end far from the root (a ninth would move s from 0.98 to 0.66)"},
+        {5.0f, "eight steps end short of the root"},
+        {0.0099f, "a start within 0.01 s is kept: no step at all"},
+        {0.0101f, "a start just outside 0.01 s takes the steps (and ends clamped at 1)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const float expected = BlendAfterSolve(p, c.t, 8, 0.01f);
+        EXPECT_NEAR(g.Evaluate(c.t).x, expected, 1e-4f) << "t = " << c.t;
+        // Each case tells that solve from a solve with one more step or a tolerance a
+        // little tighter or looser, so the limits themselves are what is checked.
+        const float others[] = {BlendAfterSolve(p, c.t, 9, 0.01f), BlendAfterSolve(p, c.t, 8, 0.0098f),
+                                BlendAfterSolve(p, c.t, 8, 0.0102f)};
+        int differing = 0;
+        for (float other : others)
+            differing += std::fabs(other - expected) > 0.01f;
+        EXPECT_GE(differing, 1) << "t = " << c.t << " does not depend on the limits";
+    }
+    EXPECT_NEAR(g.Evaluate(0.0099f).x, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(g.Evaluate(0.0101f).x, 1.0f);
+}
+
 TEST(CurveGraphBezier, PlacementOfEarlyLateAndDuplicateKeys)
 {
     struct Case

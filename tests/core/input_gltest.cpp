@@ -1,7 +1,8 @@
 // CInput with a display open: every message refreshes the cursor position in screen pixels, and the
-// cursor calls reach the system cursor.
+// cursor calls reach the system cursor: it moves, and it is hidden and shown by the display count.
 #include "core/input.h"
 #include "platform/cursor.h"
+#include "platform/testing/cursor_query.h"
 #include "support/gl_test_context.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@ TEST(InputCursor, EveryMessageRefreshesTheScreenPosition)
     CInput& input = CInput::Instance();
     input.Reset();
     input.SetCursorPos(321, 123);
+    POINT moved{};
+    ASSERT_TRUE(::GetCursorPos(&moved));
+    EXPECT_EQ(moved.x, 321) << "SetCursorPos moves the system cursor";
+    EXPECT_EQ(moved.y, 123);
     EXPECT_EQ(input.GetMouseX(), 0.0f) << "moving the cursor is not a message";
     for (UINT message : {WM_NULL, WM_KEYDOWN, WM_PAINT, WM_SYSKEYUP})
     {
@@ -24,10 +29,20 @@ TEST(InputCursor, EveryMessageRefreshesTheScreenPosition)
     input.Reset();
 }
 
-TEST(InputCursor, ShowCursorCountsThroughTheSystem)
+TEST(InputCursor, ShowCursorHidesAndShowsTheSystemCursorByItsCount)
 {
     GLTestContext ctx(16, 16);
     ASSERT_TRUE(ctx.Ok()) << ctx.FailureReason();
-    CInput::Instance().ShowCursor(false);
-    EXPECT_EQ(::ShowCursor(true), 0) << "one hide, one show";
+    CInput& input = CInput::Instance();
+    ASSERT_TRUE(IsSystemCursorShown());
+    input.ShowCursor(false);
+    EXPECT_FALSE(IsSystemCursorShown()) << "one hide";
+    input.ShowCursor(false);
+    input.ShowCursor(true);
+    EXPECT_FALSE(IsSystemCursorShown()) << "two hides, one show";
+    input.ShowCursor(true);
+    EXPECT_TRUE(IsSystemCursorShown()) << "two hides, two shows";
+    input.ShowCursor(false);
+    EXPECT_EQ(::ShowCursor(true), 0) << "the count went through the system: one hide, one show";
+    EXPECT_TRUE(IsSystemCursorShown());
 }

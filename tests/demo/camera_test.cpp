@@ -203,6 +203,27 @@ TEST_F(CameraTest, PitchPastTheVerticalStopsOnThePole)
     }
 }
 
+TEST_F(CameraTest, StoppingOnThePoleSurvivesACosineRoundedPastOne)
+{
+    // A forward a hair longer than unit (as rounding leaves it) that points almost straight up:
+    // its cosine to the pole comes out as 1.0000001, whose arc cosine is not a number. Pitching on
+    // over the pole must still stop on it with a finite frame, up turned by (almost) nothing.
+    for (const vec& forward : {vec(0, 1.0000001f, 0.0003f), vec(0, -1.0000001f, 0.0003f)})
+    {
+        SCOPED_TRACE(forward.y);
+        CCamera camera;
+        camera.forward = forward;
+        camera.up = vec(0, -forward.z, forward.y > 0 ? 1.0f : -1.0f);
+        const vec up = camera.up;
+        ASSERT_GT(std::fabs(Dot(forward, vec(0, 1, 0))), 1.0f) << "the case needs a cosine past one";
+        camera.Rotate((forward.y > 0 ? 10.0f : -10.0f) * kDegree, 0.0f, 0.0f);
+        EXPECT_VEC_NEAR(camera.forward, vec(0, forward.y > 0 ? 1.0f : -1.0f, 0), 0.0f);
+        EXPECT_TRUE(std::isfinite(camera.up.x) && std::isfinite(camera.up.y) && std::isfinite(camera.up.z));
+        EXPECT_VEC_NEAR(camera.up, up * (1.0f / up.Length()), 1e-3f);
+        EXPECT_VEC_NEAR(camera.right, vec(-1, 0, 0), kFloatTolerance);
+    }
+}
+
 TEST_F(CameraTest, PitchBelowTheVerticalTurnsNormally)
 {
     CCamera camera;

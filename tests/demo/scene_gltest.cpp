@@ -28,7 +28,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,43 @@ TEST_F(SceneGL, CharacterRunsAtFiveSecondsAndWalksAtTen)
     EXPECT_FLOAT_EQ(path->GetVelocity(), 80.0f);
     EXPECT_FALSE(scene->GetActions1().IsRunning());
     EXPECT_EQ(PlayingOnChannel0(*scene), 0) << "walk";
+    EXPECT_EQ(GLErrors(), 0);
+}
+
+namespace
+{
+// A controller that is not a path controller, filled with a pattern the walk/run action must not
+// write over.
+class NotAPath final : public CController
+{
+public:
+    NotAPath() : CController(CScene::kCharacterPathName)
+    {
+        std::fill(std::begin(data), std::end(data), -7.0f);
+    }
+    void Update(float) override {}
+    bool Untouched() const
+    {
+        return std::all_of(std::begin(data), std::end(data), [](float v) { return v == -7.0f; });
+    }
+
+private:
+    float data[64];
+};
+} // namespace
+
+TEST_F(SceneGL, TheWalkRunSwitchTouchesOnlyAPathControllerUnderThePathsName)
+{
+    ASSERT_TRUE(StartScene());
+    CControllerManager& manager = CControllerManager::Instance();
+    manager.DelController(CScene::kCharacterPathName);
+    NotAPath* impostor = new NotAPath;
+    ASSERT_TRUE(manager.AddController(impostor, &scene->GetControllers())); // the scene deletes it
+    ticksPerFrame = 32;                                                     // half a second per frame
+    RunFrames(12); // 5.5 s: the switch to running has fired
+    EXPECT_TRUE(scene->GetActions1().IsRunning()) << "the clips still switch";
+    EXPECT_EQ(PlayingOnChannel0(*scene), 1) << "run";
+    EXPECT_TRUE(impostor->Untouched()) << "a velocity was written into a controller of another type";
     EXPECT_EQ(GLErrors(), 0);
 }
 

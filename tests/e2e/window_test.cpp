@@ -1,6 +1,6 @@
 // The real program in a temporary run folder, each test on its own Xvfb: the window's client area,
-// ending with Escape and with a window-manager close request (status 0, End banner last in the log),
-// and a clear failure without a display.
+// ending with Escape, with a window-manager close request and with SIGINT or SIGTERM (status 0, End
+// banner last in the log), and a clear failure without a display.
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -98,6 +101,20 @@ TEST_F(ProgramTest, AltF4EndsWithZero)
     const int status = program.Wait(kEndSeconds);
     x.KeyUp("alt+F4");
     ExpectCleanEnd(status);
+}
+
+TEST_F(ProgramTest, SigintAndSigtermEndWithZeroAndTheEndBanner)
+{
+    for (int signal : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(strsignal(signal));
+        Start();
+        // The window is up: the loop runs and hears the signal as a request to close.
+        ASSERT_EQ(kill(program.Pid(), signal), 0);
+        ExpectCleanEnd(program.Wait(kEndSeconds));
+        EXPECT_NE(dir.ReadFile("log.txt").find("===============End "), std::string::npos);
+        std::remove((dir.Path() + "/log.txt").c_str()); // the next run starts its own log
+    }
 }
 
 TEST_F(ProgramTest, OtherKeysDoNotEndIt)

@@ -109,11 +109,39 @@ TEST(Mat4, InverseOfSingularIsNotFinite)
 
 TEST(Mat4, AliasingProductsAreSafe)
 {
-    mat4 a;
-    a.Translate(vec(1, 2, 3)).Scale(2, 3, 4);
-    mat4 b = a;
-    a = a * a;
-    ExpectMatNear(a, ToGlm(b) * ToGlm(b), kFloatTolerance);
+    // Every element of the receiver is non-zero and different, so a product that overwrote an
+    // element of an operand before it had read it for the other elements would show. Each row
+    // changes the receiver in place (M = M * M, or M = M * X on the receiver); the expected value
+    // is GLM's product of an untouched copy.
+    std::mt19937 rng(99);
+    mat4 dense = RandomMatrix(rng);
+    for (float& e : dense.m)
+        e += e < 0.0f ? -0.5f : 0.5f;
+    struct Case
+    {
+        const char* what;
+        void (*inPlace)(mat4&);
+        glm::mat4 (*right)(const glm::mat4&); // the right-hand factor, given the receiver
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"M = M * M", [](mat4& m) { m = m * m; }, [](const glm::mat4& m) { return m; }, 1e-5f},
+        {"Translate", [](mat4& m) { m.Translate(vec(1, -2, 3)); },
+         [](const glm::mat4&) { return glm::translate(glm::mat4(1.0f), glm::vec3(1, -2, 3)); }, 1e-5f},
+        {"Scale", [](mat4& m) { m.Scale(2, -3, 0.5f); },
+         [](const glm::mat4&) { return glm::scale(glm::mat4(1.0f), glm::vec3(2, -3, 0.5f)); }, 1e-5f},
+        {"Perspective", [](mat4& m) { m.Perspective(60.0f, 1.5f, 0.5f, 100.0f); },
+         [](const glm::mat4&) { return glm::perspective(glm::radians(60.0f), 1.5f, 0.5f, 100.0f); }, 1e-4f},
+        {"Ortho", [](mat4& m) { m.Ortho(-3.0f, 5.0f, -2.0f, 9.0f, 0.5f, 40.0f); },
+         [](const glm::mat4&) { return glm::ortho(-3.0f, 5.0f, -2.0f, 9.0f, 0.5f, 40.0f); }, 1e-5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mat4 m = dense;
+        c.inPlace(m);
+        ExpectMatNear(m, ToGlm(dense) * c.right(ToGlm(dense)), c.tolerance);
+    }
 }
 
 TEST(Mat4, AgreesWithGlmOnRandomInputs)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -143,6 +144,53 @@ TEST_F(PlatformMessages, ClientAreaHasTheRequestedSizeAndPosition)
     EXPECT_EQ(outer.top, expected.top);
     EXPECT_EQ(outer.right, expected.right);
     EXPECT_EQ(outer.bottom, expected.bottom);
+}
+
+TEST_F(PlatformMessages, ClientSizesOutsideOneTo16384AreClamped)
+{
+    // Frame sizes are given as MoveWindow and CreateWindowEx take them (outer size), so each case
+    // widens the wanted client size by the frame first.
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, kAppStyle, false, kAppExStyle);
+    const int frameWidth = frame.right - frame.left, frameHeight = frame.bottom - frame.top;
+    struct Case
+    {
+        int width, height;        // wanted client size
+        LONG gotWidth, gotHeight; // client size the window gets
+    };
+    const Case cases[] = {
+        {100000, 20, 16384, 20}, {16385, 16384, 16384, 16384}, {0, 30, 1, 30}, {40, -500, 40, 1},
+        {-70000, 1, 1, 1},       {16384, 1, 16384, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        g_seen.clear();
+        ASSERT_TRUE(MoveWindow(hwnd, 0, 0, c.width + frameWidth, c.height + frameHeight, true));
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(hwnd, &client));
+        EXPECT_EQ(client.right, c.gotWidth);
+        EXPECT_EQ(client.bottom, c.gotHeight);
+        bool sized = false;
+        for (const Seen& m : g_seen)
+            if (m.message == WM_SIZE)
+            {
+                sized = true;
+                EXPECT_EQ(LOWORD(m.lParam), c.gotWidth);
+                EXPECT_EQ(HIWORD(m.lParam), c.gotHeight);
+            }
+        EXPECT_TRUE(sized) << "WM_SIZE carries the clamped size";
+
+        HWND created =
+            CreateWindowEx(kAppExStyle, "RecordingClass", "sized", kAppStyle, 0, 0, c.width + frameWidth,
+                           c.height + frameHeight, nullptr, nullptr, nullptr, &marker);
+        ASSERT_NE(created, nullptr) << GetPlatformError();
+        ASSERT_TRUE(GetClientRect(created, &client));
+        EXPECT_EQ(client.right, c.gotWidth) << "at creation";
+        EXPECT_EQ(client.bottom, c.gotHeight) << "at creation";
+        DestroyWindow(created);
+    }
+    Drain();
 }
 
 TEST_F(PlatformMessages, UserDataSlotKeepsAPointer)

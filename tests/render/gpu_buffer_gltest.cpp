@@ -1,5 +1,6 @@
-// The three buffer wrappers on a real context: storage and contents read back, the uniform
-// buffer's bound range, and the buffer texture's size, attachment and unbinding.
+// The three buffer wrappers on a real context: storage and contents read back, the name deleted with
+// the wrapper, the uniform buffer's bound range, and the buffer texture's size, attachment and
+// unbinding.
 #include "render/gpu_buffer.h"
 #include "render/texture_buffer.h"
 #include "render/uniform_buffer.h"
@@ -38,13 +39,18 @@ TEST_F(BufferGL, DataAndSubDataLandInTheBuffer)
     GLint size = 0;
     glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
     EXPECT_EQ(size, 12);
+    // Destruction deletes the name (a bound buffer too, which also unbinds it) and nothing else.
     const GLuint name = buffer.GetName();
+    GLuint gone = 0;
     {
         OGL_BUFFER temporary(GL_ARRAY_BUFFER);
-        const GLuint gone = temporary.GetName();
+        gone = temporary.GetName();
         temporary.Bind();
         EXPECT_TRUE(glIsBuffer(gone));
     }
+    EXPECT_FALSE(glIsBuffer(gone)) << "the destroyed buffer's name is still in use";
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0) << "deleting the bound buffer unbinds it";
     EXPECT_TRUE(glIsBuffer(name));
 }
 

@@ -58,8 +58,10 @@ std::string SolidBMP(int w, int h, unsigned char r, unsigned char g, unsigned ch
     return "BM" + u32(static_cast<uint32_t>(54 + px.size())) + u32(0) + u32(54) + info + px;
 }
 
-// Encodes rows (top row first) with libjpeg; components 1 (grey), 3 (RGB) or 4 (CMYK).
-std::string JPEG(int width, int height, int components, const std::vector<unsigned char>& pixels)
+// Encodes rows (top row first) with libjpeg; components 1 (grey), 3 (RGB) or 4 (CMYK); baseline, or
+// progressive with every component at full resolution.
+std::string JPEG(int width, int height, int components, const std::vector<unsigned char>& pixels,
+                 bool progressive = false)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -74,6 +76,12 @@ std::string JPEG(int width, int height, int components, const std::vector<unsign
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
+    if (progressive)
+    {
+        for (int c = 0; c < info.num_components; ++c)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+        jpeg_simple_progression(&info);
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height)
     {
@@ -288,6 +296,79 @@ TEST(ImageJPG, CorruptDataIsRefusedAndTheProcessGoesOn)
     CImage image;
     EXPECT_TRUE(image.LoadJPG("cut.jpg"));
     EXPECT_EQ(image.pixels.size(), 16u * 16 * 3);
+}
+
+namespace
+{
+// The file with the width and height of its frame header replaced (big-endian at bytes 5 to 8 of
+// the SOF0 or SOF2 segment); the entropy-coded data stay those of the original picture.
+std::string WithAnnouncedSize(std::string jpeg, int width, int height)
+{
+    for (size_t i = 0; i + 9 < jpeg.size(); ++i)
+        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && (static_cast<unsigned char>(jpeg[i + 1]) == 0xC0 ||
+                                                            static_cast<unsigned char>(jpeg[i + 1]) == 0xC2))
+        {
+            jpeg[i + 5] = static_cast<char>(height >> 8);
+            jpeg[i + 6] = static_cast<char>(height);
+            jpeg[i + 7] = static_cast<char>(width >> 8);
+            jpeg[i + 8] = static_cast<char>(width);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+} // namespace
+
+TEST(ImageJPG, SidesAbove16384AndPicturesAboveTwoToThe24PixelsAreRefusedFromTheirHeader)
+{
+    TempDir dir;
+    const std::string small = JPEG(16, 16, 3, std::vector<unsigned char>(16 * 16 * 3, 90));
+    const struct
+    {
+        int width, height;
+        bool loads; // the rest of a larger picture is padded by the decoder, as for a cut file
+    } cases[] = {
+        {16384, 1, true},    {1, 16384, true},     {16385, 1, false},     {1, 16385, false},
+        {4097, 4096, false}, {16384, 1025, false}, {65535, 65535, false}, {2048, 1024, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        dir.WriteFile("big.jpg", WithAnnouncedSize(small, c.width, c.height));
+        CImage image;
+        EXPECT_EQ(image.LoadJPG("big.jpg"), c.loads);
+        if (c.loads)
+        {
+            EXPECT_EQ(image.width, c.width);
+            EXPECT_EQ(image.height, c.height);
+            EXPECT_EQ(image.pixels.size(), static_cast<size_t>(c.width) * c.height * 3);
+        }
+        else
+            EXPECT_TRUE(image.pixels.empty());
+    }
+}
+
+TEST(ImageJPG, TheDecoderMemoryCapLeavesTheLargestAllowedProgressivePictureDecodable)
+{
+    // A progressive file makes the decoder hold the coefficients of the whole picture: for the
+    // largest picture the size caps let through (2^24 pixels, three full-resolution components)
+    // that is 96 MiB, which the decoder's memory cap must allow; a cap below it refuses this file.
+    TempDir dir;
+    const int width = 1024, height = 16384;
+    std::vector<unsigned char> px(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<unsigned char>((i / 3 / width) & 0xFF); // rows of grey levels
+    dir.WriteFile("huge.jpg", JPEG(width, height, 3, px, true));
+    px.clear();
+    px.shrink_to_fit();
+    CImage image;
+    ASSERT_TRUE(image.LoadJPG("huge.jpg"));
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    ASSERT_EQ(image.pixels.size(), static_cast<size_t>(width) * height * 3);
+    // Bottom row first: the last file row (grey level 255 after 16384 rows of 0..255) comes first.
+    EXPECT_NEAR(image.pixels[0], 255, 4);
+    EXPECT_NEAR(image.pixels[image.pixels.size() - 1], 0, 4);
 }
 
 // Regression: the reader took the text after the first dot, so "wall.old.tga" had no reader while

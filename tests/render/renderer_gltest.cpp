@@ -215,16 +215,79 @@ TEST_F(RendererGL, DrawLineAndDrawPointPaintTheirPixelsInTheColourSetAfterThem)
     EXPECT_TRUE(IsBackground(At(404, 150)));
 }
 
+namespace
+{
+// Counts the calls of the set-up entry points that a line batch makes, by putting counting
+// functions into GLEW's entry-point table for the object's lifetime; each forwards to the driver.
+class SetUpCallCounter
+{
+public:
+    SetUpCallCounter()
+    {
+        Counts() = {};
+        Saved() = {__glewUseProgram, __glewBindBuffer, __glewEnableVertexAttribArray, __glewUniform3f};
+        __glewUseProgram = [](GLuint p) { ++Counts().useProgram, Saved().useProgram(p); };
+        __glewBindBuffer = [](GLenum t, GLuint b) { ++Counts().bindBuffer, Saved().bindBuffer(t, b); };
+        __glewEnableVertexAttribArray = [](GLuint i) { ++Counts().enableArray, Saved().enableArray(i); };
+        __glewUniform3f = [](GLint l, GLfloat x, GLfloat y, GLfloat z)
+        { ++Counts().uniform3f, Saved().uniform3f(l, x, y, z); };
+    }
+    ~SetUpCallCounter()
+    {
+        __glewUseProgram = Saved().useProgram;
+        __glewBindBuffer = Saved().bindBuffer;
+        __glewEnableVertexAttribArray = Saved().enableArray;
+        __glewUniform3f = Saved().uniform3f;
+    }
+    SetUpCallCounter(const SetUpCallCounter&) = delete; // restores the table once
+    SetUpCallCounter& operator=(const SetUpCallCounter&) = delete;
+
+    struct COUNTS
+    {
+        int useProgram = 0, bindBuffer = 0, enableArray = 0, uniform3f = 0;
+    };
+    static COUNTS& Counts()
+    {
+        static COUNTS counts;
+        return counts;
+    }
+
+private:
+    struct ENTRY_POINTS
+    {
+        PFNGLUSEPROGRAMPROC useProgram;
+        PFNGLBINDBUFFERPROC bindBuffer;
+        PFNGLENABLEVERTEXATTRIBARRAYPROC enableArray;
+        PFNGLUNIFORM3FPROC uniform3f;
+    };
+    static ENTRY_POINTS& Saved()
+    {
+        static ENTRY_POINTS saved{};
+        return saved;
+    }
+};
+} // namespace
+
 TEST_F(RendererGL, BatchedLinesShareOneSetUp)
 {
     CRenderer& r = CRenderer::Instance();
     PixelSpace();
-    r.BeginLines(1);
-    r.SetColor(0, 0, 1, 1);
-    for (int i = 0; i < 100; ++i)
-        r.AddLine(10.5f + 5 * i, 400.5f, 0, 10.5f + 5 * i, 450.5f, 0);
-    r.EndLines();
+    r.GetDefaultProgram().Use(); // so the batch has to bind the line program itself
+    SetUpCallCounter::COUNTS counts;
+    {
+        SetUpCallCounter counter;
+        r.BeginLines(1);
+        r.SetColor(0, 0, 1, 1);
+        for (int i = 0; i < 100; ++i)
+            r.AddLine(10.5f + 5 * i, 400.5f, 0, 10.5f + 5 * i, 450.5f, 0);
+        r.EndLines();
+        counts = SetUpCallCounter::Counts();
+    }
     glFinish();
+    EXPECT_EQ(counts.useProgram, 1) << "one program bind for the whole batch";
+    EXPECT_EQ(counts.bindBuffer, 1) << "one vertex-buffer bind for the whole batch";
+    EXPECT_EQ(counts.enableArray, 1) << "one attribute set-up for the whole batch";
+    EXPECT_EQ(counts.uniform3f, 200) << "each line sets only its two end points";
     EXPECT_EQ(r.GetCurrentProgram(), &r.GetLineProgram());
     GLint program = 0, buffer = 0, enabled = 1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
@@ -238,6 +301,15 @@ TEST_F(RendererGL, BatchedLinesShareOneSetUp)
         EXPECT_TRUE(IsColour(At(10 + 5 * i, 425), 0, 0, 255)) << i;
         EXPECT_TRUE(IsBackground(At(12 + 5 * i, 425))) << i;
     }
+
+    // The same lines one by one set everything up for each of them: the counts above are the
+    // batch's saving, not the counter missing calls.
+    r.GetDefaultProgram().Use();
+    SetUpCallCounter counter;
+    for (int i = 0; i < 3; ++i)
+        r.DrawLine(10.5f, 300.5f + i, 0, 20.5f, 300.5f + i, 0, 1);
+    EXPECT_EQ(SetUpCallCounter::Counts().bindBuffer, 3);
+    EXPECT_EQ(SetUpCallCounter::Counts().enableArray, 3);
 }
 
 TEST_F(RendererGL, LinesFollowTheUploadedModelView)

@@ -143,6 +143,29 @@ TEST_F(ShaderProgramGL, LinkedProgramsBindGlobalUniToPointZeroAndUseSkipsARedund
     EXPECT_EQ(program.GetProgram(), 0u);
 }
 
+TEST_F(ShaderProgramGL, AProgramWithoutGlobalUniLinksWithoutAGLError)
+{
+    // No "GlobalUni" block: the block index is invalid, and binding it would be a GL error, which
+    // the fixture's check after the test would report. Nothing is logged for it either.
+    Shader("plain.vert", "#version 330 core\nlayout(location = 0) in vec3 position;\n"
+                         "void main() { gl_Position = vec4(position, 1.0); }\n");
+    Shader("plain.frag", "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+    CRenderer::Instance(); // the uniform buffer the build would bind the block to
+    CShaderProgram program;
+    program.Create("plain.frag", "plain.vert");
+    ASSERT_TRUE(program.IsLinked());
+    EXPECT_EQ(program.GetUniformBlockIndex("GlobalUni"), GL_INVALID_INDEX);
+    program.BindUniformBlock(CRenderer::Instance().GetGlobalUniforms(), "GlobalUni");
+    glFinish();
+    EXPECT_EQ(gl.ErrorCount(), 0) << (gl.Errors().empty() ? "" : gl.Errors().front());
+    EXPECT_EQ(gl.DrainGLErrors(), 0);
+    EXPECT_FALSE(Logged("<!> ")) << Log();
+    program.Use();
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(static_cast<GLuint>(current), program.GetProgram()) << "it is used like any other";
+}
+
 TEST_F(ShaderProgramGL, SettersWriteTheProgramInUseAndIgnoreUnknownNames)
 {
     GoodPair();

@@ -21,9 +21,12 @@ namespace
 {
 // The demo's programs, fragment file first, in the order the demo builds them.
 const char* const kPrograms[][2] = {
-    {"SimpleLine.frag", "SimpleLine.vert"}, {"default.frag", "default.vert"},
-    {"Font.frag", "Font.vert"},             {"skinned.frag", "skinned.vert"},
-    {"morph.frag", "morph.vert"},           {"color_model.frag", "color_model.vert"},
+    {"SimpleLine.frag", "SimpleLine.vert"},
+    {"default.frag", "default.vert"},
+    {"Font.frag", "Font.vert"},
+    {"skinned.frag", "skinned.vert"},
+    {"morph.frag", "morph.vert"},
+    {"color_model.frag", "color_model.vert"},
 };
 const DWORD kStyle = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 const DWORD kExStyle = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;

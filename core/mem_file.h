@@ -42,6 +42,18 @@ public:
         return done;
     }
 
+    // The unread bytes (Remaining() of them) for loaders that decode a block in place and then Skip
+    // it; null in the error state.
+    const uint8_t* Peek() const { return error ? nullptr : cursor; }
+    // Moves past n bytes; false, with the cursor unchanged, when fewer remain (or in the error state).
+    bool Skip(size_t n)
+    {
+        if (error || n > Remaining())
+            return false;
+        cursor += n;
+        return true;
+    }
+
     // Copies exactly n bytes into destination and moves past them; with fewer than n bytes left (or
     // in the error state) copies nothing, leaves the cursor and returns false. n = 0 succeeds.
     bool ReadBytes(void* destination, size_t n);

@@ -1,5 +1,6 @@
-// CMemFile: reads a whole binary file into memory once and hands out little-endian values from a
-// cursor. Every asset loader reads through it; reads never pass the end of the content.
+// CMemFile: reads a whole binary file into memory once (a large one is mapped from the file cache)
+// and hands out little-endian values from a cursor. Every asset loader reads through it; reads never pass the
+// end of the content.
 #pragma once
 
 #include <cstddef>
@@ -75,7 +76,10 @@ public:
     void Close();
 
 private:
-    uint8_t* data = nullptr;         // owned: the whole file content
+    static const size_t kMinMappedSize = 256 * 1024; // files from this size on are mapped, not copied
+
+    uint8_t* data = nullptr;         // owned: the whole file content, when copied
+    const uint8_t* mapped = nullptr; // owned: the whole file content, when mapped (MapFileView)
     const uint8_t* cursor = nullptr; // not owned: next byte to read, inside data
     const uint8_t* end = nullptr;    // not owned: one past the last byte of the content
     bool error = true;

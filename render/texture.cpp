@@ -2,6 +2,7 @@
 #include "render/texture.h"
 
 #include "render/image.h"
+#include "render/mip_chain.h"
 
 namespace
 {
@@ -37,10 +38,23 @@ bool OGL_TEXTURE::Load(const char* file)
     glBindTexture(GL_TEXTURE_2D, name);
     // Rows are tightly packed; the default 4-byte alignment would shear RGB rows of odd widths.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, image.alpha ? GL_RGBA8 : GL_RGB8, image.width, image.height, 0,
-                 image.alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, image.pixels.data());
+    const GLint internal = image.alpha ? GL_RGBA8 : GL_RGB8;
+    const GLenum format = image.alpha ? GL_RGBA : GL_RGB;
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, image.width, image.height, 0, format, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
     if (mode != 0)
-        glGenerateMipmap(GL_TEXTURE_2D);
+    {
+        // The whole chain from the CPU's box filter, level by level: the same levels the driver's
+        // glGenerateMipmap makes, without the shader a software driver compiles for it.
+        MIP_CHAIN chain;
+        BuildMipChain(image.pixels.data(), image.width, image.height, image.alpha ? 4 : 3, chain);
+        for (size_t i = 0; i < chain.levels.size(); ++i)
+        {
+            const MIP_LEVEL& level = chain.levels[i];
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), internal, level.width, level.height, 0,
+                         format, GL_UNSIGNED_BYTE, chain.pixels.data() + level.offset);
+        }
+    }
     ApplyFilter();
     return true;
 }

@@ -1,8 +1,7 @@
 // Texture upload and the filtering modes.
 #include "render/texture.h"
 
-#include "render/image.h"
-#include "render/mip_chain.h"
+#include "render/image_prefetch.h"
 
 namespace
 {
@@ -32,9 +31,16 @@ OGL_TEXTURE::OGL_TEXTURE(int mode) : mode(mode)
 
 bool OGL_TEXTURE::Load(const char* file)
 {
-    CImage image;
-    if (!image.Load(file))
+    // A prefetched image (decoded with its chain on a worker) or one decoded here and now.
+    DECODED_IMAGE decoded;
+    if (!CImagePrefetch::Instance().Take(file ? file : "", decoded))
+        DecodeTextureImage(file, mode != 0, decoded);
+    if (!decoded.ok)
+    {
+        CImage::LogNotFound(file);
         return false;
+    }
+    const CImage& image = decoded.image;
     glBindTexture(GL_TEXTURE_2D, name);
     // Rows are tightly packed; the default 4-byte alignment would shear RGB rows of odd widths.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -46,8 +52,7 @@ bool OGL_TEXTURE::Load(const char* file)
     {
         // The whole chain from the CPU's box filter, level by level: the same levels the driver's
         // glGenerateMipmap makes, without the shader a software driver compiles for it.
-        MIP_CHAIN chain;
-        BuildMipChain(image.pixels.data(), image.width, image.height, image.alpha ? 4 : 3, chain);
+        const MIP_CHAIN& chain = decoded.mips;
         for (size_t i = 0; i < chain.levels.size(); ++i)
         {
             const MIP_LEVEL& level = chain.levels[i];

@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev libglew-dev libjpeg62-turbo-dev libimgui-dev
+  libsdl2-dev libglew-dev libjpeg62-turbo-dev libimgui-dev libtbb-dev
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   libgl1-mesa-dri xvfb xauth xdotool x11-utils imagemagick

@@ -1,0 +1,57 @@
+// CImagePrefetch: decodes texture images, with their mipmap chains, on oneTBB worker threads ahead
+// of their upload, so that the GL thread finds them ready when OGL_TEXTURE::Load asks. Workers only
+// read files and compute: every GL call and every log line stay on the thread that owns the context,
+// in the order they would come without the prefetch. Used by the start-up, the model loader and the
+// texture upload; one process-wide object.
+#pragma once
+
+#include "render/image.h"
+#include "render/mip_chain.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One image as a texture needs it: level 0 and the levels below it.
+struct DECODED_IMAGE
+{
+    bool ok = false; // false: the image could not be read (nobody has logged it yet)
+    CImage image;
+    MIP_CHAIN mips;
+};
+
+// Reads "textury\" + name like CImage::Load, without logging, and builds its chain when mips is set.
+void DecodeTextureImage(const char* name, bool mips, DECODED_IMAGE& out);
+
+class CImagePrefetch
+{
+public:
+    static CImagePrefetch& Instance();
+    ~CImagePrefetch();                              // waits for the decoders still running
+    CImagePrefetch(const CImagePrefetch&) = delete; // owns the decoders' results
+    CImagePrefetch& operator=(const CImagePrefetch&) = delete;
+
+    // Starts decoding (with mipmap chains) every name with a texture extension that is not waiting
+    // already. Call on the GL thread (before any context exists, too); returns at once.
+    void Prefetch(const std::vector<std::string>& names);
+    // The same for the names the texture manager would load from their files: those it holds
+    // already are left out as well. Creates the manager on first use, so call it once a context is
+    // current and the renderer is up.
+    void PrefetchTextures(const std::vector<std::string>& names);
+    // Moves the result for name into out, waiting for the decoders (the caller helps them) when it
+    // is not ready; false when name was not prefetched. Call on the GL thread.
+    bool Take(const std::string& name, DECODED_IMAGE& out);
+    // Waits for every decoder and drops what nobody took; at shut-down.
+    void Clear();
+
+    size_t GetWaitingCount() const { return results.size(); }
+
+private:
+    CImagePrefetch();
+    struct DECODERS;
+
+    std::unique_ptr<DECODERS> decoders;                            // owned: the oneTBB task group
+    std::map<std::string, std::unique_ptr<DECODED_IMAGE>> results; // owned; written by one decoder each
+    bool running = false;                                          // decoders started since the last wait
+};

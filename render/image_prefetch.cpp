@@ -47,6 +47,8 @@ void CImagePrefetch::Prefetch(const std::vector<std::string>& names)
 
 void CImagePrefetch::PrefetchTextures(const std::vector<std::string>& names)
 {
+    if (names.empty())
+        return; // the texture manager is not made for nothing
     const std::vector<CTextureManager::TEXTURY>& cached = CTextureManager::Instance().GetRecords();
     std::vector<std::string> load;
     for (const std::string& name : names)

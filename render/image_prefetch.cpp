@@ -1,13 +1,16 @@
 // Image prefetch: one oneTBB task per image; the map is touched only by the GL thread, each result
-// only by its own task until the GL thread has waited for the group.
+// only by its own task until the GL thread has waited for it.
 #include "render/image_prefetch.h"
 
 #include "render/texture_manager.h"
 
 #include <tbb/task_group.h>
 
-struct CImagePrefetch::DECODERS
+// One group per image, so that taking an image waits for its own decoder only and the upload of
+// one image overlaps the decoding of the next.
+struct CImagePrefetch::DECODER
 {
+    DECODED_IMAGE result;
     tbb::task_group group;
 };
 
@@ -26,11 +29,11 @@ CImagePrefetch& CImagePrefetch::Instance()
     return prefetch;
 }
 
-CImagePrefetch::CImagePrefetch() : decoders(std::make_unique<DECODERS>()) {}
+CImagePrefetch::CImagePrefetch() = default;
 
 CImagePrefetch::~CImagePrefetch()
 {
-    decoders->group.wait();
+    Clear();
 }
 
 void CImagePrefetch::Prefetch(const std::vector<std::string>& names)
@@ -39,9 +42,9 @@ void CImagePrefetch::Prefetch(const std::vector<std::string>& names)
     {
         if (!IsTextureExtension(name.c_str()) || results.count(name))
             continue;
-        DECODED_IMAGE* slot = (results[name] = std::make_unique<DECODED_IMAGE>()).get();
-        decoders->group.run([slot, name] { DecodeTextureImage(name.c_str(), true, *slot); });
-        running = true;
+        DECODER* decoder = (results[name] = std::make_unique<DECODER>()).get();
+        DECODED_IMAGE* result = &decoder->result;
+        decoder->group.run([result, name] { DecodeTextureImage(name.c_str(), true, *result); });
     }
 }
 
@@ -67,20 +70,17 @@ bool CImagePrefetch::Take(const std::string& name, DECODED_IMAGE& out)
     const auto found = results.find(name);
     if (found == results.end())
         return false;
-    if (running)
-    {
-        // The caller runs waiting decoders itself, so this also finishes without worker threads.
-        decoders->group.wait();
-        running = false;
-    }
-    out = std::move(*found->second);
+    // The caller runs the decoder itself when no worker has started it, so this also finishes
+    // without worker threads.
+    found->second->group.wait();
+    out = std::move(found->second->result);
     results.erase(found);
     return true;
 }
 
 void CImagePrefetch::Clear()
 {
-    decoders->group.wait();
-    running = false;
+    for (auto& entry : results)
+        entry.second->group.wait();
     results.clear();
 }

@@ -39,8 +39,8 @@ public:
     // already are left out as well. Creates the manager on first use, so call it once a context is
     // current and the renderer is up.
     void PrefetchTextures(const std::vector<std::string>& names);
-    // Moves the result for name into out, waiting for the decoders (the caller helps them) when it
-    // is not ready; false when name was not prefetched. Call on the GL thread.
+    // Moves the result for name into out, waiting for its decoder (or running it) when it is not
+    // ready; false when name was not prefetched. Call on the GL thread.
     bool Take(const std::string& name, DECODED_IMAGE& out);
     // Waits for every decoder and drops what nobody took; at shut-down.
     void Clear();
@@ -49,9 +49,7 @@ public:
 
 private:
     CImagePrefetch();
-    struct DECODERS;
+    struct DECODER; // a result and the oneTBB task group that fills it
 
-    std::unique_ptr<DECODERS> decoders;                            // owned: the oneTBB task group
-    std::map<std::string, std::unique_ptr<DECODED_IMAGE>> results; // owned; written by one decoder each
-    bool running = false;                                          // decoders started since the last wait
+    std::map<std::string, std::unique_ptr<DECODER>> results; // owned; each written by its own task
 };

@@ -17,10 +17,32 @@ struct CImagePrefetch::DECODER
 void DecodeTextureImage(const char* name, bool mips, DECODED_IMAGE& out)
 {
     out.ok = out.image.LoadQuiet(name);
+    out.rgba.clear();
     out.mips = MIP_CHAIN();
-    if (out.ok && mips)
-        BuildMipChain(out.image.pixels.data(), out.image.width, out.image.height, out.image.alpha ? 4 : 3,
-                      out.mips);
+    if (!out.ok)
+        return;
+    CImage& image = out.image;
+    if (image.alpha)
+    {
+        out.rgba = std::move(image.pixels);
+    }
+    else
+    {
+        const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+        out.rgba.resize(count * 4);
+        const unsigned char* rgb = image.pixels.data();
+        unsigned char* rgba = out.rgba.data();
+        for (size_t i = 0; i < count; ++i, rgb += 3, rgba += 4)
+        {
+            rgba[0] = rgb[0];
+            rgba[1] = rgb[1];
+            rgba[2] = rgb[2];
+            rgba[3] = 255;
+        }
+    }
+    image.pixels = std::vector<unsigned char>();
+    if (mips)
+        BuildMipChain(out.rgba.data(), image.width, image.height, 4, out.mips);
 }
 
 CImagePrefetch& CImagePrefetch::Instance()

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
-// One image as a texture needs it: level 0 and the levels below it.
+// One image as a texture uploads it: level 0 as R, G, B, A bytes (an image without alpha gets A = 255,
+// which the driver's RGB storage drops: it takes four-byte pixels faster than three-byte ones) and
+// the levels below it, built from those.
 struct DECODED_IMAGE
 {
-    bool ok = false; // false: the image could not be read (nobody has logged it yet)
-    CImage image;
-    MIP_CHAIN mips;
+    bool ok = false;                 // false: the image could not be read (nobody has logged it yet)
+    CImage image;                    // width, height and alpha as read; its pixels moved to rgba
+    std::vector<unsigned char> rgba; // level 0, width * height * 4 bytes, bottom row first
+    MIP_CHAIN mips;                  // four bytes per pixel
 };
 
 // Reads "textury\" + name like CImage::Load, without logging, and builds its chain when mips is set.

@@ -45,9 +45,9 @@ bool OGL_TEXTURE::Load(const char* file)
     // Rows are tightly packed; the default 4-byte alignment would shear RGB rows of odd widths.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const GLint internal = image.alpha ? GL_RGBA8 : GL_RGB8;
-    const GLenum format = image.alpha ? GL_RGBA : GL_RGB;
+    const GLenum format = GL_RGBA; // pixels of four bytes either way; RGB storage drops the A of 255
     glTexImage2D(GL_TEXTURE_2D, 0, internal, image.width, image.height, 0, format, GL_UNSIGNED_BYTE,
-                 image.pixels.data());
+                 decoded.rgba.data());
     if (mode != 0)
     {
         // The whole chain from the CPU's box filter, level by level: the same levels the driver's

@@ -47,11 +47,22 @@ TEST(ImagePrefetch, TakesWhatADirectDecodeGivesAndLogsNothing)
         ASSERT_TRUE(taken.ok) << name;
         EXPECT_EQ(taken.image.width, direct.image.width);
         EXPECT_EQ(taken.image.height, direct.image.height);
-        EXPECT_EQ(taken.image.pixels, direct.image.pixels) << name;
+        EXPECT_EQ(taken.rgba, direct.rgba) << name;
         EXPECT_EQ(taken.mips.pixels, direct.mips.pixels) << name;
         EXPECT_EQ(taken.mips.levels.size(), direct.mips.levels.size()) << name;
         EXPECT_FALSE(prefetch.Take(name, taken)) << "handed out once";
     }
+    // An image without alpha is handed over as four-byte pixels: its own bytes and A = 255.
+    DECODED_IMAGE decoded;
+    CImage image;
+    ASSERT_TRUE(image.Load("b.tga"));
+    DecodeTextureImage("b.tga", false, decoded);
+    ASSERT_EQ(decoded.rgba.size(), image.pixels.size() / 3 * 4);
+    for (size_t i = 0; i < image.pixels.size() / 3; ++i)
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_EQ(decoded.rgba[4 * i + c], c < 3 ? image.pixels[3 * i + c] : 255) << i;
+    EXPECT_TRUE(decoded.mips.levels.empty()) << "no chain asked for";
+
     DECODED_IMAGE missing;
     ASSERT_TRUE(prefetch.Take("missing.tga", missing));
     EXPECT_FALSE(missing.ok);

@@ -177,21 +177,41 @@ bool CMODEL::ReadMaterials(CMemFile& f, const char* path, MODEL_LOAD mode)
             if (m.flags & (1u << bit))
                 ok = f.SkipString();
     }
+    textured_count = named;
+    // A load read ahead on a worker thread (CPU only) marks here where the texture lines belong.
     if (mode == MODEL_LOAD::WITH_GPU)
-    {
-        std::vector<std::string> names;
-        for (unsigned i = 0; i < named; ++i)
-            names.emplace_back(materials[i].texture_name);
-        CImagePrefetch::Instance().PrefetchTextures(names);
-        for (unsigned i = 0; i < named; ++i)
-            materials[i].AcquireTexture();
-    }
+        AcquireTextures();
+    else
+        CLogCapture::Split();
     if (!ok)
     {
         CLog::Instance().Error(" - %s: data end inside material %u", path, failed);
         return false;
     }
     return true;
+}
+
+void CMODEL::AcquireTextures()
+{
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < textured_count; ++i)
+        names.emplace_back(materials[i].texture_name);
+    CImagePrefetch::Instance().PrefetchTextures(names);
+    for (unsigned i = 0; i < textured_count; ++i)
+        materials[i].AcquireTexture();
+}
+
+void CMODEL::CreateGpuResources()
+{
+    for (size_t i = 0; i < geometry_count && i < meshes.size(); ++i)
+    {
+        CMeshBase* mesh = meshes[i];
+        if (mesh->Kind() == MESH_KIND::GEOM)
+            static_cast<CMeshGeom*>(mesh)->CreateGeometry();
+        else if (mesh->Kind() == MESH_KIND::GEOM_SKINNED)
+            static_cast<CMeshGeomSkinned*>(mesh)->CreateGeometry();
+    }
+    AcquireTextures();
 }
 
 void CMODEL::SortMeshes()
@@ -298,5 +318,6 @@ void CMODEL::Release()
     materials.reset();
     skeleton.reset();
     geometry_count = collision_count = ngs_count = material_count = 0;
+    textured_count = 0;
     transform.Identity();
 }

@@ -27,6 +27,12 @@
 
 namespace
 {
+// The model files, in the order the set-up asks the cache for them.
+const char* const kSceneModelFile = "scena.xq2";
+const char* const kCharacterModelFile = "mocap2.xq2";
+const char* const kMorphModelFile = "morph1.xq2";
+const char* const kTankModelFile = "T34_ao.xq2";
+
 // The character's clips in the order they are added: walk, run, idle, hello (indices 0 to 3).
 struct CLIP_FILE
 {
@@ -107,11 +113,14 @@ CMorphTargetController* CScene::GetMorphController() const
 bool CScene::Init()
 {
     CModelManager& models = CModelManager::Instance();
+    // The files are read and their images decoded on worker threads while the programs are built;
+    // each AddModel below finishes its model here, in the same order and with the same log lines.
+    models.Prefetch({kSceneModelFile, kCharacterModelFile, kMorphModelFile, kTankModelFile});
     CreatePrograms();
-    models.AddModel("scena.xq2", sceneModel);
-    models.AddModel("mocap2.xq2", characterModel);
+    models.AddModel(kSceneModelFile, sceneModel);
+    models.AddModel(kCharacterModelFile, characterModel);
     LoadCharacter();
-    models.AddModel("morph1.xq2", morphModel);
+    models.AddModel(kMorphModelFile, morphModel);
 
     blendShapesBuffer = std::make_unique<OGL_UNIFORM_BUFFER>(kBlendShapesBindingPoint, kBlendShapesBytes);
     blendShapesBuffer->Allocate(nullptr, GL_DYNAMIC_DRAW);
@@ -216,7 +225,7 @@ void CScene::CreateControllers()
         new CControllerGraph<float>(&cameraPathController->GetVelocity(), speedGraph, kCameraSpeedName),
         &controllers);
 
-    CModelManager::Instance().AddModel("T34_ao.xq2", tank.model);
+    CModelManager::Instance().AddModel(kTankModelFile, tank.model);
     if (tank.model)
         tank.model->GetTransform().SetTranslation(kTankTranslation);
 

@@ -70,21 +70,35 @@ void CImagePrefetch::Prefetch(const std::vector<std::string>& names)
     }
 }
 
+namespace
+{
+bool HeldByTheTextureManager(const std::string& name)
+{
+    for (const CTextureManager::TEXTURY& record : CTextureManager::Instance().GetRecords())
+        if (record.texture && record.name == name)
+            return true;
+    return false;
+}
+} // namespace
+
 void CImagePrefetch::PrefetchTextures(const std::vector<std::string>& names)
 {
     if (names.empty())
         return; // the texture manager is not made for nothing
-    const std::vector<CTextureManager::TEXTURY>& cached = CTextureManager::Instance().GetRecords();
     std::vector<std::string> load;
     for (const std::string& name : names)
-    {
-        bool held = false;
-        for (const CTextureManager::TEXTURY& record : cached)
-            held = held || (record.texture && record.name == name);
-        if (!held)
+        if (!HeldByTheTextureManager(name))
             load.push_back(name);
-    }
     Prefetch(load);
+}
+
+void CImagePrefetch::Put(const std::string& name, DECODED_IMAGE&& image)
+{
+    if (results.count(name) || HeldByTheTextureManager(name))
+        return;
+    auto decoder = std::make_unique<DECODER>();
+    decoder->result = std::move(image);
+    results[name] = std::move(decoder);
 }
 
 bool CImagePrefetch::Take(const std::string& name, DECODED_IMAGE& out)

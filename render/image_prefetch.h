@@ -42,6 +42,9 @@ public:
     // already are left out as well. Creates the manager on first use, so call it once a context is
     // current and the renderer is up.
     void PrefetchTextures(const std::vector<std::string>& names);
+    // Hands in an image decoded elsewhere (by a model read ahead); dropped when the name is waiting
+    // already or the texture manager holds it. Call on the GL thread.
+    void Put(const std::string& name, DECODED_IMAGE&& image);
     // Moves the result for name into out, waiting for its decoder (or running it) when it is not
     // ready; false when name was not prefetched. Call on the GL thread.
     bool Take(const std::string& name, DECODED_IMAGE& out);

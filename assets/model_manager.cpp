@@ -9,7 +9,6 @@
 
 #include <algorithm>
 
-#include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
 struct CModelManager::AHEAD
@@ -17,9 +16,9 @@ struct CModelManager::AHEAD
     tbb::task_group task;
     std::unique_ptr<CMODEL> model;
     bool loaded = false;
-    std::vector<CLogCapture::LINE> before, after; // the load's lines before and after its texture lines
-    std::vector<std::string> names;               // its textures' names, each once
-    std::vector<DECODED_IMAGE> images;            // their images, decoded on the workers
+    std::vector<CLogCapture::LINE> before, after;       // the load's lines before and after its texture lines
+    std::vector<std::string> names;                     // its textures' names, each once
+    std::vector<std::unique_ptr<CPendingImage>> images; // their images, decoding on the workers
 };
 
 CModelManager& CModelManager::Instance()
@@ -61,10 +60,13 @@ void CModelManager::Prefetch(const std::vector<std::string>& names)
                         std::find(entry->names.begin(), entry->names.end(), texture) == entry->names.end())
                         entry->names.push_back(texture);
                 }
-                entry->images.resize(entry->names.size());
-                tbb::parallel_for(size_t(0), entry->names.size(),
-                                  [entry](size_t i)
-                                  { DecodeTextureImage(entry->names[i].c_str(), true, entry->images[i]); });
+                // Each image on its own, so that the GL thread can upload the first while the others
+                // decode.
+                for (const std::string& texture : entry->names)
+                {
+                    entry->images.push_back(std::make_unique<CPendingImage>());
+                    entry->images.back()->Start(texture);
+                }
             });
     }
 }

@@ -6,13 +6,28 @@
 
 #include <tbb/task_group.h>
 
-// One group per image, so that taking an image waits for its own decoder only and the upload of
-// one image overlaps the decoding of the next.
-struct CImagePrefetch::DECODER
+struct CPendingImage::GROUP
 {
-    DECODED_IMAGE result;
-    tbb::task_group group;
+    tbb::task_group tasks;
 };
+
+CPendingImage::CPendingImage() : group(std::make_unique<GROUP>()) {}
+
+CPendingImage::~CPendingImage()
+{
+    group->tasks.wait();
+}
+
+void CPendingImage::Start(const std::string& name)
+{
+    group->tasks.run([this, name] { DecodeTextureImage(name.c_str(), true, result); });
+}
+
+DECODED_IMAGE& CPendingImage::Wait()
+{
+    group->tasks.wait();
+    return result;
+}
 
 void DecodeTextureImage(const char* name, bool mips, DECODED_IMAGE& out)
 {
@@ -64,9 +79,7 @@ void CImagePrefetch::Prefetch(const std::vector<std::string>& names)
     {
         if (!IsTextureExtension(name.c_str()) || results.count(name))
             continue;
-        DECODER* decoder = (results[name] = std::make_unique<DECODER>()).get();
-        DECODED_IMAGE* result = &decoder->result;
-        decoder->group.run([result, name] { DecodeTextureImage(name.c_str(), true, *result); });
+        (results[name] = std::make_unique<CPendingImage>())->Start(name);
     }
 }
 
@@ -92,13 +105,10 @@ void CImagePrefetch::PrefetchTextures(const std::vector<std::string>& names)
     Prefetch(load);
 }
 
-void CImagePrefetch::Put(const std::string& name, DECODED_IMAGE&& image)
+void CImagePrefetch::Put(const std::string& name, std::unique_ptr<CPendingImage> image)
 {
-    if (results.count(name) || HeldByTheTextureManager(name))
-        return;
-    auto decoder = std::make_unique<DECODER>();
-    decoder->result = std::move(image);
-    results[name] = std::move(decoder);
+    if (image && !results.count(name) && !HeldByTheTextureManager(name))
+        results[name] = std::move(image);
 }
 
 bool CImagePrefetch::Take(const std::string& name, DECODED_IMAGE& out)
@@ -108,15 +118,12 @@ bool CImagePrefetch::Take(const std::string& name, DECODED_IMAGE& out)
         return false;
     // The caller runs the decoder itself when no worker has started it, so this also finishes
     // without worker threads.
-    found->second->group.wait();
-    out = std::move(found->second->result);
+    out = std::move(found->second->Wait());
     results.erase(found);
     return true;
 }
 
 void CImagePrefetch::Clear()
 {
-    for (auto& entry : results)
-        entry.second->group.wait();
-    results.clear();
+    results.clear(); // each waits for its decoder
 }

@@ -27,6 +27,29 @@ struct DECODED_IMAGE
 // Reads "textury\" + name like CImage::Load, without logging, and builds its chain when mips is set.
 void DecodeTextureImage(const char* name, bool mips, DECODED_IMAGE& out);
 
+// One image decoding on a oneTBB worker (with its mipmap chain), or decoded already. Each has its
+// own task group, so waiting for one image waits for its decoder only: the upload of one image
+// overlaps the decoding of the next.
+class CPendingImage
+{
+public:
+    CPendingImage();
+    ~CPendingImage();                             // waits for the decoder
+    CPendingImage(const CPendingImage&) = delete; // owns the running decoder's result
+    CPendingImage& operator=(const CPendingImage&) = delete;
+
+    // Starts decoding name (any thread, once); returns at once.
+    void Start(const std::string& name);
+    // The result, after waiting for the decoder (or running it when no worker has started it, so
+    // this also finishes without worker threads). Call from one thread.
+    DECODED_IMAGE& Wait();
+
+private:
+    struct GROUP;
+    DECODED_IMAGE result;
+    std::unique_ptr<GROUP> group; // owned: the oneTBB task group
+};
+
 class CImagePrefetch
 {
 public:
@@ -42,9 +65,9 @@ public:
     // already are left out as well. Creates the manager on first use, so call it once a context is
     // current and the renderer is up.
     void PrefetchTextures(const std::vector<std::string>& names);
-    // Hands in an image decoded elsewhere (by a model read ahead); dropped when the name is waiting
-    // already or the texture manager holds it. Call on the GL thread.
-    void Put(const std::string& name, DECODED_IMAGE&& image);
+    // Hands in an image started elsewhere (by a model read ahead); dropped (after its decoder) when
+    // the name is waiting already or the texture manager holds it. Call on the GL thread.
+    void Put(const std::string& name, std::unique_ptr<CPendingImage> image);
     // Moves the result for name into out, waiting for its decoder (or running it) when it is not
     // ready; false when name was not prefetched. Call on the GL thread.
     bool Take(const std::string& name, DECODED_IMAGE& out);
@@ -55,7 +78,6 @@ public:
 
 private:
     CImagePrefetch();
-    struct DECODER; // a result and the oneTBB task group that fills it
 
-    std::map<std::string, std::unique_ptr<DECODER>> results; // owned; each written by its own task
+    std::map<std::string, std::unique_ptr<CPendingImage>> results; // owned; each written by its own task
 };

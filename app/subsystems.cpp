@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "render/debug_draw.h"
 #include "render/font.h"
+#include "render/image_prefetch.h"
 #include "render/renderer.h"
 #include "render/texture_manager.h"
 
@@ -17,6 +18,8 @@ void InitSubsystems()
 {
     glewExperimental = GL_TRUE; // core entry points are looked up even where the extension string lacks them
     glewInit();                 // its result is ignored: the window initialised GLEW already
+    // The two images of the start-up decode on worker threads while the renderer builds its programs.
+    CImagePrefetch::Instance().Prefetch({CTextureManager::kDefaultTexture, CFont::kTextureFile});
     CRenderer::Instance().Init();
     CConfig::Instance().Load();
     CFont::Instance().Init();
@@ -31,5 +34,6 @@ void ReleaseSubsystems()
     CModelManager::Instance().Release();
     CControllerManager::Instance().SetWindow(nullptr);
     CControllerManager::Instance().SetListWindow(nullptr);
+    CImagePrefetch::Instance().Clear();
     CLog::Instance().End();
 }

@@ -1,24 +1,18 @@
-// Static mesh: reading the body, building and drawing its GPU geometry.
+// Static mesh: its 20-byte vertices (read as one block), its attribute layout and the morph-target
+// attachments; the rest is CMeshTriangles.
 #include "assets/mesh_geom.h"
 
 #include "core/mem_file.h"
-#include "assets/mesh_draw.h"
 #include "assets/vertex_array.h"
 #include "render/texture_buffer.h"
 
-CMeshGeom::CMeshGeom() = default;
-
-CMeshGeom::~CMeshGeom()
+template <> MESH_KIND CMeshTriangles<VERTEX_POS_UV>::Kind() const
 {
-    morph_data.reset();
-    geometry.reset();
-    FreeData();
+    return MESH_KIND::GEOM;
 }
 
-bool CMeshGeom::Load(CMemFile& f, const MESH_CONTEXT& context)
+template <> bool CMeshTriangles<VERTEX_POS_UV>::ReadVertices(CMemFile& f, const MESH_CONTEXT& context)
 {
-    if (!ReadMaterial(f, context, material))
-        return false;
     uint16_t v = 0;
     // The triangle count follows the vertices.
     if (!ReadCount(f, context, "vertices", sizeof(VERTEX_POS_UV), 2, v))
@@ -27,33 +21,19 @@ bool CMeshGeom::Load(CMemFile& f, const MESH_CONTEXT& context)
     if (f.Read(vertices.data(), v) != v)
         return Fail(context, "data end inside the vertices");
     vertex_count = v;
-    if (!ReadTriangles(f, context, vertex_count, triangles, triangle_count))
-        return false;
-    if (context.upload)
-        CreateGeometry();
     return true;
 }
 
-void CMeshGeom::FreeData()
+template <> void CMeshTriangles<VERTEX_POS_UV>::Upload(OGL_VERTEX_ARRAY& target) const
 {
-    std::vector<VERTEX_POS_UV>().swap(vertices);
-    std::vector<TRIANGLE>().swap(triangles);
+    target.CreatePositionUV(vertex_count, vertices.data(), triangle_count, triangles.data());
 }
 
-bool CMeshGeom::CreateGeometry()
-{
-    if (vertices.size() != vertex_count || triangles.size() != triangle_count)
-        return false;
-    geometry.reset(new OGL_VERTEX_ARRAY());
-    geometry->CreatePositionUV(vertex_count, vertices.data(), triangle_count, triangles.data());
-    return true;
-}
+CMeshGeom::CMeshGeom() = default;
 
-void CMeshGeom::Draw()
+CMeshGeom::~CMeshGeom()
 {
-    if (hidden || !geometry)
-        return;
-    DrawMeshGeometry(material, transform, *geometry, triangle_count);
+    morph_data.reset();
 }
 
 void CMeshGeom::SetMorphData(std::unique_ptr<OGL_TEXTURE_BUFFER> data)

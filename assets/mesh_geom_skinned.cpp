@@ -1,17 +1,92 @@
-// Skinned mesh: reading the variable-length vertices, unpacking the influences, GPU geometry.
+// Skinned mesh: its variable-length vertices, decoded in place from the file content in one pass,
+// the influence unpacking and its attribute layout; the rest is CMeshTriangles.
 #include "assets/mesh_geom_skinned.h"
 
 #include "core/mem_file.h"
-#include "assets/mesh_draw.h"
 #include "assets/vertex_array.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-// Position and texture coordinates, then the flags byte; the influences follow.
-constexpr size_t kMinSkinnedVertexSize = 5 * sizeof(float) + 1;
+// Position and texture coordinates (20 bytes), then the flags byte; the influences follow.
+constexpr size_t kHeadBytes = 5 * sizeof(float);
+constexpr size_t kMinSkinnedVertexSize = kHeadBytes + 1;
 constexpr unsigned kSlotBits = 0x0F; // bits 0-3 announce the four influence slots; higher bits carry nothing
+
+// Four influence slots side by side (GCC/Clang vector extensions: one SSE register on x86-64).
+using FLOAT4 = float __attribute__((vector_size(16)));
+using INT4 = int32_t __attribute__((vector_size(16)));
+
+// For each slot mask: the bytes of its influences, per slot the byte offset of its value among them
+// (each announced slot's value goes to that slot, also when lower bits are clear), and the
+// announced slots as all-ones lanes.
+struct SLOT_LAYOUT
+{
+    uint8_t bytes;
+    uint8_t offset[4];
+    INT4 lanes;
+};
+SLOT_LAYOUT MakeLayout(unsigned mask)
+{
+    SLOT_LAYOUT layout{0, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    for (unsigned k = 0; k < 4; ++k)
+        if (mask & (1u << k))
+        {
+            layout.offset[k] = layout.bytes;
+            layout.bytes = static_cast<uint8_t>(layout.bytes + sizeof(float));
+            layout.lanes[k] = -1;
+        }
+    return layout;
+}
+const SLOT_LAYOUT kLayouts[16] = {
+    MakeLayout(0),  MakeLayout(1),  MakeLayout(2),  MakeLayout(3),  MakeLayout(4),  MakeLayout(5),
+    MakeLayout(6),  MakeLayout(7),  MakeLayout(8),  MakeLayout(9),  MakeLayout(10), MakeLayout(11),
+    MakeLayout(12), MakeLayout(13), MakeLayout(14), MakeLayout(15),
+};
+
+// The announced slots' values, 0 elsewhere. Files fill the slots from bit 0 upwards (masks 0, 1, 3,
+// 7, 15): those are one 16-byte load where that many bytes remain; gaps go slot by slot.
+FLOAT4 Gather(const uint8_t* p, unsigned mask, size_t left)
+{
+    const SLOT_LAYOUT& layout = kLayouts[mask];
+    if ((mask & (mask + 1)) == 0 && left >= sizeof(FLOAT4))
+    {
+        INT4 bits;
+        std::memcpy(&bits, p, sizeof bits);
+        bits &= layout.lanes;
+        FLOAT4 packed;
+        std::memcpy(&packed, &bits, sizeof packed);
+        return packed;
+    }
+    float slots[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (unsigned k = 0; k < 4; ++k)
+        if (mask & (1u << k))
+            std::memcpy(&slots[k], p + layout.offset[k], sizeof(float));
+    FLOAT4 packed;
+    std::memcpy(&packed, slots, sizeof packed);
+    return packed;
+}
+
+bool AnyLane(INT4 lanes)
+{
+    uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// Per lane: a where choose is all ones, else b.
+FLOAT4 Select(INT4 choose, FLOAT4 a, FLOAT4 b)
+{
+    INT4 ia, ib;
+    std::memcpy(&ia, &a, sizeof ia);
+    std::memcpy(&ib, &b, sizeof ib);
+    const INT4 bits = (ia & choose) | (ib & ~choose);
+    FLOAT4 result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
 } // namespace
 
 void UnpackInfluences(const float packed[4], unsigned slotMask, float weights[4], float bones[4])
@@ -36,82 +111,67 @@ void UnpackInfluences(const float packed[4], unsigned slotMask, float weights[4]
     }
 }
 
-CMeshGeomSkinned::CMeshGeomSkinned() = default;
-
-CMeshGeomSkinned::~CMeshGeomSkinned()
+template <> MESH_KIND CMeshTriangles<VERTEX_SKINNED>::Kind() const
 {
-    geometry.reset();
-    FreeData();
+    return MESH_KIND::GEOM_SKINNED;
 }
 
-bool CMeshGeomSkinned::ReadVertex(CMemFile& f, const MESH_CONTEXT& context, VERTEX_SKINNED& out,
-                                  unsigned index) const
+template <> bool CMeshTriangles<VERTEX_SKINNED>::ReadVertices(CMemFile& f, const MESH_CONTEXT& context)
 {
-    VERTEX_POS_UV head; // position and texture coordinates, as in a static vertex
-    uint8_t flags = 0;
-    if (f.Read(&head, 1) != 1 || f.Read(&flags, 1) != 1)
-        return Fail(context, "data end inside vertex %u", index);
-    out.x = head.x;
-    out.y = head.y;
-    out.z = head.z;
-    out.u = head.u;
-    out.v = head.v;
-    // Each announced slot's value goes to that slot, also when lower bits are clear (a gap).
-    const unsigned mask = flags & kSlotBits;
-    float packed[4] = {0, 0, 0, 0};
-    for (int k = 0; k < 4; ++k)
-        if ((mask & (1u << k)) && f.Read(&packed[k], 1) != 1)
-            return Fail(context, "data end inside the influences of vertex %u", index);
-    UnpackInfluences(packed, mask, out.weights, out.bones);
-    for (int k = 0; k < 4; ++k)
-    {
-        if (!(mask & (1u << k)))
-            continue;
-        const float bone = out.bones[k];
-        if (!std::isfinite(packed[k]) || bone < 0.0f || bone >= static_cast<float>(context.boneCount))
-            return Fail(context, "vertex %u: influence %g names no bone of the %u", index,
-                        static_cast<double>(packed[k]), context.boneCount);
-    }
-    return true;
-}
-
-bool CMeshGeomSkinned::Load(CMemFile& f, const MESH_CONTEXT& context)
-{
-    if (!ReadMaterial(f, context, material))
-        return false;
     uint16_t v = 0;
     if (!ReadCount(f, context, "vertices", kMinSkinnedVertexSize, 2, v))
         return false;
-    vertices.assign(v, VERTEX_SKINNED());
+    // An influence names a bone of the model exactly when its packed value p lies in (0, bones]:
+    // p in (b, b + 1) is bone b, p = b + 1 is bone b with full weight; NaN fails both tests. In that
+    // range truncation is floor, so the unpacking below gives what UnpackInfluences gives.
+    const FLOAT4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const FLOAT4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float bones = static_cast<float>(context.boneCount);
+    const FLOAT4 top = {bones, bones, bones, bones};
+    const uint8_t* const start = f.Peek();
+    const uint8_t* const end = start + f.Remaining();
+    const uint8_t* p = start;
+    vertices.clear();
+    vertices.reserve(v);
     for (unsigned i = 0; i < v; ++i)
-        if (!ReadVertex(f, context, vertices[i], i))
-            return false;
+    {
+        if (static_cast<size_t>(end - p) < kMinSkinnedVertexSize)
+            return Fail(context, "data end inside vertex %u", i);
+        // Written in place: a record built aside and copied in would be read back before its
+        // scalar stores have landed.
+        VERTEX_SKINNED& out = vertices.emplace_back();
+        std::memcpy(&out.x, p, kHeadBytes);
+        const unsigned mask = p[kHeadBytes] & kSlotBits;
+        p += kMinSkinnedVertexSize;
+        const SLOT_LAYOUT& layout = kLayouts[mask];
+        if (static_cast<size_t>(end - p) < layout.bytes)
+            return Fail(context, "data end inside the influences of vertex %u", i);
+        const FLOAT4 packed = Gather(p, mask, static_cast<size_t>(end - p));
+        p += layout.bytes;
+        const INT4 announced = layout.lanes;
+        if (AnyLane(announced & ~((packed > zero) & (packed <= top))))
+        {
+            for (unsigned k = 0; k < 4; ++k)
+                if (announced[k] && !(packed[k] > 0.0f && packed[k] <= bones))
+                    return Fail(context, "vertex %u: influence %g names no bone of the %u", i,
+                                static_cast<double>(packed[k]), context.boneCount);
+        }
+        const FLOAT4 bone = __builtin_convertvector(__builtin_convertvector(packed, INT4), FLOAT4);
+        const FLOAT4 fraction = packed - bone;
+        const INT4 full = fraction == zero; // a full weight is stored as bone + 1
+        const FLOAT4 weight = Select(full, one, fraction);
+        const FLOAT4 index = bone - Select(full, one, zero);
+        const FLOAT4 weights = Select(announced, weight, zero);
+        const FLOAT4 indices = Select(announced, index, zero);
+        std::memcpy(out.weights, &weights, sizeof out.weights);
+        std::memcpy(out.bones, &indices, sizeof out.bones);
+    }
+    f.Skip(static_cast<size_t>(p - start));
     vertex_count = v;
-    if (!ReadTriangles(f, context, vertex_count, triangles, triangle_count))
-        return false;
-    if (context.upload)
-        CreateGeometry();
     return true;
 }
 
-void CMeshGeomSkinned::FreeData()
+template <> void CMeshTriangles<VERTEX_SKINNED>::Upload(OGL_VERTEX_ARRAY& target) const
 {
-    std::vector<VERTEX_SKINNED>().swap(vertices);
-    std::vector<TRIANGLE>().swap(triangles);
-}
-
-bool CMeshGeomSkinned::CreateGeometry()
-{
-    if (vertices.size() != vertex_count || triangles.size() != triangle_count)
-        return false;
-    geometry.reset(new OGL_VERTEX_ARRAY());
-    geometry->CreateSkinned(vertex_count, vertices.data(), triangle_count, triangles.data());
-    return true;
-}
-
-void CMeshGeomSkinned::Draw()
-{
-    if (hidden || !geometry)
-        return;
-    DrawMeshGeometry(material, transform, *geometry, triangle_count);
+    target.CreateSkinned(vertex_count, vertices.data(), triangle_count, triangles.data());
 }

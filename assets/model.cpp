@@ -9,6 +9,7 @@
 #include "assets/mesh_factory.h"
 #include "assets/mesh_geom.h"
 #include "assets/mesh_geom_skinned.h"
+#include "render/image_prefetch.h"
 #include "render/renderer.h"
 #include "render/shader_program.h"
 
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -154,26 +157,61 @@ bool CMODEL::ReadModel(CMemFile& f, const char* path, MODEL_LOAD mode)
 
 bool CMODEL::ReadMaterials(CMemFile& f, const char* path, MODEL_LOAD mode)
 {
-    for (unsigned i = 0; i < material_count; ++i)
+    // First every record (no log lines come from reading them), then the textures in record order,
+    // so that the images decode side by side on worker threads while each is uploaded in turn; the
+    // lines of the texture manager and the data-end line come in the order of the records.
+    unsigned named = 0;  // records whose texture name was read: they take their texture
+    unsigned failed = 0; // the record cut short, when !ok
+    bool ok = true;
+    for (unsigned i = 0; ok && i < material_count; ++i)
     {
+        failed = i;
         MATERIAL& m = materials[i];
         uint16_t typeId = 0; // read and ignored
-        bool ok = f.ReadStringInto(m.name, MATERIAL::kNameSize) && f.Read(&typeId, 1) == 1 &&
-                  f.ReadStringInto(m.texture_name, MATERIAL::kTextureNameSize);
-        if (ok && mode == MODEL_LOAD::WITH_GPU)
-            m.AcquireTexture();
+        ok = f.ReadStringInto(m.name, MATERIAL::kNameSize) && f.Read(&typeId, 1) == 1 &&
+             f.ReadStringInto(m.texture_name, MATERIAL::kTextureNameSize);
+        named += ok ? 1 : 0;
         ok = ok && f.Read(&m.flags, 1) == 1;
         // Bits 0-2 each announce one string, read and ignored.
         for (unsigned bit = 0; ok && bit < 3; ++bit)
             if (m.flags & (1u << bit))
                 ok = f.SkipString();
-        if (!ok)
-        {
-            CLog::Instance().Error(" - %s: data end inside material %u", path, i);
-            return false;
-        }
+    }
+    textured_count = named;
+    // A load read ahead on a worker thread (CPU only) marks here where the texture lines belong.
+    if (mode == MODEL_LOAD::WITH_GPU)
+        AcquireTextures();
+    else
+        CLogCapture::Split();
+    if (!ok)
+    {
+        CLog::Instance().Error(" - %s: data end inside material %u", path, failed);
+        return false;
     }
     return true;
+}
+
+void CMODEL::AcquireTextures()
+{
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < textured_count; ++i)
+        names.emplace_back(materials[i].texture_name);
+    CImagePrefetch::Instance().PrefetchTextures(names);
+    for (unsigned i = 0; i < textured_count; ++i)
+        materials[i].AcquireTexture();
+}
+
+void CMODEL::CreateGpuResources()
+{
+    for (size_t i = 0; i < geometry_count && i < meshes.size(); ++i)
+    {
+        CMeshBase* mesh = meshes[i];
+        if (mesh->Kind() == MESH_KIND::GEOM)
+            static_cast<CMeshGeom*>(mesh)->CreateGeometry();
+        else if (mesh->Kind() == MESH_KIND::GEOM_SKINNED)
+            static_cast<CMeshGeomSkinned*>(mesh)->CreateGeometry();
+    }
+    AcquireTextures();
 }
 
 void CMODEL::SortMeshes()
@@ -280,5 +318,6 @@ void CMODEL::Release()
     materials.reset();
     skeleton.reset();
     geometry_count = collision_count = ngs_count = material_count = 0;
+    textured_count = 0;
     transform.Identity();
 }

@@ -35,6 +35,12 @@ public:
     // an error line, when the file is missing, not an XQ2 0.5 model, cut short, or holds a count or
     // index out of range; what was built so far stays until Release.
     bool Load(const char* path, MODEL_LOAD mode = MODEL_LOAD::WITH_GPU);
+    // What a WITH_GPU load adds to a CPU_ONLY one, in its order: the drawable meshes' geometry, then
+    // the textures of the materials whose records named one (their images decode side by side).
+    // For a model read ahead on a worker thread; needs a current context.
+    void CreateGpuResources();
+    // The materials whose texture name was read (all of them unless the records are cut short).
+    unsigned GetTexturedCount() const { return textured_count; }
 
     // Draws the drawable meshes inside the model transform with the program in use.
     void Draw();
@@ -68,6 +74,7 @@ public:
 private:
     bool ReadModel(CMemFile& f, const char* path, MODEL_LOAD mode);
     bool ReadMaterials(CMemFile& f, const char* path, MODEL_LOAD mode);
+    void AcquireTextures();
     void SortMeshes();
     void DrawMeshes();
 
@@ -76,6 +83,7 @@ private:
     uint16_t ngs_count = 0;
     std::vector<CMeshBase*> meshes; // owned: every mesh, grouped as GetMeshes says
     uint16_t material_count = 0;
+    unsigned textured_count = 0;                 // leading materials whose texture name was read
     std::unique_ptr<MATERIAL[]> materials;       // owned: material_count entries; meshes point into it
     std::unique_ptr<CAnimatedSkeleton> skeleton; // owned: present when the file has bones
     uint8_t extra_byte = 0;                      // the byte after the mesh records; kept, unused

@@ -2,12 +2,91 @@
 #include "assets/model_manager.h"
 
 #include "core/log.h"
+#include "assets/material.h"
 #include "assets/model.h"
+#include "render/image_prefetch.h"
+#include "render/texture_manager.h"
+
+#include <algorithm>
+
+#include <tbb/task_group.h>
+
+struct CModelManager::AHEAD
+{
+    tbb::task_group task;
+    std::unique_ptr<CMODEL> model;
+    bool loaded = false;
+    std::vector<CLogCapture::LINE> before, after;       // the load's lines before and after its texture lines
+    std::vector<std::string> names;                     // its textures' names, each once
+    std::vector<std::unique_ptr<CPendingImage>> images; // their images, decoding on the workers
+};
 
 CModelManager& CModelManager::Instance()
 {
     static CModelManager manager;
     return manager;
+}
+
+CModelManager::CModelManager() = default;
+
+CModelManager::~CModelManager()
+{
+    for (auto& entry : ahead)
+        entry.second->task.wait();
+}
+
+void CModelManager::Prefetch(const std::vector<std::string>& names)
+{
+    CLog::Instance(); // the Start banner, if still to come, is written here, not by a worker
+    for (const std::string& name : names)
+    {
+        if (models.count(name) || ahead.count(name))
+            continue;
+        AHEAD* entry = (ahead[name] = std::make_unique<AHEAD>()).get();
+        entry->task.run(
+            [entry, name]
+            {
+                {
+                    CLogCapture capture;
+                    entry->model = std::make_unique<CMODEL>();
+                    entry->loaded = entry->model->Load(name.c_str(), MODEL_LOAD::CPU_ONLY);
+                    entry->before = std::move(capture.first);
+                    entry->after = std::move(capture.second);
+                }
+                for (unsigned i = 0; i < entry->model->GetTexturedCount(); ++i)
+                {
+                    const std::string texture = entry->model->GetMaterial(i)->texture_name;
+                    if (IsTextureExtension(texture.c_str()) &&
+                        std::find(entry->names.begin(), entry->names.end(), texture) == entry->names.end())
+                        entry->names.push_back(texture);
+                }
+                // Each image on its own, so that the GL thread can upload the first while the others
+                // decode.
+                for (const std::string& texture : entry->names)
+                {
+                    entry->images.push_back(std::make_unique<CPendingImage>());
+                    entry->images.back()->Start(texture);
+                }
+            });
+    }
+}
+
+std::unique_ptr<CMODEL> CModelManager::FinishAhead(const std::string& name, bool& loaded)
+{
+    const auto found = ahead.find(name);
+    if (found == ahead.end())
+        return nullptr;
+    std::unique_ptr<AHEAD> entry = std::move(found->second);
+    ahead.erase(found);
+    entry->task.wait();
+    CLog& log = CLog::Instance();
+    log.Replay(entry->before);
+    for (size_t i = 0; i < entry->names.size(); ++i)
+        CImagePrefetch::Instance().Put(entry->names[i], std::move(entry->images[i]));
+    entry->model->CreateGpuResources();
+    log.Replay(entry->after);
+    loaded = entry->loaded;
+    return std::move(entry->model);
 }
 
 bool CModelManager::AddModel(const char* name, CMODEL*& model)
@@ -20,14 +99,20 @@ bool CModelManager::AddModel(const char* name, CMODEL*& model)
         model = inserted.first->second;
         return true;
     }
-    CMODEL* loaded = new CMODEL();
-    inserted.first->second = loaded;
-    if (!loaded->Load(name))
+    bool ok = false;
+    std::unique_ptr<CMODEL> read = FinishAhead(name, ok);
+    if (!read)
+    {
+        read = std::make_unique<CMODEL>();
+        ok = read->Load(name);
+    }
+    if (!ok)
     {
         models.erase(inserted.first);
-        delete loaded;
         return false;
     }
+    CMODEL* loaded = read.release();
+    inserted.first->second = loaded;
     log.Info("New model -> %s", name);
     model = loaded;
     return true;
@@ -35,6 +120,9 @@ bool CModelManager::AddModel(const char* name, CMODEL*& model)
 
 void CModelManager::Release()
 {
+    for (auto& entry : ahead)
+        entry.second->task.wait(); // never asked for: dropped with what they read
+    ahead.clear();
     for (auto& entry : models)
     {
         delete entry.second; // releases meshes, materials and skeleton

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 class CMODEL;
 
@@ -16,6 +18,11 @@ public:
     // the file cannot be loaded: model is left unchanged, nothing is cached, and a later request
     // tries the file again.
     bool AddModel(const char* name, CMODEL*& model);
+    // Starts reading the named model files on worker threads: each file is parsed without the GPU
+    // and its textures' images are decoded, its log lines held back. AddModel of such a name then
+    // waits for it, writes its lines, creates its GPU resources and caches it exactly as if it had
+    // loaded it there. Names cached or started already are left out.
+    void Prefetch(const std::vector<std::string>& names);
     // Destroys every cached model and empties the cache; pointers handed out become invalid. Call it
     // at shut-down, after the texture manager's Release.
     void Release();
@@ -28,10 +35,15 @@ public:
     CModelManager& operator=(const CModelManager&) = delete;
 
 private:
-    CModelManager() = default;
+    struct AHEAD; // a model read ahead: its task, result, held-back lines and decoded images
+
+    CModelManager();
     // Only discards the map: the models must have been released by then, since the texture
     // manager their materials talk to may already be gone at process exit.
-    ~CModelManager() = default;
+    ~CModelManager();
+    // The model read ahead for name, finished on this thread; null when none was started.
+    std::unique_ptr<CMODEL> FinishAhead(const std::string& name, bool& loaded);
 
-    std::map<std::string, CMODEL*> models; // owned values: the cached models
+    std::map<std::string, CMODEL*> models;               // owned values: the cached models
+    std::map<std::string, std::unique_ptr<AHEAD>> ahead; // owned: models read ahead, not yet asked for
 };

@@ -1,6 +1,6 @@
 // OGL_VERTEX_ARRAY: the GPU geometry of one drawable mesh: an interleaved vertex buffer, a 16-bit
-// index buffer and the vertex array object that records their layout. Owned by CMeshGeom and
-// CMeshGeomSkinned; needs a current GL context.
+// index buffer and the vertex array object that records their layout. Owned by the drawable meshes
+// (CMeshTriangles); needs a current GL context.
 #pragma once
 
 #include "assets/vertex_formats.h"

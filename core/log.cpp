@@ -1,4 +1,4 @@
-// Log lines and banners, formatted straight into the file.
+// Log lines and banners, formatted straight into the file (or held in a thread's capture).
 #include "core/log.h"
 
 #include "platform/file_io.h"
@@ -9,6 +9,34 @@
 namespace
 {
 const char* kLogFile = "log.txt";
+thread_local CLogCapture* t_capture = nullptr; // not owned: the capture of this thread, if any
+
+void Append(const char* text, bool echo)
+{
+    if (echo)
+        std::fputs(text, stderr);
+    FILE* f = OpenFile(kLogFile, "a+");
+    if (!f)
+        return;
+    std::fputs(text, f);
+    std::fclose(f);
+}
+} // namespace
+
+CLogCapture::CLogCapture()
+{
+    t_capture = this;
+}
+
+CLogCapture::~CLogCapture()
+{
+    t_capture = nullptr;
+}
+
+void CLogCapture::Split()
+{
+    if (t_capture)
+        t_capture->split = true;
 }
 
 CLog& CLog::Instance()
@@ -39,6 +67,18 @@ void CLog::Banner(const char* word)
 
 void CLog::Write(const char* prefix, const char* suffix, const char* format, va_list args, bool echo)
 {
+    if (CLogCapture* capture = t_capture)
+    {
+        va_list copy;
+        va_copy(copy, args);
+        const int length = std::vsnprintf(nullptr, 0, format, copy);
+        va_end(copy);
+        std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+        if (length > 0)
+            std::vsnprintf(&message[0], message.size() + 1, format, args);
+        (capture->split ? capture->second : capture->first).push_back({prefix + message + suffix, echo});
+        return;
+    }
     if (echo)
     {
         va_list copy;
@@ -55,6 +95,12 @@ void CLog::Write(const char* prefix, const char* suffix, const char* format, va_
     std::vfprintf(f, format, args);
     std::fputs(suffix, f);
     std::fclose(f);
+}
+
+void CLog::Replay(const std::vector<CLogCapture::LINE>& lines)
+{
+    for (const CLogCapture::LINE& line : lines)
+        Append(line.text.c_str(), line.echo);
 }
 
 void CLog::Error(const char* format, ...)

@@ -4,6 +4,35 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
+#include <vector>
+
+// Lines held back instead of written, for a loader that runs ahead on a worker thread: while a
+// CLogCapture lives, the lines its thread writes (banners excepted) go into it, and the thread that
+// owns the log writes them with Replay at the point where they belong.
+class CLogCapture
+{
+public:
+    struct LINE
+    {
+        std::string text; // prefix, message and suffix, as the file gets them
+        bool echo;        // also to standard error (error lines)
+    };
+
+    CLogCapture();  // starts capturing this thread's lines (captures do not nest)
+    ~CLogCapture(); // stops
+    CLogCapture(const CLogCapture&) = delete;
+    CLogCapture& operator=(const CLogCapture&) = delete;
+
+    // Lines before the split, and after it; Split starts the second part (a place the caller marks
+    // because its own lines go between the two). Split on a thread without a capture does nothing.
+    std::vector<LINE> first, second;
+    static void Split();
+
+private:
+    friend class CLog;
+    bool split = false;
+};
 
 class CLog
 {
@@ -21,6 +50,8 @@ public:
     void End();
     // Deletes log.txt and starts it anew with the Restart banner.
     void Restart();
+    // Writes captured lines (CLogCapture) as they would have been written.
+    void Replay(const std::vector<CLogCapture::LINE>& lines);
 
     CLog(const CLog&) = delete; // one log per process
     CLog& operator=(const CLog&) = delete;

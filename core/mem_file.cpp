@@ -1,8 +1,9 @@
-// Whole-file load in one read; ReadString goes through one shared buffer, the string fields are
-// copied straight from the content.
+// Whole-file load in one read (or one mapping); ReadString goes through one shared buffer, the string fields
+// are copied straight from the content.
 #include "core/mem_file.h"
 
 #include "platform/file_io.h"
+#include "platform/file_map.h"
 
 #include <cassert>
 #include <cstdio>
@@ -28,6 +29,19 @@ void KeepInField(char* field, size_t fieldSize, const uint8_t* text, size_t leng
 
 CMemFile::CMemFile(const char* path)
 {
+    // Large files are read in place from the file cache; small ones (and anything that cannot be
+    // mapped, such as an empty file) are copied, where a mapping would cost more than the copy.
+    size_t mappedSize = 0;
+    const void* view = MapFileView(path, &mappedSize);
+    if (view && mappedSize >= kMinMappedSize && mappedSize <= 0xFFFFFFFFul)
+    {
+        mapped = static_cast<const uint8_t*>(view);
+        cursor = mapped;
+        end = mapped + mappedSize;
+        error = false;
+        return;
+    }
+    UnmapFileView(view, mappedSize);
     FILE* f = OpenFile(path, "rb");
     if (!f)
         return;
@@ -104,6 +118,9 @@ bool CMemFile::SkipString()
 
 void CMemFile::Close()
 {
+    if (mapped)
+        UnmapFileView(mapped, static_cast<size_t>(end - mapped));
+    mapped = nullptr;
     std::free(data);
     data = nullptr;
     cursor = nullptr;

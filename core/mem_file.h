@@ -1,5 +1,6 @@
-// CMemFile: reads a whole binary file into memory once and hands out little-endian values from a
-// cursor. Every asset loader reads through it; reads never pass the end of the content.
+// CMemFile: reads a whole binary file into memory once (a large one is mapped from the file cache)
+// and hands out little-endian values from a cursor. Every asset loader reads through it; reads never pass the
+// end of the content.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,18 @@ public:
         return done;
     }
 
+    // The unread bytes (Remaining() of them) for loaders that decode a block in place and then Skip
+    // it; null in the error state.
+    const uint8_t* Peek() const { return error ? nullptr : cursor; }
+    // Moves past n bytes; false, with the cursor unchanged, when fewer remain (or in the error state).
+    bool Skip(size_t n)
+    {
+        if (error || n > Remaining())
+            return false;
+        cursor += n;
+        return true;
+    }
+
     // Copies exactly n bytes into destination and moves past them; with fewer than n bytes left (or
     // in the error state) copies nothing, leaves the cursor and returns false. n = 0 succeeds.
     bool ReadBytes(void* destination, size_t n);
@@ -67,7 +80,10 @@ public:
     void Close();
 
 private:
-    uint8_t* data = nullptr;         // owned: the whole file content
+    static const size_t kMinMappedSize = 256 * 1024; // files from this size on are mapped, not copied
+
+    uint8_t* data = nullptr;         // owned: the whole file content, when copied
+    const uint8_t* mapped = nullptr; // owned: the whole file content, when mapped (MapFileView)
     const uint8_t* cursor = nullptr; // not owned: next byte to read, inside data
     const uint8_t* end = nullptr;    // not owned: one past the last byte of the content
     bool error = true;

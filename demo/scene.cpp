@@ -28,6 +28,12 @@
 
 namespace
 {
+// The model files, in the order the set-up asks the cache for them.
+const char* const kSceneModelFile = "scena.xq2";
+const char* const kCharacterModelFile = "mocap2.xq2";
+const char* const kMorphModelFile = "morph1.xq2";
+const char* const kTankModelFile = "T34_ao.xq2";
+
 // The character's clips in the order they are added: walk, run, idle, hello (indices 0 to 3;
 // kWalkClip and kRunClip name the first two).
 struct CLIP_FILE
@@ -111,19 +117,22 @@ bool CScene::Init()
     // Between the steps: a termination request (SIGINT/SIGTERM) ends the set-up here, so that the
     // program ends without loading the rest; what exists so far is torn down as usual.
     CModelManager& models = CModelManager::Instance();
+    // The files are read and their images decoded on worker threads while the programs are built;
+    // each AddModel below finishes its model here, in the same order and with the same log lines.
+    models.Prefetch({kSceneModelFile, kCharacterModelFile, kMorphModelFile, kTankModelFile});
     CreatePrograms();
     if (StopRequested())
         return false;
-    models.AddModel("scena.xq2", sceneModel);
+    models.AddModel(kSceneModelFile, sceneModel);
     if (StopRequested())
         return false;
-    models.AddModel("mocap2.xq2", characterModel);
+    models.AddModel(kCharacterModelFile, characterModel);
     if (StopRequested())
         return false;
     LoadCharacter();
     if (StopRequested())
         return false;
-    models.AddModel("morph1.xq2", morphModel);
+    models.AddModel(kMorphModelFile, morphModel);
     if (StopRequested())
         return false;
 
@@ -232,7 +241,7 @@ void CScene::CreateControllers()
         new CControllerGraph<float>(&cameraPathController->GetVelocity(), speedGraph, kCameraSpeedName),
         &controllers);
 
-    CModelManager::Instance().AddModel("T34_ao.xq2", tank.model);
+    CModelManager::Instance().AddModel(kTankModelFile, tank.model);
     if (tank.model)
         tank.model->GetTransform().SetTranslation(kTankTranslation);
 

@@ -4,6 +4,7 @@
 
 #include "platform/list_window_internal.h"
 #include "platform/sdl_platform.h"
+#include "platform/startup_report.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -295,5 +296,6 @@ bool SwapBuffers(HDC hdc)
         return false;
     DrawListWindows(hwnd); // the list windows go over the finished frame
     SDL_GL_SwapWindow(hwnd->sdl);
+    NoteBufferSwap();
     return true;
 }

@@ -36,7 +36,7 @@ const char* CFont::GetText()
 
 void CFont::Init()
 {
-    CTextureManager::Instance().AddTexture("font.tga", texture);
+    CTextureManager::Instance().AddTexture(kTextureFile, texture);
     quadBuffer = std::make_unique<OGL_BUFFER>(GL_ARRAY_BUFFER);
     program = std::make_unique<CShaderProgram>();
     program->Create("Font.frag", "Font.vert");

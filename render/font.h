@@ -21,9 +21,10 @@ GLYPH_OFFSET GlyphOffset(unsigned char code);
 class CFont
 {
 public:
-    static constexpr int kAdvance = 13;            // pixels between consecutive glyphs
-    static constexpr int kGlyphSize = 16;          // pixels, each side of a drawn glyph
-    static constexpr size_t kTextBufferSize = 256; // longer text is cut to 255 characters
+    static constexpr int kAdvance = 13;                     // pixels between consecutive glyphs
+    static constexpr int kGlyphSize = 16;                   // pixels, each side of a drawn glyph
+    static constexpr size_t kTextBufferSize = 256;          // longer text is cut to 255 characters
+    static constexpr const char* kTextureFile = "font.tga"; // the glyph atlas in "textury\"
 
     static CFont& Instance();
     CFont(const CFont&) = delete; // owns GL objects

@@ -24,6 +24,14 @@ void CImage::Clear()
 
 bool CImage::Load(const char* name)
 {
+    const bool ok = LoadQuiet(name);
+    if (!ok)
+        LogNotFound(name);
+    return ok;
+}
+
+bool CImage::LoadQuiet(const char* name)
+{
     Clear();
     const std::string path = std::string("textury\\") + (name ? name : "");
     bool ok = false;
@@ -44,11 +52,13 @@ bool CImage::Load(const char* name)
         }
     }
     if (!ok)
-    {
         Clear();
-        CLog::Instance().Error("Image %s not found.", path.c_str());
-    }
     return ok;
+}
+
+void CImage::LogNotFound(const char* name)
+{
+    CLog::Instance().Error("Image %s not found.", (std::string("textury\\") + (name ? name : "")).c_str());
 }
 
 bool CImage::LoadBMP(const char* path)

@@ -16,11 +16,18 @@ public:
     CImage() = default;
     CImage(const CImage&) = delete; // owns its pixel buffer
     CImage& operator=(const CImage&) = delete;
+    CImage(CImage&&) = default; // the buffer moves with it (decoded images go from a worker to the GL thread)
+    CImage& operator=(CImage&&) = default;
 
     // Reads "textury\" + name with the reader its extension selects (the text after the last '.',
     // at most 4 characters, case-insensitive: bmp, jpg, tga). Logs "Image %s not found." with the
     // path on every failure, also for names that are absolute or contain a ".." component.
     bool Load(const char* name);
+    // Load without the log line (safe on any thread: files and memory only); the caller reports a
+    // failure with LogNotFound.
+    bool LoadQuiet(const char* name);
+    // The failure line of Load for name.
+    static void LogNotFound(const char* name);
 
     // Each reader takes the full path; on failure it leaves the image empty and logs nothing.
     bool LoadBMP(const char* path);

@@ -1,7 +1,7 @@
 // Texture upload and the filtering modes.
 #include "render/texture.h"
 
-#include "render/image.h"
+#include "render/image_prefetch.h"
 
 namespace
 {
@@ -31,16 +31,35 @@ OGL_TEXTURE::OGL_TEXTURE(int mode) : mode(mode)
 
 bool OGL_TEXTURE::Load(const char* file)
 {
-    CImage image;
-    if (!image.Load(file))
+    // A prefetched image (decoded with its chain on a worker) or one decoded here and now.
+    DECODED_IMAGE decoded;
+    if (!CImagePrefetch::Instance().Take(file ? file : "", decoded))
+        DecodeTextureImage(file, mode != 0, decoded);
+    if (!decoded.ok)
+    {
+        CImage::LogNotFound(file);
         return false;
+    }
+    const CImage& image = decoded.image;
     glBindTexture(GL_TEXTURE_2D, name);
     // Rows are tightly packed; the default 4-byte alignment would shear RGB rows of odd widths.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, image.alpha ? GL_RGBA8 : GL_RGB8, image.width, image.height, 0,
-                 image.alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, image.pixels.data());
+    const GLint internal = image.alpha ? GL_RGBA8 : GL_RGB8;
+    const GLenum format = GL_RGBA; // pixels of four bytes either way; RGB storage drops the A of 255
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, image.width, image.height, 0, format, GL_UNSIGNED_BYTE,
+                 decoded.rgba.data());
     if (mode != 0)
-        glGenerateMipmap(GL_TEXTURE_2D);
+    {
+        // The whole chain from the CPU's box filter, level by level: the same levels the driver's
+        // glGenerateMipmap makes, without the shader a software driver compiles for it.
+        const MIP_CHAIN& chain = decoded.mips;
+        for (size_t i = 0; i < chain.levels.size(); ++i)
+        {
+            const MIP_LEVEL& level = chain.levels[i];
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), internal, level.width, level.height, 0,
+                         format, GL_UNSIGNED_BYTE, chain.pixels.data() + level.offset);
+        }
+    }
     ApplyFilter();
     return true;
 }

@@ -18,8 +18,9 @@ public:
     OGL_TEXTURE(const OGL_TEXTURE&) = delete; // owns a GL name
     OGL_TEXTURE& operator=(const OGL_TEXTURE&) = delete;
 
-    // Reads the image (CImage) and uploads it with 1-byte row alignment, mipmaps for modes 1-6; the
-    // texture stays bound on the active unit. False (texture left empty) when the image fails.
+    // Reads the image (CImage) and uploads it with 1-byte row alignment, for modes 1-6 with every
+    // mipmap level (render/mip_chain.h); the texture stays bound on the active unit. False (texture
+    // left empty) when the image fails.
     virtual bool Load(const char* name);
     // Selects the texture unit, then binds this texture to GL_TEXTURE_2D.
     virtual void Bind(GLenum unit);

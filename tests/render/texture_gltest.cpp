@@ -111,3 +111,50 @@ TEST_F(TextureGL, FailedLoadLeavesAnEmptyTextureAndBindSelectsTheUnit)
     EXPECT_EQ(texture.GetName(), 0u);
     EXPECT_FALSE(glIsTexture(name));
 }
+
+TEST_F(TextureGL, UploadedMipmapsAreTheLevelsTheDriverGenerates)
+{
+    // Power-of-two images with and without alpha: every level the sampler reads from the uploaded
+    // chain equals what the driver's glGenerateMipmap makes from the same level 0.
+    const struct
+    {
+        int w, h;
+        bool alpha;
+    } cases[] = {{16, 16, false}, {32, 8, true}, {4, 64, false}};
+    for (const auto& c : cases)
+    {
+        const int channels = c.alpha ? 4 : 3;
+        std::vector<std::uint8_t> px(static_cast<size_t>(c.w) * c.h * channels);
+        unsigned seed = 12345u;
+        for (std::uint8_t& v : px)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<std::uint8_t>(seed >> 24);
+        }
+        dir.WriteFile("textury/p.tga", MakeTGA(c.w, c.h, c.alpha, px));
+        OGL_TEXTURE texture(2);
+        ASSERT_TRUE(texture.Load("p.tga"));
+        const GLenum format = c.alpha ? GL_RGBA : GL_RGB;
+        const std::vector<std::uint8_t> base = Level0(format, c.w, c.h);
+        GLuint reference = 0;
+        glGenTextures(1, &reference);
+        glBindTexture(GL_TEXTURE_2D, reference);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, c.alpha ? GL_RGBA8 : GL_RGB8, c.w, c.h, 0, format, GL_UNSIGNED_BYTE,
+                     base.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        for (int level = 1, w = c.w, h = c.h; w > 1 || h > 1; ++level)
+        {
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+            std::vector<std::uint8_t> ours(static_cast<size_t>(w) * h * channels), theirs(ours.size());
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glBindTexture(GL_TEXTURE_2D, texture.GetName());
+            glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, ours.data());
+            glBindTexture(GL_TEXTURE_2D, reference);
+            glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, theirs.data());
+            EXPECT_EQ(ours, theirs) << c.w << "x" << c.h << " level " << level;
+        }
+        glDeleteTextures(1, &reference);
+    }
+}

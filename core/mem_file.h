@@ -73,14 +73,17 @@ public:
     const char* ReadString();
 
     // The whole content (Size() bytes) whatever the cursor; null and 0 in the error state.
-    const uint8_t* Data() const { return error ? nullptr : data; }
-    size_t Size() const { return error ? 0 : static_cast<size_t>(end - data); }
+    const uint8_t* Data() const { return error ? nullptr : Content(); }
+    size_t Size() const { return error ? 0 : static_cast<size_t>(end - Content()); }
 
     // Frees the content; the destructor calls it.
     void Close();
 
 private:
     static const size_t kMinMappedSize = 256 * 1024; // files from this size on are mapped, not copied
+
+    // The first byte of the content, copied or mapped.
+    const uint8_t* Content() const { return mapped ? mapped : data; }
 
     uint8_t* data = nullptr;         // owned: the whole file content, when copied
     const uint8_t* mapped = nullptr; // owned: the whole file content, when mapped (MapFileView)

@@ -5,6 +5,7 @@
 #include "anim/skeletal_animation.h"
 #include "anim/skeleton_fixtures.h"
 #include "support/temp_dir.h"
+#include "support/tolerances.h"
 
 #include <gtest/gtest.h>
 
@@ -75,11 +76,11 @@ TEST_F(ClipCacheTest, ARewrittenFileIsReadAnew)
     EXPECT_NE(first.GetBonesKeyframed()[0].rot_graph, second.GetBonesKeyframed()[0].rot_graph);
     const vec s = StoredRotation(AxisAngle(vec(0, 0, 1), 70));
     EXPECT_NEAR(second.GetBonesKeyframed()[0].rot_graph->Evaluate(0.1f).z, QuatFromXYZ(s.x, s.y, s.z).z,
-                1e-6f);
+                kTightTolerance);
     // The first clip keeps the keys it was loaded with.
     const vec old = StoredRotation(AxisAngle(vec(0, 1, 0), 20));
     EXPECT_NEAR(first.GetBonesKeyframed()[0].rot_graph->Evaluate(0.1f).y, QuatFromXYZ(old.x, old.y, old.z).y,
-                1e-6f);
+                kTightTolerance);
 }
 
 // A large clip whose keys come in reverse time order, with runs of equal times (kept in file order)

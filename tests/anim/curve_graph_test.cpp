@@ -276,7 +276,7 @@ TEST(CurveGraphBezier, NewtonStopsAfterEightStepsOrWithinAHundredthOfASecond)
     {
         SCOPED_TRACE(c.what);
         const float expected = BlendAfterSolve(p, c.t, 8, 0.01f);
-        EXPECT_NEAR(g.Evaluate(c.t).x, expected, 1e-4f) << "t = " << c.t;
+        EXPECT_NEAR(g.Evaluate(c.t).x, expected, kChainTolerance) << "t = " << c.t;
         // Each case tells that solve from a solve with one more step or a tolerance a
         // little tighter or looser, so the limits themselves are what is checked.
         const float others[] = {BlendAfterSolve(p, c.t, 9, 0.01f), BlendAfterSolve(p, c.t, 8, 0.0098f),
@@ -286,7 +286,7 @@ TEST(CurveGraphBezier, NewtonStopsAfterEightStepsOrWithinAHundredthOfASecond)
             differing += std::fabs(other - expected) > 0.01f;
         EXPECT_GE(differing, 1) << "t = " << c.t << " does not depend on the limits";
     }
-    EXPECT_NEAR(g.Evaluate(0.0099f).x, 0.0f, 1e-6f);
+    EXPECT_NEAR(g.Evaluate(0.0099f).x, 0.0f, kTightTolerance);
     EXPECT_FLOAT_EQ(g.Evaluate(0.0101f).x, 1.0f);
 }
 

@@ -219,7 +219,7 @@ TEST_F(CameraTest, StoppingOnThePoleSurvivesACosineRoundedPastOne)
         camera.Rotate((forward.y > 0 ? 10.0f : -10.0f) * kDegree, 0.0f, 0.0f);
         EXPECT_VEC_NEAR(camera.forward, vec(0, forward.y > 0 ? 1.0f : -1.0f, 0), 0.0f);
         EXPECT_TRUE(std::isfinite(camera.up.x) && std::isfinite(camera.up.y) && std::isfinite(camera.up.z));
-        EXPECT_VEC_NEAR(camera.up, up * (1.0f / up.Length()), 1e-3f);
+        EXPECT_VEC_NEAR(camera.up, up * (1.0f / up.Length()), kLooseTolerance);
         EXPECT_VEC_NEAR(camera.right, vec(-1, 0, 0), kFloatTolerance);
     }
 }

@@ -125,15 +125,18 @@ TEST(Mat4, AliasingProductsAreSafe)
         float tolerance;
     };
     const Case cases[] = {
-        {"M = M * M", [](mat4& m) { m = m * m; }, [](const glm::mat4& m) { return m; }, 1e-5f},
+        {"M = M * M", [](mat4& m) { m = m * m; }, [](const glm::mat4& m) { return m; }, kFloatTolerance},
         {"Translate", [](mat4& m) { m.Translate(vec(1, -2, 3)); },
-         [](const glm::mat4&) { return glm::translate(glm::mat4(1.0f), glm::vec3(1, -2, 3)); }, 1e-5f},
+         [](const glm::mat4&) { return glm::translate(glm::mat4(1.0f), glm::vec3(1, -2, 3)); },
+         kFloatTolerance},
         {"Scale", [](mat4& m) { m.Scale(2, -3, 0.5f); },
-         [](const glm::mat4&) { return glm::scale(glm::mat4(1.0f), glm::vec3(2, -3, 0.5f)); }, 1e-5f},
+         [](const glm::mat4&) { return glm::scale(glm::mat4(1.0f), glm::vec3(2, -3, 0.5f)); },
+         kFloatTolerance},
         {"Perspective", [](mat4& m) { m.Perspective(60.0f, 1.5f, 0.5f, 100.0f); },
-         [](const glm::mat4&) { return glm::perspective(glm::radians(60.0f), 1.5f, 0.5f, 100.0f); }, 1e-4f},
+         [](const glm::mat4&) { return glm::perspective(glm::radians(60.0f), 1.5f, 0.5f, 100.0f); },
+         kChainTolerance},
         {"Ortho", [](mat4& m) { m.Ortho(-3.0f, 5.0f, -2.0f, 9.0f, 0.5f, 40.0f); },
-         [](const glm::mat4&) { return glm::ortho(-3.0f, 5.0f, -2.0f, 9.0f, 0.5f, 40.0f); }, 1e-5f},
+         [](const glm::mat4&) { return glm::ortho(-3.0f, 5.0f, -2.0f, 9.0f, 0.5f, 40.0f); }, kFloatTolerance},
     };
     for (const Case& c : cases)
     {

@@ -59,7 +59,7 @@ TEST(OrbitCamera, WheelMovesInAndOutDownToTheMinimum)
     camera.Zoom(1.0f);
     EXPECT_NEAR(camera.distance, 100.0f * COrbitCamera::kZoomPerNotch, kFloatTolerance);
     camera.Zoom(-1.0f);
-    EXPECT_NEAR(camera.distance, 100.0f, 1e-4f);
+    EXPECT_NEAR(camera.distance, 100.0f, kChainTolerance);
     camera.Zoom(1000.0f);
     EXPECT_FLOAT_EQ(camera.distance, COrbitCamera::kMinDistance);
 }

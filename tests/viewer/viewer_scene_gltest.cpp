@@ -9,6 +9,7 @@
 #include "tools/writers/model_writer.h"
 #include "tools/writers/morph_writer.h"
 #include "viewer/viewer_scene.h"
+#include "support/tolerances.h"
 
 #include <gtest/gtest.h>
 
@@ -142,8 +143,8 @@ TEST_F(ViewerSceneGL, KeysPlayPauseAndShowTheColumn)
     const float sinHalf = std::sin(0.5f);
     const auto xAxisY = [this] { return viewer->GetSkeleton()->GetSkeleton().GetBone(1)->World()[1]; };
     const auto zAxisY = [this] { return viewer->GetSkeleton()->GetSkeleton().GetBone(1)->World()[9]; };
-    EXPECT_NEAR(std::fabs(xAxisY()), sinHalf, 1e-3f);
-    EXPECT_NEAR(zAxisY(), 0.0f, 1e-3f);
+    EXPECT_NEAR(std::fabs(xAxisY()), sinHalf, kLooseTolerance);
+    EXPECT_NEAR(zAxisY(), 0.0f, kLooseTolerance);
     Press('2');
     EXPECT_EQ(viewer->GetPlayingClip(), 1);
     Frames(31); // half of the one-second cross-fade at 64 frames per second
@@ -151,8 +152,8 @@ TEST_F(ViewerSceneGL, KeysPlayPauseAndShowTheColumn)
     EXPECT_LT(std::fabs(xAxisY()), sinHalf - 0.1f);
     EXPECT_GT(std::fabs(zAxisY()), 0.1f) << "already partly the second";
     Frames(60);
-    EXPECT_NEAR(xAxisY(), 0.0f, 1e-3f);
-    EXPECT_NEAR(std::fabs(zAxisY()), sinHalf, 1e-3f);
+    EXPECT_NEAR(xAxisY(), 0.0f, kLooseTolerance);
+    EXPECT_NEAR(std::fabs(zAxisY()), sinHalf, kLooseTolerance);
 
     Press('9'); // no ninth key
     Press('8'); // no eighth clip
@@ -171,7 +172,7 @@ TEST_F(ViewerSceneGL, KeysPlayPauseAndShowTheColumn)
     EXPECT_LT(viewer->GetCamera().distance, distance);
     Press(CViewerScene::kKeyFrame);
     EXPECT_FLOAT_EQ(viewer->GetCamera().distance, distance);
-    EXPECT_NEAR(viewer->GetBoundsMax().y, 200.0f, 1e-3f);
+    EXPECT_NEAR(viewer->GetBoundsMax().y, 200.0f, kLooseTolerance);
     EXPECT_EQ(GLErrors(), 0);
     EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
 }

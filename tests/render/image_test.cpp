@@ -15,8 +15,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include <jpeglib.h>
-
 namespace
 {
 std::string TGA(int width, int height, int bpp, const std::string& pixels, unsigned char type = 2,
@@ -56,44 +54,6 @@ std::string SolidBMP(int w, int h, unsigned char r, unsigned char g, unsigned ch
                        std::string("\x01\x00\x18\x00", 4) + u32(0) + u32(static_cast<uint32_t>(px.size())) +
                        u32(0) + u32(0) + u32(0) + u32(0);
     return "BM" + u32(static_cast<uint32_t>(54 + px.size())) + u32(0) + u32(54) + info + px;
-}
-
-// Encodes rows (top row first) with libjpeg; components 1 (grey), 3 (RGB) or 4 (CMYK); baseline, or
-// progressive with every component at full resolution.
-std::string JPEG(int width, int height, int components, const std::vector<unsigned char>& pixels,
-                 bool progressive = false)
-{
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    if (progressive)
-    {
-        for (int c = 0; c < info.num_components; ++c)
-            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-        jpeg_simple_progression(&info);
-    }
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height)
-    {
-        JSAMPROW row =
-            const_cast<unsigned char*>(&pixels[info.next_scanline * static_cast<size_t>(width) * components]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    free(buffer);
-    return out;
 }
 
 bool HasLine(const TempDir& dir, const std::string& line)
@@ -211,7 +171,7 @@ TEST(ImageJPG, FourByTwoComesOutBottomRowFirst)
     std::vector<unsigned char> px(4 * 2 * 3, 255);
     for (size_t i = 12; i < px.size(); ++i)
         px[i] = 0;
-    dir.WriteFile("rows.jpg", JPEG(4, 2, 3, px));
+    dir.WriteFile("rows.jpg", EncodeJPEG(4, 2, 3, px));
     CImage image;
     ASSERT_TRUE(image.LoadJPG("rows.jpg"));
     EXPECT_EQ(image.width, 4);
@@ -231,8 +191,8 @@ TEST(ImageJPG, GreyIsWidenedToRGBAndCMYKIsRefused)
     std::vector<unsigned char> grey(5 * 3);
     for (size_t i = 0; i < grey.size(); ++i)
         grey[i] = static_cast<unsigned char>(i * 17);
-    dir.WriteFile("grey.jpg", JPEG(5, 3, 1, grey));
-    dir.WriteFile("cmyk.jpg", JPEG(2, 2, 4, std::vector<unsigned char>(16, 128)));
+    dir.WriteFile("grey.jpg", EncodeJPEG(5, 3, 1, grey));
+    dir.WriteFile("cmyk.jpg", EncodeJPEG(2, 2, 4, std::vector<unsigned char>(16, 128)));
     CImage image;
     ASSERT_TRUE(image.LoadJPG("grey.jpg"));
     ASSERT_EQ(image.pixels.size(), 5u * 3 * 3);
@@ -272,7 +232,7 @@ TEST(ImageJPG, RegressionFilesWithMoreScansThanAnyEncoderWritesAreRefused)
 TEST(ImageJPG, CorruptDataIsRefusedAndTheProcessGoesOn)
 {
     TempDir dir;
-    const std::string good = JPEG(16, 16, 3, std::vector<unsigned char>(16 * 16 * 3, 90));
+    const std::string good = EncodeJPEG(16, 16, 3, std::vector<unsigned char>(16 * 16 * 3, 90));
     const struct
     {
         const char* what;
@@ -322,7 +282,7 @@ std::string WithAnnouncedSize(std::string jpeg, int width, int height)
 TEST(ImageJPG, SidesAbove16384AndPicturesAboveTwoToThe24PixelsAreRefusedFromTheirHeader)
 {
     TempDir dir;
-    const std::string small = JPEG(16, 16, 3, std::vector<unsigned char>(16 * 16 * 3, 90));
+    const std::string small = EncodeJPEG(16, 16, 3, std::vector<unsigned char>(16 * 16 * 3, 90));
     const struct
     {
         int width, height;
@@ -358,7 +318,7 @@ TEST(ImageJPG, TheDecoderMemoryCapLeavesTheLargestAllowedProgressivePictureDecod
     std::vector<unsigned char> px(static_cast<size_t>(width) * height * 3);
     for (size_t i = 0; i < px.size(); ++i)
         px[i] = static_cast<unsigned char>((i / 3 / width) & 0xFF); // rows of grey levels
-    dir.WriteFile("huge.jpg", JPEG(width, height, 3, px, true));
+    dir.WriteFile("huge.jpg", EncodeJPEG(width, height, 3, px, true));
     px.clear();
     px.shrink_to_fit();
     CImage image;

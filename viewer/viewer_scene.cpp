@@ -293,7 +293,10 @@ void CViewerScene::Frame()
     r.UploadModelView();
     CFont& font = CFont::Instance();
     font.Print(0, 0, "FPS %f", timer.GetFPS());
-    font.Print(0, kTextLine, "%s%s  morph %d", label.c_str(), paused ? " (paused)" : "", morphTarget);
+    if (morphTarget >= 0)
+        font.Print(0, kTextLine, "%s%s  morph %d", label.c_str(), paused ? " (paused)" : "", morphTarget);
+    else
+        font.Print(0, kTextLine, "%s%s", label.c_str(), paused ? " (paused)" : "");
     CControllerManager::Instance().Update(dt);
     if (content.stills && !finished)
         StepStills();

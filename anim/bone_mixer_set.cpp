@@ -107,6 +107,8 @@ void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
     // rotation itself is written once, with the blend.
     SHARE last;
     last.value = mixers[i].first->Rotation();
+    last.request = -1;
+    last.e = 0.0f;
     uint32_t count = 0;
     float remaining = 1.0f;
     for (uint32_t k = first_input[i]; k < first_input[i + 1] && remaining >= 0.0f; ++k)

@@ -62,20 +62,30 @@ private:
     // The batched pass works on runs of bones with at most kBatch inputs and kBatch bones, its
     // scratch on the stack (nothing per character, nothing allocated per frame).
     static constexpr size_t kBatch = 64;
+    // The batch's records are written before they are read; they are left uninitialised (the
+    // value in a union), so a frame does not spend its time clearing kilobytes of stack.
     // A rotation-track evaluation whose sines are taken with the others of the run.
     struct KEY_REQUEST
     {
-        const CCurveGraphSlerp* graph = nullptr; // not owned
-        int p = 0;                               // segment
-        float u = 0.0f;                          // fraction of the segment
-        vec4 value;                              // the result, once evaluated
+        KEY_REQUEST() {}
+        const CCurveGraphSlerp* graph; // not owned
+        int p;                         // segment
+        float u;                       // fraction of the segment
+        union
+        {
+            vec4 value; // the result, once evaluated
+        };
     };
     // One input's share in its bone's blend: its value (or the request that will give it) and e.
     struct SHARE
     {
-        vec4 value;
-        int request = -1; // index into requests, -1: value is final
-        float e = 0.0f;
+        SHARE() {}
+        union
+        {
+            vec4 value;
+        };
+        int request; // index into requests, -1: value is final
+        float e;
     };
     struct BATCH
     {

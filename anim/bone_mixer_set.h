@@ -5,6 +5,7 @@
 #pragma once
 
 #include "anim/controller_graph.h"
+#include "anim/curve_graph_slerp.h"
 #include "anim/priority_mixer.h"
 #include "math/vec4.h"
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 class CBone;
-class CCurveGraphSlerp;
 class CSkeleton;
 
 using CBoneRotationMixer = CControllerPriorityMixerSlerp<CControllerGraph<vec4>>;
@@ -54,9 +54,15 @@ private:
     {
         CControllerGraph<vec4>* track = nullptr; // not owned: a clip's rotation track
         const float* weight = nullptr;           // not owned: the clip's weight, owned by its channel
-        const CCurveGraphSlerp* slerp = nullptr; // not owned: track's graph when the track is a plain
-                                                 // CControllerGraph<vec4> over a CCurveGraphSlerp
         int cursor = -1; // the batched pass's search hint for this track (the track keeps its own)
+        // The track is a plain CControllerGraph<vec4> over a CCurveGraphSlerp (a track's graph is
+        // fixed at its construction), so Slerp() may stand for its graph.
+        bool plain_slerp = false;
+
+        const CCurveGraphSlerp& Slerp() const
+        {
+            return *static_cast<const CCurveGraphSlerp*>(track->GetGraph());
+        }
     };
 
     // The batched pass works on runs of bones with at most kBatch inputs and kBatch bones, its

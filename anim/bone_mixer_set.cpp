@@ -55,8 +55,9 @@ void CBoneMixerSet::RebuildInputs()
             // The direct update is the track's own Update only for the class itself; a subclass
             // keeps its virtual Update.
             if (node.controller && typeid(*node.controller) == typeid(CControllerGraph<vec4>))
-                in.slerp = dynamic_cast<const CCurveGraphSlerp*>(node.controller->GetGraph());
-            if (!in.slerp || in.track->GetTarget() != &pair.first->Rotation())
+                in.plain_slerp =
+                    dynamic_cast<const CCurveGraphSlerp*>(node.controller->GetGraph()) != nullptr;
+            if (!in.plain_slerp || in.track->GetTarget() != &pair.first->Rotation())
                 batched = false;
             inputs.push_back(in);
         }
@@ -85,7 +86,7 @@ void CBoneMixerSet::PrefetchBone(const CBone& bone)
 
 inline void CBoneMixerSet::Evaluate(MIX_INPUT& in, BATCH& batch, SHARE& last)
 {
-    const CCurveGraphSlerp& g = *in.slerp;
+    const CCurveGraphSlerp& g = in.Slerp();
     const float t = in.track->GetLocalTime();
     last.request = -1;
     if (!g.HasSegmentConstants())
@@ -107,6 +108,8 @@ void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
     // rotation itself is written once, with the blend.
     SHARE last;
     last.value = mixers[i].first->Rotation();
+    last.request = -1;
+    last.e = 0.0f;
     uint32_t count = 0;
     float remaining = 1.0f;
     for (uint32_t k = first_input[i]; k < first_input[i + 1] && remaining >= 0.0f; ++k)
@@ -117,7 +120,7 @@ void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
         remaining -= w;
         if (!(w > 0.0f))
             continue;
-        if (in.track->AdvanceClock(*in.slerp, dt))
+        if (in.track->AdvanceClock(in.Slerp(), dt))
             Evaluate(in, batch, last);
         SHARE& share = batch.shares[first_input[i] - first_input[batch.first_bone] + count++];
         share = last;
@@ -132,8 +135,8 @@ void CBoneMixerSet::Mix(size_t i, float dt)
     const MIX_INPUT* last = inputs.data() + first_input[i + 1];
     const auto advance = [dt](const MIX_INPUT& in)
     {
-        if (in.slerp)
-            in.track->UpdateWith(*in.slerp, dt);
+        if (in.plain_slerp)
+            in.track->UpdateWith(in.Slerp(), dt);
         else
             in.track->Update(dt);
         return static_cast<const vec4*>(in.track->GetTarget());

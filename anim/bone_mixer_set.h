@@ -5,6 +5,7 @@
 #pragma once
 
 #include "anim/controller_graph.h"
+#include "anim/curve_graph_slerp.h"
 #include "anim/priority_mixer.h"
 #include "math/vec4.h"
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 class CBone;
-class CCurveGraphSlerp;
 class CSkeleton;
 
 using CBoneRotationMixer = CControllerPriorityMixerSlerp<CControllerGraph<vec4>>;
@@ -54,28 +54,44 @@ private:
     {
         CControllerGraph<vec4>* track = nullptr; // not owned: a clip's rotation track
         const float* weight = nullptr;           // not owned: the clip's weight, owned by its channel
-        const CCurveGraphSlerp* slerp = nullptr; // not owned: track's graph when the track is a plain
-                                                 // CControllerGraph<vec4> over a CCurveGraphSlerp
         int cursor = -1; // the batched pass's search hint for this track (the track keeps its own)
+        // The track is a plain CControllerGraph<vec4> over a CCurveGraphSlerp (a track's graph is
+        // fixed at its construction), so Slerp() may stand for its graph.
+        bool plain_slerp = false;
+
+        const CCurveGraphSlerp& Slerp() const
+        {
+            return *static_cast<const CCurveGraphSlerp*>(track->GetGraph());
+        }
     };
 
     // The batched pass works on runs of bones with at most kBatch inputs and kBatch bones, its
     // scratch on the stack (nothing per character, nothing allocated per frame).
     static constexpr size_t kBatch = 64;
+    // The batch's records are written before they are read; they are left uninitialised (the
+    // value in a union), so a frame does not spend its time clearing kilobytes of stack.
     // A rotation-track evaluation whose sines are taken with the others of the run.
     struct KEY_REQUEST
     {
-        const CCurveGraphSlerp* graph = nullptr; // not owned
-        int p = 0;                               // segment
-        float u = 0.0f;                          // fraction of the segment
-        vec4 value;                              // the result, once evaluated
+        KEY_REQUEST() {}
+        const CCurveGraphSlerp* graph; // not owned
+        int p;                         // segment
+        float u;                       // fraction of the segment
+        union
+        {
+            vec4 value; // the result, once evaluated
+        };
     };
     // One input's share in its bone's blend: its value (or the request that will give it) and e.
     struct SHARE
     {
-        vec4 value;
-        int request = -1; // index into requests, -1: value is final
-        float e = 0.0f;
+        SHARE() {}
+        union
+        {
+            vec4 value;
+        };
+        int request; // index into requests, -1: value is final
+        float e;
     };
     struct BATCH
     {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "anim/observer.h"
+#include "anim/shared_name.h"
 
 #include <string>
 
@@ -52,7 +53,7 @@ public:
     float GetLocalTime() const { return local_time; } // seconds of animation time
     float GetSpeed() const { return speed; }
     int GetEndMode() const { return end_mode; }
-    const std::string& GetName() const { return name; }
+    const std::string& GetName() const { return name.Get(); }
     // Observers told when this controller is destroyed.
     CSubject& GetObservers() { return observers; }
 
@@ -61,9 +62,9 @@ protected:
     float speed = 1.0f;      // factor on the frame time while ACTIVE
     int end_mode = LOOP;
     int state = ACTIVE;
-    std::string name;
-    bool passive = false;
+    CSharedName name; // the same text in every character is held once
     CSubject observers;
+    bool passive = false; // last: a subclass's small fields may follow in the padding
 };
 
 // The two log lines of the controllers that announce themselves; type is the class's type word.

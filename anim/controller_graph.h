@@ -18,7 +18,7 @@ public:
     CControllerGraph(T* aTarget, CCurveGraph<T>* aGraph, const std::string& aName) : CController(aName)
     {
         if (kAnnounces)
-            LogControllerCreated(name, GetTypeName());
+            LogControllerCreated(GetName(), GetTypeName());
         graph = aGraph;
         target = aTarget;
     }
@@ -41,7 +41,7 @@ public:
             delete graph;
         graph = nullptr;
         if (kAnnounces)
-            LogControllerDestroyed(name, GetTypeName());
+            LogControllerDestroyed(GetName(), GetTypeName());
     }
 
     // Advances the clock by dt seconds. The end test comes before the write: LOOP writes the value
@@ -102,8 +102,8 @@ public:
 private:
     static constexpr bool kAnnounces = std::is_same<T, vec4>::value;
 
+    bool owns_graph = true;          // first: the small fields fill the base's padding
+    int cursor = -1;                 // the graph segment found last: a search hint
     T* target = nullptr;             // not owned
     CCurveGraph<T>* graph = nullptr; // owned unless constructed with SHARED_GRAPH
-    int cursor = -1;                 // the graph segment found last: a search hint
-    bool owns_graph = true;
 };

@@ -7,7 +7,7 @@ CControllerPath::CControllerPath(const std::string& aName, CCurvePath* aPath, ve
                                  vec* directionTarget)
     : CController(aName), path(aPath), position_target(positionTarget), direction_target(directionTarget)
 {
-    LogControllerCreated(name, GetTypeName());
+    LogControllerCreated(GetName(), GetTypeName());
 }
 
 CControllerPath::CControllerPath(const std::string& aName) : CControllerPath(aName, nullptr, nullptr, nullptr)
@@ -18,7 +18,7 @@ CControllerPath::~CControllerPath()
 {
     delete path;
     path = nullptr;
-    LogControllerDestroyed(name, GetTypeName());
+    LogControllerDestroyed(GetName(), GetTypeName());
 }
 
 void CControllerPath::SetPath(CCurvePath* newPath)

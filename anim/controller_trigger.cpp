@@ -5,12 +5,12 @@ CControllerTrigger::CControllerTrigger(const std::string& aName, float triggerTi
                                        bool isDisabled)
     : CController(aName), disabled(isDisabled), action(anAction), trigger_time(triggerTime)
 {
-    LogControllerCreated(name, GetTypeName());
+    LogControllerCreated(GetName(), GetTypeName());
 }
 
 CControllerTrigger::~CControllerTrigger()
 {
-    LogControllerDestroyed(name, GetTypeName());
+    LogControllerDestroyed(GetName(), GetTypeName());
 }
 
 void CControllerTrigger::Update(float dt)

@@ -7,6 +7,10 @@
 #include "anim/skeleton.h"
 #include "core/log.h"
 
+#include <memory>
+#include <new>
+#include <utility>
+
 namespace
 {
 // The clip name used in track names: the part of the path after its last backslash.
@@ -16,6 +20,31 @@ std::string ClipName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 } // namespace
+
+template <typename T> void CControllerSkeletalAnimation::TRACK_STORE<T>::Reserve(size_t n)
+{
+    Free();
+    if (n > 0)
+        tracks = std::allocator<T>().allocate(n);
+    capacity = n;
+}
+
+template <typename T>
+template <typename... ARGS>
+T* CControllerSkeletalAnimation::TRACK_STORE<T>::Add(ARGS&&... args)
+{
+    if (count == capacity)
+        return nullptr;
+    return new (tracks + count++) T(std::forward<ARGS>(args)...);
+}
+
+template <typename T> void CControllerSkeletalAnimation::TRACK_STORE<T>::Free()
+{
+    if (tracks)
+        std::allocator<T>().deallocate(tracks, capacity);
+    tracks = nullptr;
+    capacity = count = 0;
+}
 
 CControllerSkeletalAnimation::CControllerSkeletalAnimation(const std::string& controller_name,
                                                            CSkeleton* skel)
@@ -34,10 +63,14 @@ void CControllerSkeletalAnimation::ReleaseTracks()
 {
     for (BONE_KEYFRAMED& entry : bones_keyframed)
     {
-        delete entry.pos_controller;
-        delete entry.rot_controller;
+        if (entry.pos_controller)
+            entry.pos_controller->~CControllerGraph();
+        if (entry.rot_controller)
+            entry.rot_controller->~CControllerGraph();
     }
     bones_keyframed.clear();
+    pos_tracks.Free();
+    rot_tracks.Free();
     keys.reset();
 }
 
@@ -55,6 +88,15 @@ bool CControllerSkeletalAnimation::Load(const std::string& path)
     }
     ReleaseTracks();
     keys = data;
+    size_t positions = 0, rotations = 0;
+    for (const CClipData::BLOCK& block : data->blocks)
+    {
+        positions += block.positions ? 1 : 0;
+        rotations += block.rotations ? 1 : 0;
+    }
+    bones_keyframed.reserve(data->blocks.size());
+    pos_tracks.Reserve(positions);
+    rot_tracks.Reserve(rotations);
 
     for (CClipData::BLOCK& block : data->blocks)
     {
@@ -78,12 +120,11 @@ bool CControllerSkeletalAnimation::Load(const std::string& path)
         entry.pos_graph = block.positions.get();
         entry.rot_graph = block.rotations.get();
         if (entry.pos_graph)
-            entry.pos_controller = new CControllerGraph<vec>(
-                &bone->Position(), entry.pos_graph, anim_name + "_" + bone->Name() + "_PosCnt", SHARED_VEC{});
+            entry.pos_controller = pos_tracks.Add(&bone->Position(), entry.pos_graph,
+                                                  anim_name + "_" + bone->Name() + "_PosCnt", SHARED_VEC{});
         if (entry.rot_graph)
-            entry.rot_controller =
-                new CControllerGraph<vec4>(&bone->Rotation(), entry.rot_graph,
-                                           anim_name + "_" + bone->Name() + "_RotCnt", SHARED_VEC4{});
+            entry.rot_controller = rot_tracks.Add(&bone->Rotation(), entry.rot_graph,
+                                                  anim_name + "_" + bone->Name() + "_RotCnt", SHARED_VEC4{});
         bones_keyframed.push_back(entry);
         log.Info("Added keyframe for bone %s.", bone->Name().c_str());
     }

@@ -27,8 +27,8 @@ public:
         CBone* bone = nullptr;                            // not owned
         CCurveGraphSlerp* rot_graph = nullptr;            // not owned: the shared clip data hold it
         CCurveGraph<vec>* pos_graph = nullptr;            // not owned: the shared clip data hold it
-        CControllerGraph<vec>* pos_controller = nullptr;  // owned: drives bone's position, or null
-        CControllerGraph<vec4>* rot_controller = nullptr; // owned: drives bone's rotation, or null
+        CControllerGraph<vec>* pos_controller = nullptr;  // owned (in pos_tracks): bone's position, or null
+        CControllerGraph<vec4>* rot_controller = nullptr; // owned (in rot_tracks): bone's rotation, or null
     };
 
     // Key times in the file are frames at this rate.
@@ -69,8 +69,20 @@ private:
     // Calls fn(CController&) on every track, per bone the position track, then the rotation track.
     template <typename Fn> void ForEachTrack(Fn fn);
 
+    // Room for count tracks side by side, so a pass over the bones walks them in memory order.
+    template <typename T> struct TRACK_STORE
+    {
+        T* tracks = nullptr; // owned: raw room; the tracks in it are constructed and destroyed by hand
+        size_t capacity = 0, count = 0;
+        void Reserve(size_t n);
+        template <typename... ARGS> T* Add(ARGS&&... args);
+        void Free(); // the room only: the tracks in it are destroyed by ReleaseTracks
+    };
+
     std::vector<BONE_KEYFRAMED> bones_keyframed; // one per animated bone, in file order
-    std::shared_ptr<CClipData> keys;             // shared with every clip of the same file
-    CSkeleton* skeleton = nullptr;               // not owned
+    TRACK_STORE<CControllerGraph<vec>> pos_tracks;
+    TRACK_STORE<CControllerGraph<vec4>> rot_tracks;
+    std::shared_ptr<CClipData> keys; // shared with every clip of the same file
+    CSkeleton* skeleton = nullptr;   // not owned
     float frames_per_second = kFramesPerSecond;
 };

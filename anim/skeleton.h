@@ -3,6 +3,7 @@
 // mixers write the bones' rotation, position and pose; no GL calls here.
 #pragma once
 
+#include "anim/shared_name.h"
 #include "math/mat4.h"
 #include "math/vec.h"
 #include "math/vec4.h"
@@ -26,9 +27,9 @@ class CBone
 public:
     CBone() = default;
 
-    void SetName(const std::string& n) { name = n; }
-    std::string GetName() const { return name; }
-    const std::string& Name() const { return name; } // no copy, for log lines and track names
+    void SetName(const std::string& n) { name = CSharedName(n); }
+    std::string GetName() const { return name.Get(); }
+    const std::string& Name() const { return name.Get(); } // no copy, for log lines and track names
     void SetParent(CBone* p) { parent = p; }
     CBone* GetParent() const { return parent; }
 
@@ -56,8 +57,8 @@ public:
     void RebuildPose();
 
 private:
-    std::string name = "def";
-    CBone* parent = nullptr; // not owned: an earlier bone of the same skeleton, null for a root
+    CSharedName name{std::string("def")}; // bones of every copy of a model share their names
+    CBone* parent = nullptr;              // not owned: an earlier bone of the same skeleton, null for a root
     mat4 inverse_bind;
     mat4 bind_local;
     mat4 world;

@@ -35,14 +35,16 @@ if [ ! -d "$old_src" ]; then
   git -C "$root" archive "$old_rev" | tar -x -C "$old_src"
 fi
 echo "compare: building $old_rev and the working tree" >&2
-build "$old_src" "$work/old"
+build "$old_src" "$work/old-$old_rev" # one build folder per revision
 build "$root" "$work/new"
 
 results="$work/results"
 rm -rf "$results"
 mkdir -p "$results"
 run() { # SIDE BENCH REP
-  taskset -c "$core" "$work/$1/bin/$2" --benchmark_filter="$filter" --benchmark_min_time="$min_time" \
+  local dir="$work/new"
+  [ "$1" = old ] && dir="$work/old-$old_rev"
+  taskset -c "$core" "$dir/bin/$2" --benchmark_filter="$filter" --benchmark_min_time="$min_time" \
     --benchmark_format=json >"$results/$1-$2-$3.json" 2>/dev/null
 }
 for rep in $(seq 1 "$reps"); do

@@ -11,11 +11,23 @@ namespace
 const char* kLogFile = "log.txt";
 thread_local CLogCapture* t_capture = nullptr; // not owned: the capture of this thread, if any
 
+// The log is opened and closed for every line. A caller's buffer spares the stream the size query
+// and the allocation it would make for its own; a longer line is written in several pieces.
+constexpr size_t kLineBuffer = 1024;
+FILE* OpenLog(char (&buffer)[kLineBuffer])
+{
+    FILE* f = OpenFile(kLogFile, "a+");
+    if (f)
+        std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+    return f;
+}
+
 void Append(const char* text, bool echo)
 {
     if (echo)
         std::fputs(text, stderr);
-    FILE* f = OpenFile(kLogFile, "a+");
+    char buffer[kLineBuffer];
+    FILE* f = OpenLog(buffer);
     if (!f)
         return;
     std::fputs(text, f);
@@ -52,7 +64,8 @@ CLog::CLog()
 
 void CLog::Banner(const char* word)
 {
-    FILE* f = OpenFile(kLogFile, "a+");
+    char buffer[kLineBuffer];
+    FILE* f = OpenLog(buffer);
     if (!f)
         return;
     const std::time_t now = std::time(nullptr);
@@ -88,7 +101,8 @@ void CLog::Write(const char* prefix, const char* suffix, const char* format, va_
         std::fputs(suffix, stderr);
         va_end(copy);
     }
-    FILE* f = OpenFile(kLogFile, "a+");
+    char buffer[kLineBuffer];
+    FILE* f = OpenLog(buffer);
     if (!f)
         return;
     std::fputs(prefix, f);
@@ -135,7 +149,8 @@ void CLog::End()
 void CLog::Restart()
 {
     DeleteFile(kLogFile);
-    FILE* f = OpenFile(kLogFile, "a+");
+    char buffer[kLineBuffer];
+    FILE* f = OpenLog(buffer);
     if (!f)
         return;
     std::fputs("\n===============Restart===============\n", f);

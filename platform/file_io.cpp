@@ -19,8 +19,11 @@ FILE* OpenFile(const char* path, const char* mode)
     if (!path || !mode)
         return nullptr;
     const std::string native = ToNativePath(path);
+    // A mode that writes asks for write access, which the system refuses for a folder by itself
+    // (EISDIR); only a read-only open needs the check, and the log saves a call per line.
+    const bool writes = std::strpbrk(mode, "wa+") != nullptr;
     struct stat st;
-    if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (!writes && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return nullptr;
     return std::fopen(native.c_str(), mode);
 }

@@ -5,6 +5,7 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "app/subsystems.h"
+#include "assets/model_manager.h"
 #include "demo/scene.h"
 #include "platform/file_io.h"
 #include "platform/gl_context.h"
@@ -68,6 +69,7 @@ int GLWindow::Run()
     // From here SIGINT/SIGTERM close the window (also while the scene loads) instead of killing.
     InstallTerminationHandlers();
     int result = 1;
+    ReadAhead();
     if (Create())
     {
         InitGL();
@@ -167,6 +169,11 @@ void GLWindow::InitGL()
     EnableVSync();
 }
 
+void GLWindow::ReadAhead()
+{
+    CScene::ReadAhead();
+}
+
 void GLWindow::CreateScene()
 {
     scene = new CScene(timer);
@@ -254,6 +261,7 @@ void GLWindow::Release()
     }
     else
     {
+        CModelManager::Instance().DropReadAhead();
         CLog::Instance().End();
     }
 }

@@ -69,24 +69,38 @@ FLOAT4 Gather(const uint8_t* p, unsigned mask, size_t left)
     return packed;
 }
 
+// The bytes of the influences a slot mask announces: four per set bit, from a nibble table.
+size_t InfluenceBytes(unsigned mask)
+{
+    constexpr uint64_t kBitCounts = 0x4332322132212110ull; // nibble m: the set bits of m
+    return static_cast<size_t>((kBitCounts >> (mask * 4)) & 0xF) * sizeof(float);
+}
+
+FLOAT4 AsFloat(INT4 bits)
+{
+    FLOAT4 value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+INT4 AsInt(FLOAT4 value)
+{
+    INT4 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 bool AnyLane(INT4 lanes)
 {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(AsFloat(lanes)) != 0;
+#else
     uint64_t halves[2];
     std::memcpy(halves, &lanes, sizeof halves);
     return (halves[0] | halves[1]) != 0;
+#endif
 }
 
-// Per lane: a where choose is all ones, else b.
-FLOAT4 Select(INT4 choose, FLOAT4 a, FLOAT4 b)
-{
-    INT4 ia, ib;
-    std::memcpy(&ia, &a, sizeof ia);
-    std::memcpy(&ib, &b, sizeof ib);
-    const INT4 bits = (ia & choose) | (ib & ~choose);
-    FLOAT4 result;
-    std::memcpy(&result, &bits, sizeof result);
-    return result;
-}
 } // namespace
 
 void UnpackInfluences(const float packed[4], unsigned slotMask, float weights[4], float bones[4])
@@ -125,7 +139,7 @@ template <> bool CMeshTriangles<VERTEX_SKINNED>::ReadVertices(CMemFile& f, const
     // p in (b, b + 1) is bone b, p = b + 1 is bone b with full weight; NaN fails both tests. In that
     // range truncation is floor, so the unpacking below gives what UnpackInfluences gives.
     const FLOAT4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    const FLOAT4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const INT4 oneBits = {0x3F800000, 0x3F800000, 0x3F800000, 0x3F800000}; // 1.0f
     const float bones = static_cast<float>(context.boneCount);
     const FLOAT4 top = {bones, bones, bones, bones};
     const uint8_t* const start = f.Peek();
@@ -135,20 +149,20 @@ template <> bool CMeshTriangles<VERTEX_SKINNED>::ReadVertices(CMemFile& f, const
     vertices.reserve(v);
     for (unsigned i = 0; i < v; ++i)
     {
-        if (static_cast<size_t>(end - p) < kMinSkinnedVertexSize)
+        const size_t left = static_cast<size_t>(end - p);
+        if (left < kMinSkinnedVertexSize)
             return Fail(context, "data end inside vertex %u", i);
+        const unsigned mask = p[kHeadBytes] & kSlotBits;
+        const size_t bytes = InfluenceBytes(mask);
+        if (left - kMinSkinnedVertexSize < bytes)
+            return Fail(context, "data end inside the influences of vertex %u", i);
         // Written in place: a record built aside and copied in would be read back before its
         // scalar stores have landed.
         VERTEX_SKINNED& out = vertices.emplace_back();
         std::memcpy(&out.x, p, kHeadBytes);
-        const unsigned mask = p[kHeadBytes] & kSlotBits;
-        p += kMinSkinnedVertexSize;
-        const SLOT_LAYOUT& layout = kLayouts[mask];
-        if (static_cast<size_t>(end - p) < layout.bytes)
-            return Fail(context, "data end inside the influences of vertex %u", i);
-        const FLOAT4 packed = Gather(p, mask, static_cast<size_t>(end - p));
-        p += layout.bytes;
-        const INT4 announced = layout.lanes;
+        const FLOAT4 packed = Gather(p + kMinSkinnedVertexSize, mask, left - kMinSkinnedVertexSize);
+        p += kMinSkinnedVertexSize + bytes;
+        const INT4 announced = kLayouts[mask].lanes;
         if (AnyLane(announced & ~((packed > zero) & (packed <= top))))
         {
             for (unsigned k = 0; k < 4; ++k)
@@ -156,13 +170,13 @@ template <> bool CMeshTriangles<VERTEX_SKINNED>::ReadVertices(CMemFile& f, const
                     return Fail(context, "vertex %u: influence %g names no bone of the %u", i,
                                 static_cast<double>(packed[k]), context.boneCount);
         }
-        const FLOAT4 bone = __builtin_convertvector(__builtin_convertvector(packed, INT4), FLOAT4);
-        const FLOAT4 fraction = packed - bone;
-        const INT4 full = fraction == zero; // a full weight is stored as bone + 1
-        const FLOAT4 weight = Select(full, one, fraction);
-        const FLOAT4 index = bone - Select(full, one, zero);
-        const FLOAT4 weights = Select(announced, weight, zero);
-        const FLOAT4 indices = Select(announced, index, zero);
+        // Below the bone's integer the value is bone + weight; on it, the previous bone with full
+        // weight. Both differences are exact, so these are UnpackInfluences' results. Slots
+        // without an influence get weight 0 and bone 0.
+        const FLOAT4 whole = __builtin_convertvector(__builtin_convertvector(packed, INT4), FLOAT4);
+        const FLOAT4 index = whole - AsFloat((whole == packed) & oneBits);
+        const INT4 weights = AsInt(packed - index) & announced;
+        const INT4 indices = AsInt(index) & announced;
         std::memcpy(out.weights, &weights, sizeof out.weights);
         std::memcpy(out.bones, &indices, sizeof out.bones);
     }

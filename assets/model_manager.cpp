@@ -118,11 +118,16 @@ bool CModelManager::AddModel(const char* name, CMODEL*& model)
     return true;
 }
 
-void CModelManager::Release()
+void CModelManager::DropReadAhead()
 {
     for (auto& entry : ahead)
         entry.second->task.wait(); // never asked for: dropped with what they read
     ahead.clear();
+}
+
+void CModelManager::Release()
+{
+    DropReadAhead();
     for (auto& entry : models)
     {
         delete entry.second; // releases meshes, materials and skeleton

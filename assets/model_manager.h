@@ -26,6 +26,8 @@ public:
     // Destroys every cached model and empties the cache; pointers handed out become invalid. Call it
     // at shut-down, after the texture manager's Release.
     void Release();
+    // Waits for the reads ahead and drops them, logging nothing (a program ending before its scene).
+    void DropReadAhead();
     // Logs the number of cached models and their names in map order.
     void PrintModels() const;
 

@@ -86,5 +86,5 @@ for key in sorted(values):
         continue
     old, new = statistics.median(sides["old"]), statistics.median(sides["new"])
     scale = 1e9 if units[key] == "ns/char-frame" else 1.0  # the counter is reported in seconds
-    print(f"{key[1]:<48} {units[key]:>14} {old * scale:>12.1f} {new * scale:>12.1f} {old / new:>6.2f}x")
+    print(f"{key[1]:<48} {units[key]:>14} {old * scale:>12.4g} {new * scale:>12.4g} {old / new:>6.2f}x")
 EOF

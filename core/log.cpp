@@ -3,7 +3,9 @@
 
 #include "platform/file_io.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace
@@ -11,15 +13,48 @@ namespace
 const char* kLogFile = "log.txt";
 thread_local CLogCapture* t_capture = nullptr; // not owned: the capture of this thread, if any
 
+// The log is opened, appended to with one write and closed for every line. Lines are formatted on
+// the stack; a longer one goes through a string.
+constexpr size_t kLineBuffer = 1024;
+
+void AppendText(const char* text, size_t length)
+{
+    AppendToFile(kLogFile, text, length);
+}
+
 void Append(const char* text, bool echo)
 {
     if (echo)
         std::fputs(text, stderr);
-    FILE* f = OpenFile(kLogFile, "a+");
-    if (!f)
+    AppendText(text, std::strlen(text));
+}
+
+// prefix, the formatted message and suffix as one text, handed to write.
+template <typename WRITE>
+void Format(const char* prefix, const char* suffix, const char* format, va_list args, WRITE write)
+{
+    char line[kLineBuffer];
+    va_list copy;
+    va_copy(copy, args);
+    const size_t head = std::strlen(prefix);
+    const size_t tail = std::strlen(suffix);
+    const int length = head + tail < sizeof line
+                           ? std::vsnprintf(line + head, sizeof line - head, format, copy)
+                           : std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    const size_t body = length > 0 ? static_cast<size_t>(length) : 0;
+    if (head + body + tail < sizeof line)
+    {
+        std::memcpy(line, prefix, head);
+        std::memcpy(line + head + body, suffix, tail + 1);
+        write(line, head + body + tail);
         return;
-    std::fputs(text, f);
-    std::fclose(f);
+    }
+    std::string text(body, '\0');
+    if (body > 0)
+        std::vsnprintf(&text[0], body + 1, format, args);
+    text = prefix + text + suffix;
+    write(text.c_str(), text.size());
 }
 } // namespace
 
@@ -52,49 +87,37 @@ CLog::CLog()
 
 void CLog::Banner(const char* word)
 {
-    FILE* f = OpenFile(kLogFile, "a+");
-    if (!f)
-        return;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char date[16], clock[16];
     std::strftime(date, sizeof date, "%m/%d/%y", &local);
     std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
-    std::fprintf(f, "\n===============%s %s %s===============\n", word, date, clock);
-    std::fclose(f);
+    char line[kLineBuffer];
+    const int length =
+        std::snprintf(line, sizeof line, "\n===============%s %s %s===============\n", word, date, clock);
+    if (length > 0)
+        AppendText(line, std::min(static_cast<size_t>(length), sizeof line - 1));
 }
 
 void CLog::Write(const char* prefix, const char* suffix, const char* format, va_list args, bool echo)
 {
     if (CLogCapture* capture = t_capture)
     {
-        va_list copy;
-        va_copy(copy, args);
-        const int length = std::vsnprintf(nullptr, 0, format, copy);
-        va_end(copy);
-        std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-        if (length > 0)
-            std::vsnprintf(&message[0], message.size() + 1, format, args);
-        (capture->split ? capture->second : capture->first).push_back({prefix + message + suffix, echo});
+        Format(prefix, suffix, format, args,
+               [capture, echo](const char* text, size_t length) {
+                   (capture->split ? capture->second : capture->first)
+                       .push_back({std::string(text, length), echo});
+               });
         return;
     }
-    if (echo)
-    {
-        va_list copy;
-        va_copy(copy, args);
-        std::fputs(prefix, stderr);
-        std::vfprintf(stderr, format, copy);
-        std::fputs(suffix, stderr);
-        va_end(copy);
-    }
-    FILE* f = OpenFile(kLogFile, "a+");
-    if (!f)
-        return;
-    std::fputs(prefix, f);
-    std::vfprintf(f, format, args);
-    std::fputs(suffix, f);
-    std::fclose(f);
+    Format(prefix, suffix, format, args,
+           [echo](const char* text, size_t length)
+           {
+               if (echo)
+                   std::fwrite(text, 1, length, stderr);
+               AppendText(text, length);
+           });
 }
 
 void CLog::Replay(const std::vector<CLogCapture::LINE>& lines)
@@ -135,9 +158,5 @@ void CLog::End()
 void CLog::Restart()
 {
     DeleteFile(kLogFile);
-    FILE* f = OpenFile(kLogFile, "a+");
-    if (!f)
-        return;
-    std::fputs("\n===============Restart===============\n", f);
-    std::fclose(f);
+    Append("\n===============Restart===============\n", false);
 }

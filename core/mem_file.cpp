@@ -31,40 +31,15 @@ CMemFile::CMemFile(const char* path)
 {
     // Large files are read in place from the file cache; small ones (and anything that cannot be
     // mapped, such as an empty file) are copied, where a mapping would cost more than the copy.
-    size_t mappedSize = 0;
-    const void* view = MapFileView(path, &mappedSize);
-    if (view && mappedSize >= kMinMappedSize && mappedSize <= 0xFFFFFFFFul)
-    {
-        mapped = static_cast<const uint8_t*>(view);
-        cursor = mapped;
-        end = mapped + mappedSize;
-        error = false;
+    FILE_CONTENT content;
+    if (!LoadFileContent(path, kMinMappedSize, &content))
         return;
-    }
-    UnmapFileView(view, mappedSize);
-    FILE* f = OpenFile(path, "rb");
-    if (!f)
-        return;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        size = std::ftell(f);
-    if (size < 0 || static_cast<unsigned long>(size) > 0xFFFFFFFFul || std::fseek(f, 0, SEEK_SET) != 0)
-    {
-        std::fclose(f);
-        return;
-    }
-    const size_t bytes = static_cast<size_t>(size);
-    // One byte more than needed so an empty file still has a valid buffer.
-    data = static_cast<uint8_t*>(std::malloc(bytes + 1));
-    if (!data || std::fread(data, 1, bytes, f) != bytes)
-    {
-        std::fclose(f);
-        Close();
-        return;
-    }
-    std::fclose(f);
-    cursor = data;
-    end = data + bytes; // an empty file is exhausted at once
+    if (content.mapped)
+        mapped = content.data;
+    else
+        data = const_cast<uint8_t*>(content.data); // from malloc, owned from here
+    cursor = content.data;
+    end = content.data + content.size; // an empty file is exhausted at once
     error = false;
 }
 

@@ -86,7 +86,7 @@ private:
     const uint8_t* Content() const { return mapped ? mapped : data; }
 
     uint8_t* data = nullptr;         // owned: the whole file content, when copied
-    const uint8_t* mapped = nullptr; // owned: the whole file content, when mapped (MapFileView)
+    const uint8_t* mapped = nullptr; // owned: the whole file content, when mapped (LoadFileContent)
     const uint8_t* cursor = nullptr; // not owned: next byte to read, inside data
     const uint8_t* end = nullptr;    // not owned: one past the last byte of the content
     bool error = true;

@@ -112,6 +112,12 @@ CMorphTargetController* CScene::GetMorphController() const
 
 // ---- set-up ----------------------------------------------------------------------------------
 
+void CScene::ReadAhead()
+{
+    CModelManager::Instance().Prefetch(
+        {kSceneModelFile, kCharacterModelFile, kMorphModelFile, kTankModelFile});
+}
+
 bool CScene::Init()
 {
     // Between the steps: a termination request (SIGINT/SIGTERM) ends the set-up here, so that the
@@ -119,7 +125,7 @@ bool CScene::Init()
     CModelManager& models = CModelManager::Instance();
     // The files are read and their images decoded on worker threads while the programs are built;
     // each AddModel below finishes its model here, in the same order and with the same log lines.
-    models.Prefetch({kSceneModelFile, kCharacterModelFile, kMorphModelFile, kTankModelFile});
+    ReadAhead(); // nothing new when the window did it already
     CreatePrograms();
     if (StopRequested())
         return false;

@@ -36,6 +36,9 @@ struct COLOR_MODEL
 class CScene
 {
 public:
+    // Starts reading the scene's model files and decoding their images on worker threads
+    // (CModelManager::Prefetch); Init finishes them. May run before any OpenGL context exists.
+    static void ReadAhead();
     // Names the scene registers with the controller manager, in registration (update) order.
     static constexpr const char* kMorphControllerName = "TEST_MORPH";
     static constexpr const char* kAction1Name = "action1";

@@ -12,6 +12,11 @@ std::string ToNativePath(const char* path);
 // fopen on the native path; null when it cannot be opened. A folder is never returned as a file.
 FILE* OpenFile(const char* path, const char* mode);
 
+// Appends length bytes to the file (created when missing) in one write, opening and closing it
+// around the call; false when it cannot be opened or the write falls short. Never writes into a
+// folder.
+bool AppendToFile(const char* path, const char* text, size_t length);
+
 // Removes a file; false when it did not exist or could not be removed.
 bool DeleteFile(const char* path);
 

@@ -256,13 +256,38 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
             mixers[first_bone + b].first->Rotation() = mixers[first_bone + b].second.result;
 }
 
-void CBoneMixerSet::PoseAndMatrices(size_t first, size_t end, bool mixed, float dt)
+namespace
 {
-    if (kWideProducts)
+// The pose build and 4x4 product of the pass, in SSE or in AVX2 (the same values).
+struct SSE_PRODUCTS
+{
+    static void Pose(const mat4& bind_local, const vec4& rotation, const vec& position, mat4& pose)
     {
-        PoseAndMatricesWide(first, end, mixed, dt);
-        return;
+        BuildPose(bind_local, rotation, position, pose);
     }
+    static void Mul(const mat4& a, const mat4& b, mat4& r) { MulMat4(a, b, r); }
+};
+
+struct AVX2_PRODUCTS
+{
+    __attribute__((target("avx2"))) static void Pose(const mat4& bind_local, const vec4& rotation,
+                                                     const vec& position, mat4& pose)
+    {
+        BuildPoseWide(bind_local, rotation, position, pose);
+    }
+    __attribute__((target("avx2"))) static void Mul(const mat4& a, const mat4& b, mat4& r)
+    {
+        MulMat4Wide(a, b, r);
+    }
+};
+} // namespace
+
+// The pass written once; always inlined, so that the AVX2 caller compiles it (and inlines its
+// products) for AVX2.
+template <typename Products>
+[[gnu::always_inline]] inline void CBoneMixerSet::PoseAndMatricesWith(size_t first, size_t end, bool mixed,
+                                                                      float dt)
+{
     for (size_t i = first; i < end; ++i)
     {
         if (i + 2 < end)
@@ -273,44 +298,31 @@ void CBoneMixerSet::PoseAndMatrices(size_t first, size_t end, bool mixed, float 
         {
             if (!mixed)
                 Mix(i, dt);
-            BuildPose(bone.BindLocal(), bone.Rotation(), bone.Position(), pose);
+            Products::Pose(bone.BindLocal(), bone.Rotation(), bone.Position(), pose);
         }
         else
             pose = bone.BindLocal();
         const CBone* parent = bone.GetParent();
         if (parent)
-            MulMat4(parent->World(), pose, bone.World());
+            Products::Mul(parent->World(), pose, bone.World());
         else
             bone.World() = pose;
-        MulMat4(bone.World(), bone.InverseBind(), pose);
+        Products::Mul(bone.World(), bone.InverseBind(), pose);
     }
 }
 
-// PoseAndMatrices with the products in AVX2 (the same values); the two differ only in that.
+void CBoneMixerSet::PoseAndMatrices(size_t first, size_t end, bool mixed, float dt)
+{
+    if (kWideProducts)
+        PoseAndMatricesWide(first, end, mixed, dt);
+    else
+        PoseAndMatricesWith<SSE_PRODUCTS>(first, end, mixed, dt);
+}
+
 __attribute__((target("avx2"))) void CBoneMixerSet::PoseAndMatricesWide(size_t first, size_t end, bool mixed,
                                                                         float dt)
 {
-    for (size_t i = first; i < end; ++i)
-    {
-        if (i + 2 < end)
-            PrefetchBone(*mixers[i + 2].first);
-        CBone& bone = *mixers[i].first;
-        mat4& pose = bone.Pose();
-        if (mixers[i].second.HasNodes())
-        {
-            if (!mixed)
-                Mix(i, dt);
-            BuildPoseWide(bone.BindLocal(), bone.Rotation(), bone.Position(), pose);
-        }
-        else
-            pose = bone.BindLocal();
-        const CBone* parent = bone.GetParent();
-        if (parent)
-            MulMat4Wide(parent->World(), pose, bone.World());
-        else
-            bone.World() = pose;
-        MulMat4Wide(bone.World(), bone.InverseBind(), pose);
-    }
+    PoseAndMatricesWith<AVX2_PRODUCTS>(first, end, mixed, dt);
 }
 
 void CBoneMixerSet::UpdateWithMatrices(float dt)

@@ -121,7 +121,8 @@ private:
     void BlendShares(BATCH& b);
     // Pose, world and skinning matrices of bones [first, end); mixes each first unless mixed.
     void PoseAndMatrices(size_t first, size_t end, bool mixed, float dt);
-    void PoseAndMatricesWide(size_t first, size_t end, bool mixed, float dt);
+    void PoseAndMatricesWide(size_t first, size_t end, bool mixed, float dt); // the AVX2 products
+    template <typename Products> void PoseAndMatricesWith(size_t first, size_t end, bool mixed, float dt);
 
     std::vector<std::pair<CBone*, CBoneRotationMixer>> mixers; // bones not owned; pair i is bone i
     std::vector<MIX_INPUT> inputs;       // every mixer's nodes in node order, bone after bone

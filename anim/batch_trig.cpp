@@ -97,6 +97,24 @@ inline __m128d ACOS_LANES::operator()(__m128d x) const
     return _mm_or_pd(_mm_and_pd(big, big_result), _mm_andnot_pd(big, small_result));
 }
 
+// Stores the four results r of the inputs x; a lane outside [lo, hi] (or not a number) takes
+// scalar(x) instead.
+template <typename SCALAR>
+inline void StoreFour(__m128 x, __m128 r, float lo, float hi, float* out, SCALAR scalar)
+{
+    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(lo)), _mm_cmple_ps(x, _mm_set1_ps(hi)));
+    if (_mm_movemask_ps(inside) == 0xF)
+    {
+        _mm_storeu_ps(out, r);
+        return;
+    }
+    float xs[4], rs[4];
+    _mm_storeu_ps(xs, x);
+    _mm_storeu_ps(rs, r);
+    for (size_t k = 0; k < 4; ++k)
+        out[k] = xs[k] >= lo && xs[k] <= hi ? rs[k] : scalar(xs[k]);
+}
+
 // Two floats at a time; a lane outside [lo, hi] (or not a number) takes scalar(x).
 template <typename LANES, typename SCALAR>
 void Batch(const float* in, float* out, size_t n, double lo, double hi, LANES lanes, SCALAR scalar)
@@ -111,18 +129,7 @@ void Batch(const float* in, float* out, size_t n, double lo, double hi, LANES la
         const __m128d r01 = lanes(x01);
         const __m128d r23 = lanes(x23);
         const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(r01), _mm_cvtpd_ps(r23));
-        const __m128 inside = _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(static_cast<float>(lo))),
-                                         _mm_cmple_ps(x, _mm_set1_ps(static_cast<float>(hi))));
-        if (_mm_movemask_ps(inside) == 0xF)
-        {
-            _mm_storeu_ps(out + i, r);
-            continue;
-        }
-        float xs[4], rs[4];
-        _mm_storeu_ps(xs, x);
-        _mm_storeu_ps(rs, r);
-        for (size_t k = 0; k < 4; ++k)
-            out[i + k] = xs[k] >= lo && xs[k] <= hi ? rs[k] : scalar(xs[k]);
+        StoreFour(x, r, static_cast<float>(lo), static_cast<float>(hi), out + i, scalar);
     }
     for (; i + 2 <= n; i += 2)
     {
@@ -191,27 +198,12 @@ __attribute__((target("avx2"))) size_t Batch4(const float* in, float* out, size_
         const __m128 x = _mm_loadu_ps(in + i);
         const __m256d xd = _mm256_cvtps_pd(x);
         const __m128 r = _mm256_cvtpd_ps(ACOS ? AcosLanes4(xd) : SinLanes4(xd));
-        const __m128 inside = _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(lo)), _mm_cmple_ps(x, _mm_set1_ps(hi)));
-        if (_mm_movemask_ps(inside) == 0xF)
-        {
-            _mm_storeu_ps(out + i, r);
-            continue;
-        }
-        float xs[4], rs[4];
-        _mm_storeu_ps(xs, x);
-        _mm_storeu_ps(rs, r);
-        for (size_t k = 0; k < 4; ++k)
-            out[i + k] = xs[k] >= lo && xs[k] <= hi ? rs[k] : scalar(xs[k]);
+        StoreFour(x, r, lo, hi, out + i, scalar);
     }
     return i;
 }
 
-bool HasAvx2()
-{
-    __builtin_cpu_init(); // may run before the library's own start-up code has
-    return __builtin_cpu_supports("avx2");
-}
-bool g_wide = HasAvx2();
+bool g_wide = ProcessorHasAvx2();
 
 float LibSin(float x)
 {
@@ -222,6 +214,12 @@ float LibAcos(float x)
     return static_cast<float>(std::acos(static_cast<double>(x)));
 }
 } // namespace
+
+bool ProcessorHasAvx2()
+{
+    __builtin_cpu_init(); // may run before the library's own start-up code has
+    return __builtin_cpu_supports("avx2");
+}
 
 void SinBatch(const float* in, float* out, size_t n)
 {
@@ -238,7 +236,7 @@ void AcosBatch(const float* in, float* out, size_t n)
 bool UseWideBatches(bool wide)
 {
     const bool was = g_wide;
-    g_wide = wide && HasAvx2();
+    g_wide = wide && ProcessorHasAvx2();
     return was;
 }
 

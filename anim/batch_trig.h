@@ -16,6 +16,8 @@ void AcosBatch(const float* in, float* out, size_t n);
 // results are the same either way. Returns the previous setting. For tests and measurements; not
 // while batches run on other threads.
 bool UseWideBatches(bool wide);
+// True where the processor runs AVX2 (the batches and the pose products then use it).
+bool ProcessorHasAvx2();
 
 // One argument: the value SinBatch and AcosBatch give (the scalar paths use them).
 float SinRounded(float x);

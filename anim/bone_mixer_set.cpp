@@ -12,13 +12,8 @@
 
 namespace
 {
-bool HasAvx2()
-{
-    __builtin_cpu_init(); // may run before the library's own start-up code has
-    return __builtin_cpu_supports("avx2");
-}
 // The pose products with AVX2 where the processor has it.
-const bool kWideProducts = HasAvx2();
+const bool kWideProducts = ProcessorHasAvx2();
 } // namespace
 
 CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace
@@ -65,22 +66,14 @@ struct WordReader
 };
 
 // Values beyond a field's range take its nearest end: a converted 70000 would wrap in 16 bits.
-int16_t ToInt16(long long v)
+template <typename T>
+T Saturate(long long v)
 {
-    if (v > INT16_MAX)
-        return INT16_MAX;
-    if (v < INT16_MIN)
-        return INT16_MIN;
-    return static_cast<int16_t>(v);
-}
-
-int32_t ToInt32(long long v)
-{
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
+    if (v > std::numeric_limits<T>::max())
+        return std::numeric_limits<T>::max();
+    if (v < std::numeric_limits<T>::min())
+        return std::numeric_limits<T>::min();
+    return static_cast<T>(v);
 }
 } // namespace
 
@@ -114,17 +107,17 @@ bool CConfig::Load()
         if (word == "sirka")
         {
             if (reader.NextInt(value))
-                width = ToInt16(value);
+                width = Saturate<int16_t>(value);
         }
         else if (word == "vyska")
         {
             if (reader.NextInt(value))
-                height = ToInt16(value);
+                height = Saturate<int16_t>(value);
         }
         else if (word == "bpp")
         {
             if (reader.NextInt(value))
-                bpp = ToInt32(value);
+                bpp = Saturate<int32_t>(value);
         }
         else if (word == "fullscreen")
         {

@@ -202,13 +202,19 @@ protected:
 
     std::string Log() const { return ReadLog(dir); }
 
-    void ExpectCleanEnd(int status)
+    // Status 0 and no sanitizer report on stderr.
+    void ExpectExitWithoutReports(int status)
     {
         EXPECT_EQ(status, 0) << "stderr:\n" << program.Stderr();
         const std::string err = program.Stderr();
         EXPECT_EQ(err.find("ERROR: AddressSanitizer"), std::string::npos) << err;
         EXPECT_EQ(err.find("ERROR: LeakSanitizer"), std::string::npos) << err;
         EXPECT_EQ(err.find("runtime error:"), std::string::npos) << err;
+    }
+
+    void ExpectCleanEnd(int status)
+    {
+        ExpectExitWithoutReports(status);
         const std::string log = Log();
         const size_t end = log.rfind("\n===============End ");
         EXPECT_NE(end, std::string::npos) << "no End banner";
@@ -447,11 +453,7 @@ TEST_F(DemoProgram, RegressionTerminationDuringASlowLoadEndsCleanlyWithoutFinish
     ASSERT_TRUE(loading) << Log();
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
     const int status = program.Wait(kEndSeconds);
-    EXPECT_EQ(status, 0) << "stderr:\n" << program.Stderr();
-    const std::string err = program.Stderr();
-    EXPECT_EQ(err.find("ERROR: AddressSanitizer"), std::string::npos) << err;
-    EXPECT_EQ(err.find("ERROR: LeakSanitizer"), std::string::npos) << err;
-    EXPECT_EQ(err.find("runtime error:"), std::string::npos) << err;
+    ExpectExitWithoutReports(status);
     const std::string log = Log();
     EXPECT_NE(log.find("nenalezena, nastavi se default texture"), std::string::npos)
         << "the texture being read was cut short and replaced by the default\n"

@@ -69,7 +69,6 @@ int GLWindow::Run()
     // From here SIGINT/SIGTERM close the window (also while the scene loads) instead of killing.
     InstallTerminationHandlers();
     int result = 1;
-    ReadAhead();
     if (Create())
     {
         InitGL();
@@ -167,11 +166,6 @@ void GLWindow::InitGL()
 
     GetCurrentDirectory(CConfig::kDirSize, CConfig::Instance().workingDir);
     EnableVSync();
-}
-
-void GLWindow::ReadAhead()
-{
-    CScene::ReadAhead();
 }
 
 void GLWindow::CreateScene()

@@ -21,9 +21,34 @@ constexpr size_t kBoneNameSize = 64;
 constexpr size_t kMinBoneRecordSize = 1 + 4 + 6 * 4;
 } // namespace
 
+const BIND_MATRICES CBone::kIdentityBind{};
+
+CBone::~CBone()
+{
+    ShareBind(nullptr);
+}
+
+void CBone::ShareBind(const BIND_MATRICES* shared)
+{
+    if (owns_bind)
+        delete bind;
+    bind = shared;
+    owns_bind = false;
+}
+
+BIND_MATRICES& CBone::OwnBind()
+{
+    if (!owns_bind)
+    {
+        bind = new BIND_MATRICES(Bind());
+        owns_bind = true;
+    }
+    return *const_cast<BIND_MATRICES*>(bind); // allocated above as non-const
+}
+
 void CBone::RebuildPose()
 {
-    BuildPose(bind_local, rotation, position, pose);
+    BuildPose(BindLocal(), rotation, position, pose);
 }
 
 bool CSkeleton::Load(CMemFile& f, unsigned count)
@@ -37,6 +62,8 @@ bool CSkeleton::Load(CMemFile& f, unsigned count)
     const size_t room = std::min<size_t>(count, f.Remaining() / kMinBoneRecordSize);
     std::vector<int32_t> parents_id;
     parents_id.reserve(room);
+    CBindBlock binds;
+    binds.reserve(room);
     bones.reserve(first + room);
     CBone* block = nullptr;
     if (room > 0)
@@ -63,8 +90,9 @@ bool CSkeleton::Load(CMemFile& f, unsigned count)
         const vec4 q = QuatFromXYZ(r[0], r[1], r[2]);
 
         CBone* bone = &block[i];
-        bone->BindLocal().SetRotation(q);
-        bone->BindLocal().SetTranslation(p[0], p[1], p[2]);
+        binds.emplace_back();
+        binds.back().bind_local.SetRotation(q);
+        binds.back().bind_local.SetTranslation(p[0], p[1], p[2]);
         bone->SetName(tmp_name);
         bones.push_back(bone);
         parents_id.push_back(parent_id);
@@ -82,19 +110,28 @@ bool CSkeleton::Load(CMemFile& f, unsigned count)
                       bone->Name().c_str(), static_cast<int>(pid));
             pid = -1;
         }
+        BIND_MATRICES& bind = binds[j];
         if (pid == -1)
         {
-            bone->World() = bone->BindLocal();
-            bone->InverseBind() = bone->BindLocal().Inverse();
+            bone->World() = bind.bind_local;
+            bind.inverse_bind = bind.bind_local.Inverse();
         }
         else
         {
             CBone* parent = bones[first + static_cast<size_t>(pid)];
             bone->SetParent(parent);
-            bone->World() = parent->World() * bone->BindLocal();
-            bone->InverseBind() = bone->World().Inverse();
+            bone->World() = parent->World() * bind.bind_local;
+            bind.inverse_bind = bone->World().Inverse();
         }
-        bone->Rotation() = bone->BindLocal().ToQuaternion();
+        bone->Rotation() = bind.bind_local.ToQuaternion();
+    }
+    // Every character made from the same records points at one copy of the matrices.
+    if (!binds.empty())
+    {
+        bind_blocks.push_back(CBindPoseTable::Instance().Share(std::move(binds)));
+        const CBindBlock& shared = *bind_blocks.back();
+        for (size_t j = 0; j < shared.size(); ++j)
+            bones[first + j]->ShareBind(&shared[j]);
     }
     return complete;
 }
@@ -186,4 +223,5 @@ void CSkeleton::Release()
     ++revision;
     bones.clear();
     storage.clear();
+    bind_blocks.clear(); // after the bones that point into them
 }

@@ -3,6 +3,7 @@
 // mixers write the bones' rotation, position and pose; no GL calls here.
 #pragma once
 
+#include "anim/bind_pose.h"
 #include "anim/shared_name.h"
 #include "math/mat4.h"
 #include "math/vec.h"
@@ -26,6 +27,10 @@ class CBone
 {
 public:
     CBone() = default;
+    ~CBone();
+
+    CBone(const CBone&) = delete; // may own its bind matrices
+    CBone& operator=(const CBone&) = delete;
 
     void SetName(const std::string& n) { name = CSharedName(n); }
     std::string GetName() const { return name.Get(); }
@@ -33,12 +38,17 @@ public:
     void SetParent(CBone* p) { parent = p; }
     CBone* GetParent() const { return parent; }
 
-    // Inverse of the bind-pose world matrix (model space to bone space).
-    mat4& InverseBind() { return inverse_bind; }
-    const mat4& InverseBind() const { return inverse_bind; }
-    // Bind pose relative to the parent.
-    mat4& BindLocal() { return bind_local; }
-    const mat4& BindLocal() const { return bind_local; }
+    // Inverse of the bind-pose world matrix (model space to bone space); identity until loaded.
+    const mat4& InverseBind() const { return Bind().inverse_bind; }
+    // Bind pose relative to the parent; identity until loaded.
+    const mat4& BindLocal() const { return Bind().bind_local; }
+    // The bind matrices are read-only: a loaded skeleton shares them with every skeleton loaded
+    // from the same bone records. These give this bone copies of its own first.
+    void SetInverseBind(const mat4& m) { OwnBind().inverse_bind = m; }
+    void SetBindLocal(const mat4& m) { OwnBind().bind_local = m; }
+    // Points the bone at shared bind matrices (the skeleton's loader; they must outlive the bone's
+    // use of them); a copy of its own is dropped.
+    void ShareBind(const BIND_MATRICES* shared);
     // Bone space to model space: bind pose after loading, current pose after UpdateMatrices.
     mat4& World() { return world; }
     const mat4& World() const { return world; }
@@ -57,14 +67,20 @@ public:
     void RebuildPose();
 
 private:
+    const BIND_MATRICES& Bind() const { return bind ? *bind : kIdentityBind; }
+    BIND_MATRICES& OwnBind();
+
+    static const BIND_MATRICES kIdentityBind;
+
     CSharedName name{std::string("def")}; // bones of every copy of a model share their names
     CBone* parent = nullptr;              // not owned: an earlier bone of the same skeleton, null for a root
-    mat4 inverse_bind;
-    mat4 bind_local;
+    // Shared (not owned) block entry, or this bone's own copy when owns_bind; null: identity.
+    const BIND_MATRICES* bind = nullptr;
     mat4 world;
     mat4 pose;
     vec4 rotation; // (0, 0, 0, 0) until loaded
     vec position;
+    bool owns_bind = false;
 };
 
 class CSkeleton
@@ -111,5 +127,7 @@ private:
     std::vector<CBone*> bones; // not owned (storage owns them): in file order, parents first
     // owned: the bones of each Load in one array, so the per-frame passes walk contiguous memory
     std::vector<std::unique_ptr<CBone[]>> storage;
+    // shared: the bind matrices of each Load's bones, held with every skeleton loaded alike
+    std::vector<std::shared_ptr<const CBindBlock>> bind_blocks;
     unsigned revision = 0;
 };

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,10 @@ TEST(Bone, ConstructionDefaults)
 TEST(Bone, RebuildPoseIsBindLocalTimesTranslationTimesRotation)
 {
     CBone b;
-    b.BindLocal().SetRotation(QuatY(30.0f));
-    b.BindLocal().SetTranslation(1, 2, 3);
+    mat4 bind;
+    bind.SetRotation(QuatY(30.0f));
+    bind.SetTranslation(1, 2, 3);
+    b.SetBindLocal(bind);
     b.Rotation() = vec4(0, 0, 0, 1);
     b.RebuildPose();
     ExpectMatNear(b.Pose(), b.BindLocal(), 0.0f); // identity delta reproduces the bind pose
@@ -196,6 +199,43 @@ TEST(Skeleton, ChildWorldIsParentWorldTimesBindAndDrawsLineToParent)
     ASSERT_EQ(draw.calls.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(draw.calls[i], expected[i]) << i;
+}
+
+// Skeletons loaded from the same records point at one copy of the bind matrices, which lives as
+// long as one of them does; other records get their own; a bone given a bind matrix of its own
+// changes only itself.
+TEST(Skeleton, BindMatricesAreSharedBetweenSkeletonsLoadedAlike)
+{
+    TempDir dir;
+    const std::vector<BONE_RECORD> bones = {{"hips", -1, vec(0, 10, 0), QuatY(90.0f)},
+                                            {"spine", 0, vec(0, 0, 1), vec4(0, 0, 0, 1)}};
+    std::vector<BONE_RECORD> other = bones;
+    other[1].position = vec(0, 0, 2);
+    const size_t before = CBindPoseTable::Instance().GetLiveCount();
+    auto a = std::make_unique<CSkeleton>();
+    CSkeleton b, c;
+    ASSERT_TRUE(LoadRecords(*a, bones));
+    ASSERT_TRUE(LoadRecords(b, bones));
+    ASSERT_TRUE(LoadRecords(c, other));
+    EXPECT_EQ(CBindPoseTable::Instance().GetLiveCount(), before + 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(&a->GetBone(i)->InverseBind(), &b.GetBone(i)->InverseBind()) << i;
+        EXPECT_NE(&a->GetBone(i)->BindLocal(), &c.GetBone(i)->BindLocal()) << i;
+    }
+    EXPECT_VEC_NEAR(c.GetBone(1)->BindLocal().GetTranslation(), vec(0, 0, 2), 0.0f);
+
+    const mat4 shared = b.GetBone(1)->BindLocal();
+    a->GetBone(1)->SetBindLocal(Translation(7, 8, 9));
+    EXPECT_VEC_NEAR(a->GetBone(1)->BindLocal().GetTranslation(), vec(7, 8, 9), 0.0f);
+    ExpectMatNear(a->GetBone(1)->InverseBind(), b.GetBone(1)->InverseBind(), 0.0f);
+    ExpectMatNear(b.GetBone(1)->BindLocal(), shared, 0.0f);
+
+    a.reset(); // b still holds the block
+    ExpectMatNear(b.GetBone(1)->BindLocal(), shared, 0.0f);
+    EXPECT_EQ(CBindPoseTable::Instance().GetLiveCount(), before + 2);
+    b.Release();
+    EXPECT_EQ(CBindPoseTable::Instance().GetLiveCount(), before + 1);
 }
 
 TEST(Skeleton, UpdateMatricesChainsAnimatedPoses)

@@ -6,6 +6,7 @@
 #include "anim/curve_graph_slerp.h"
 #include "anim/pose_math.h"
 #include "anim/skeleton.h"
+#include "core/log.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -20,44 +21,42 @@ CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
 {
     const unsigned count = skeleton ? skeleton->GetBoneCount() : 0;
     skeleton_revision = skeleton ? skeleton->GetRevision() : 0;
-    mixers.reserve(count);
+    slots.resize(count);
     for (unsigned i = 0; i < count; ++i)
-        mixers.emplace_back(skeleton->GetBone(static_cast<int>(i)), CBoneRotationMixer("_AnimBoneMixer"));
-    RebuildInputs();
+        slots[i].bone = skeleton->GetBone(static_cast<int>(i));
 }
 
 void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGraph<vec4>* controller,
                              int bone_index)
 {
-    if (bone_index < 0 || static_cast<size_t>(bone_index) >= mixers.size())
+    if (bone_index < 0 || static_cast<size_t>(bone_index) >= slots.size() || !controller)
         return;
-    mixers[static_cast<size_t>(bone_index)].second.RegisterController(controller, weight, priority);
-    RebuildInputs();
-}
-
-void CBoneMixerSet::RebuildInputs()
-{
-    inputs.clear();
-    first_input.assign(1, 0);
-    batched = true;
-    for (const auto& pair : mixers)
+    BONE_SLOT& slot = slots[static_cast<size_t>(bone_index)];
+    const auto first = inputs.begin() + slot.first, last = first + slot.count;
+    if (slot.count > 0 && controller->GetTarget() != first->track->GetTarget())
     {
-        for (const auto& node : pair.second.GetNodes())
-        {
-            MIX_INPUT in;
-            in.track = node.controller;
-            in.weight = node.weight;
-            // The direct update is the track's own Update only for the class itself; a subclass
-            // keeps its virtual Update.
-            if (node.controller && typeid(*node.controller) == typeid(CControllerGraph<vec4>))
-                in.plain_slerp =
-                    dynamic_cast<const CCurveGraphSlerp*>(node.controller->GetGraph()) != nullptr;
-            if (!in.plain_slerp || in.track->GetTarget() != &pair.first->Rotation())
-                batched = false;
-            inputs.push_back(in);
-        }
-        first_input.push_back(static_cast<uint32_t>(inputs.size()));
+        CLog::Instance().Error("CControllerPriorityMixer::RegisterController - parameters don't match");
+        return;
     }
+    controller->SetPassive(true);
+
+    MIX_INPUT in;
+    in.track = controller;
+    in.weight = weight;
+    in.priority = priority;
+    // The direct update is the track's own Update only for the class itself; a subclass keeps its
+    // virtual Update.
+    if (typeid(*controller) == typeid(CControllerGraph<vec4>))
+        in.plain_slerp = dynamic_cast<const CCurveGraphSlerp*>(controller->GetGraph()) != nullptr;
+    if (!in.plain_slerp || controller->GetTarget() != &slot.bone->Rotation())
+        batched = false;
+    // Descending priority; equal priorities in registration order.
+    const auto at =
+        std::find_if(first, last, [priority](const MIX_INPUT& k) { return k.priority < priority; });
+    inputs.insert(at, in);
+    ++slot.count;
+    for (size_t i = static_cast<size_t>(bone_index) + 1; i < slots.size(); ++i)
+        ++slots[i].first;
 }
 
 // A character's tracks and bones lie in blocks of their own on the heap, reached through pointers;
@@ -65,7 +64,8 @@ void CBoneMixerSet::RebuildInputs()
 // bones ahead lets those misses overlap with the work on the current bone. Reads only.
 void CBoneMixerSet::PrefetchTracks(size_t i) const
 {
-    for (uint32_t k = first_input[i]; k < first_input[i + 1]; ++k)
+    const BONE_SLOT& slot = slots[i];
+    for (uint32_t k = slot.first; k < slot.first + slot.count; ++k)
     {
         __builtin_prefetch(inputs[k].track); // the clock fields, in the track's first cache line
         __builtin_prefetch(inputs[k].weight);
@@ -101,13 +101,15 @@ void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
     // The budget walk of MixInputs. Every input of the bone writes the bone's rotation, so an input
     // that writes nothing (WAITING, FINISHED, STOP at its end) shares the value written last; the
     // rotation itself is written once, with the blend.
+    const BONE_SLOT& slot = slots[i];
     SHARE last;
-    last.value = mixers[i].first->Rotation();
+    last.value = slot.bone->Rotation();
     last.request = -1;
     last.e = 0.0f;
     uint32_t count = 0;
     float remaining = 1.0f;
-    for (uint32_t k = first_input[i]; k < first_input[i + 1] && remaining >= 0.0f; ++k)
+    SHARE* const shares = batch.shares + (slot.first - slots[batch.first_bone].first);
+    for (uint32_t k = slot.first; k < slot.first + slot.count && remaining >= 0.0f; ++k)
     {
         MIX_INPUT& in = inputs[k];
         const float w = *in.weight;
@@ -117,7 +119,7 @@ void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
             continue;
         if (in.track->AdvanceClock(in.Slerp(), dt))
             Evaluate(in, batch, last);
-        SHARE& share = batch.shares[first_input[i] - first_input[batch.first_bone] + count++];
+        SHARE& share = shares[count++];
         share = last;
         share.e = e;
     }
@@ -126,8 +128,9 @@ void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
 
 void CBoneMixerSet::Mix(size_t i, float dt)
 {
-    const MIX_INPUT* first = inputs.data() + first_input[i];
-    const MIX_INPUT* last = inputs.data() + first_input[i + 1];
+    BONE_SLOT& slot = slots[i];
+    const MIX_INPUT* first = inputs.data() + slot.first;
+    const MIX_INPUT* last = first + slot.count;
     const auto advance = [dt](const MIX_INPUT& in)
     {
         if (in.plain_slerp)
@@ -136,23 +139,26 @@ void CBoneMixerSet::Mix(size_t i, float dt)
             in.track->Update(dt);
         return static_cast<const vec4*>(in.track->GetTarget());
     };
-    mixers[i].second.UpdateInputs(first, last, first->track->GetTarget(), advance);
+    const auto blend = [](vec4& result, const vec4& v, float e) { result.Slerp(result, v, e); };
+    if (MixInputs(first, last, slot.result, advance, blend))
+        if (vec4* out = first->track->GetTarget())
+            *out = slot.result;
 }
 
 void CBoneMixerSet::Update(float dt)
 {
-    for (size_t i = 0; i < mixers.size(); ++i)
+    for (size_t i = 0; i < slots.size(); ++i)
     {
-        if (!mixers[i].second.HasNodes())
+        if (slots[i].count == 0)
             continue;
         Mix(i, dt);
-        mixers[i].first->RebuildPose();
+        slots[i].bone->RebuildPose();
     }
 }
 
 bool CBoneMixerSet::CoversSkeleton(const CSkeleton& s) const
 {
-    return &s == skeleton && s.GetRevision() == skeleton_revision && s.GetBoneCount() == mixers.size();
+    return &s == skeleton && s.GetRevision() == skeleton_revision && s.GetBoneCount() == slots.size();
 }
 
 void CBoneMixerSet::EvaluateRequests(BATCH& batch)
@@ -176,7 +182,7 @@ void CBoneMixerSet::EvaluateRequests(BATCH& batch)
 void CBoneMixerSet::BlendShares(BATCH& batch)
 {
     const size_t first_bone = batch.first_bone, bones = batch.end_bone - first_bone;
-    SHARE* const shares = batch.shares - first_input[first_bone]; // indexed by input number
+    SHARE* const shares = batch.shares - slots[first_bone].first; // indexed by input number
     const auto resolve = [&batch](SHARE& share) -> vec4&
     {
         if (share.request >= 0)
@@ -190,8 +196,8 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
     for (size_t b = 0; b < bones; ++b)
         if (batch.share_count[b] > 0)
         {
-            SHARE& first = shares[first_input[first_bone + b]];
-            mixers[first_bone + b].second.result = resolve(first) * first.e;
+            SHARE& first = shares[slots[first_bone + b].first];
+            slots[first_bone + b].result = resolve(first) * first.e;
         }
     // Round j: result = Slerp(result, v_j, e_j) for every bone with a share j, the arc cosines and
     // then the sines of all those bones taken together, in vec4::Slerp's order of operations.
@@ -209,8 +215,8 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
         for (size_t k = 0; k < m; ++k)
         {
             const size_t i = batch.blending[k];
-            const vec4& p = mixers[i].second.result;
-            vec4& q = resolve(shares[first_input[i] + j]);
+            const vec4& p = slots[i].result;
+            vec4& q = resolve(shares[slots[i].first + j]);
             const vec4 sum(p.x + q.x, p.y + q.y, p.z + q.z, p.w + q.w);
             const vec4 diff(p.x - q.x, p.y - q.y, p.z - q.z, p.w - q.w);
             if (Dot4(sum, sum) < Dot4(diff, diff))
@@ -220,7 +226,7 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
         AcosBatch(cosines, omegas, m);
         for (size_t k = 0; k < m; ++k)
         {
-            const float e = shares[first_input[batch.blending[k]] + j].e;
+            const float e = shares[slots[batch.blending[k]].first + j].e;
             sines[3 * k] = omegas[k];
             sines[3 * k + 1] = (1.0f - e) * omegas[k];
             sines[3 * k + 2] = e * omegas[k];
@@ -229,8 +235,8 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
         for (size_t k = 0; k < m; ++k)
         {
             const size_t i = batch.blending[k];
-            const SHARE& share = shares[first_input[i] + j];
-            vec4& p = mixers[i].second.result;
+            const SHARE& share = shares[slots[i].first + j];
+            vec4& p = slots[i].result;
             const vec4& q = share.value;
             float kp, kq;
             if (1.0f - cosines[k] > 1e-8f)
@@ -248,7 +254,7 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
     }
     for (size_t b = 0; b < bones; ++b)
         if (batch.share_count[b] > 0)
-            mixers[first_bone + b].first->Rotation() = mixers[first_bone + b].second.result;
+            slots[first_bone + b].bone->Rotation() = slots[first_bone + b].result;
 }
 
 namespace
@@ -286,10 +292,10 @@ template <typename Products>
     for (size_t i = first; i < end; ++i)
     {
         if (i + 2 < end)
-            PrefetchBone(*mixers[i + 2].first);
-        CBone& bone = *mixers[i].first;
+            PrefetchBone(*slots[i + 2].bone);
+        CBone& bone = *slots[i].bone;
         mat4& pose = bone.Pose();
-        if (mixers[i].second.HasNodes())
+        if (slots[i].count > 0)
         {
             if (!mixed)
                 Mix(i, dt);
@@ -322,7 +328,7 @@ __attribute__((target("avx2"))) void CBoneMixerSet::PoseAndMatricesWide(size_t f
 
 void CBoneMixerSet::UpdateWithMatrices(float dt)
 {
-    const size_t n = mixers.size();
+    const size_t n = slots.size();
     if (!batched)
     {
         PoseAndMatrices(0, n, false, dt);
@@ -334,7 +340,7 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
         // The longest run of bones from i whose inputs fit the batch; a bone with more inputs than
         // that is mixed on its own.
         size_t end = i;
-        while (end < n && end - i < kBatch && first_input[end + 1] - first_input[i] <= kBatch)
+        while (end < n && end - i < kBatch && slots[end].first + slots[end].count - slots[i].first <= kBatch)
             ++end;
         if (end == i)
         {
@@ -360,7 +366,17 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
 
 const CBoneRotationMixer* CBoneMixerSet::GetMixer(int index) const
 {
-    if (index < 0 || static_cast<size_t>(index) >= mixers.size())
+    if (index < 0 || static_cast<size_t>(index) >= slots.size())
         return nullptr;
-    return &mixers[static_cast<size_t>(index)].second;
+    const size_t i = static_cast<size_t>(index);
+    views.resize(slots.size());
+    if (!views[i])
+        views[i] = std::make_unique<CBoneRotationMixer>("_AnimBoneMixer");
+    CBoneRotationMixer& mixer = *views[i];
+    mixer.nodes.clear();
+    for (uint32_t k = slots[i].first; k < slots[i].first + slots[i].count; ++k)
+        mixer.nodes.push_back(
+            CBoneRotationMixer::MIX_NODE{inputs[k].track, inputs[k].weight, inputs[k].priority});
+    mixer.result = slots[i].result;
+    return &mixer;
 }

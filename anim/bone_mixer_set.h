@@ -1,7 +1,7 @@
 // CBoneMixerSet: one slerp priority mixer per bone of a skeleton, shared by all animation channels
 // of a CAnimatedSkeleton, which owns it. The mixers are not registered with the controller manager.
-// Besides the mixers it keeps a flat copy of their inputs, bone by bone, that the per-frame pass
-// walks without going through the mixers' node lists.
+// A mixer's state lies in the set's flat arrays (one slot per bone, the inputs bone after bone), so
+// the per-frame pass walks contiguous memory and a character holds no mixer objects of its own.
 #pragma once
 
 #include "anim/controller_graph.h"
@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -28,7 +29,9 @@ public:
     CBoneMixerSet(const CBoneMixerSet&) = delete; // the clips' tracks are registered with these mixers
     CBoneMixerSet& operator=(const CBoneMixerSet&) = delete;
 
-    // Adds the track to the mixer of bone bone_index; an index outside the set is ignored.
+    // Adds the track to the mixer of bone bone_index, after the inputs of the same or a higher
+    // priority, and makes it passive; an index outside the set or a null track is ignored. A track
+    // whose target differs from the target of the mixer's inputs is refused with an error line.
     void Register(float* weight, signed char priority, CControllerGraph<vec4>* controller, int bone_index);
 
     // Every mixer blends its inputs into its bone's rotation; every bone whose mixer has inputs gets
@@ -44,8 +47,11 @@ public:
     // (clocks, cursors); the keys are only read.
     void UpdateWithMatrices(float dt);
 
-    size_t GetMixerCount() const { return mixers.size(); }
-    // Null when index is outside the set.
+    size_t GetMixerCount() const { return slots.size(); }
+    // Mixer index as it stands now (its inputs in order and its last result), null when index is
+    // outside the set. The per-frame passes keep each mixer's state in the set's flat arrays; the
+    // mixer object is made on the first request and refreshed by every call (not at the same time
+    // as another call on the set).
     const CBoneRotationMixer* GetMixer(int index) const;
 
 private:
@@ -53,8 +59,9 @@ private:
     struct MIX_INPUT
     {
         CControllerGraph<vec4>* track = nullptr; // not owned: a clip's rotation track
-        const float* weight = nullptr;           // not owned: the clip's weight, owned by its channel
-        int cursor = -1; // the batched pass's search hint for this track (the track keeps its own)
+        float* weight = nullptr;                 // not owned: the clip's weight, owned by its channel
+        int cursor = -1;          // the batched pass's search hint for this track (the track keeps its own)
+        signed char priority = 0; // larger values come first in the bone's inputs
         // The track is a plain CControllerGraph<vec4> over a CCurveGraphSlerp (a track's graph is
         // fixed at its construction), so Slerp() may stand for its graph.
         bool plain_slerp = false;
@@ -63,6 +70,14 @@ private:
         {
             return *static_cast<const CCurveGraphSlerp*>(track->GetGraph());
         }
+    };
+    // What a mixer holds besides its inputs: its bone, the blend of its last update that had a
+    // contributing input ((0, 0, 0, 0) before) and where its inputs lie in `inputs`.
+    struct BONE_SLOT
+    {
+        CBone* bone = nullptr; // not owned
+        vec4 result;
+        uint32_t first = 0, count = 0;
     };
 
     // The batched pass works on runs of bones with at most kBatch inputs and kBatch bones, its
@@ -96,7 +111,7 @@ private:
     struct BATCH
     {
         size_t first_bone = 0, end_bone = 0;
-        SHARE shares[kBatch];         // bone i's at first_input[i] - first_input[first_bone], ...
+        SHARE shares[kBatch];         // bone i's at slots[i].first - slots[first_bone].first, ...
         uint32_t share_count[kBatch]; // ... share_count[i - first_bone] of them
         KEY_REQUEST requests[kBatch];
         size_t request_count = 0;
@@ -104,7 +119,6 @@ private:
         uint32_t blending[kBatch]; // bones with a slerp in the current round
     };
 
-    void RebuildInputs();
     void PrefetchTracks(size_t i) const;
     static void PrefetchBone(const CBone& bone);
     // Blends mixer i's inputs into its target (Update of that mixer).
@@ -124,12 +138,13 @@ private:
     void PoseAndMatricesWide(size_t first, size_t end, bool mixed, float dt); // the AVX2 products
     template <typename Products> void PoseAndMatricesWith(size_t first, size_t end, bool mixed, float dt);
 
-    std::vector<std::pair<CBone*, CBoneRotationMixer>> mixers; // bones not owned; pair i is bone i
-    std::vector<MIX_INPUT> inputs;       // every mixer's nodes in node order, bone after bone
-    std::vector<uint32_t> first_input;   // bone i's inputs: [first_input[i], first_input[i + 1])
+    std::vector<BONE_SLOT> slots;        // slot i is bone i's mixer
+    std::vector<MIX_INPUT> inputs;       // every mixer's inputs in node order, bone after bone
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
     // The batched pass holds when every input is a plain track over a CCurveGraphSlerp writing its
     // own bone's rotation; otherwise UpdateWithMatrices runs the mixers one after the other.
     bool batched = true;
+    // owned: GetMixer's mixer objects, made on request (most sets never make one)
+    mutable std::vector<std::unique_ptr<CBoneRotationMixer>> views;
 };

@@ -246,3 +246,53 @@ TEST(BoneMixerSet, EmptyOrMissingSkeleton)
     none.Register(&w, 0, nullptr, 0);
     none.Update(0.1f);
 }
+
+// The set keeps every bone's inputs in one list: registering on an earlier bone after a later one
+// must keep each bone's inputs in priority order (equal priorities in registration order), refuse a
+// foreign target with the mixer's error line, and leave the other bones' inputs where they were.
+TEST(BoneMixerSet, InputsKeepPriorityOrderPerBoneWhateverTheRegistrationOrder)
+{
+    TempDir dir;
+    CSkeleton skeleton;
+    ASSERT_TRUE(LoadSkeleton(skeleton, Chain(3)));
+    CBoneMixerSet set(&skeleton);
+    vec4& r0 = skeleton.GetBone(0)->Rotation();
+    vec4& r2 = skeleton.GetBone(2)->Rotation();
+    const vec4 q = AxisAngle(vec(0, 1, 0), 40);
+    auto a = ConstantTrack(&r2, q), b = ConstantTrack(&r2, q), c = ConstantTrack(&r2, q);
+    auto d = ConstantTrack(&r0, q), e = ConstantTrack(&r0, q), f = ConstantTrack(&r0, q);
+    auto foreign = ConstantTrack(&r2, q);
+    float w = 1.0f;
+    set.Register(&w, 2, a.get(), 2);
+    set.Register(&w, 2, d.get(), 0);
+    set.Register(&w, 5, b.get(), 2);
+    set.Register(&w, -3, e.get(), 0);
+    set.Register(&w, 2, c.get(), 2);
+    set.Register(&w, 2, f.get(), 0);
+    set.Register(&w, 7, foreign.get(), 0); // writes bone 2's rotation: refused
+    EXPECT_EQ(CountOccurrences(ReadLog(dir), "CControllerPriorityMixer::RegisterController - parameters "
+                                             "don't match"),
+              1);
+    EXPECT_FALSE(foreign->IsPassive());
+    EXPECT_TRUE(a->IsPassive());
+
+    const std::vector<std::vector<const Track*>> expected = {
+        {d.get(), f.get(), e.get()}, {}, {b.get(), a.get(), c.get()}};
+    for (int bone = 0; bone < 3; ++bone)
+    {
+        const auto& nodes = set.GetMixer(bone)->GetNodes();
+        ASSERT_EQ(nodes.size(), expected[bone].size()) << bone;
+        for (size_t k = 0; k < nodes.size(); ++k)
+            EXPECT_EQ(nodes[k].controller, expected[bone][k]) << bone << " " << k;
+    }
+    EXPECT_EQ(set.GetMixer(2)->GetNodes()[0].priority, 5);
+
+    // The mixer's result follows the frames: the highest-priority input takes the whole budget.
+    set.UpdateWithMatrices(0.1f);
+    EXPECT_QUAT_NEAR(set.GetMixer(2)->GetResult(), q, kFloatTolerance);
+    EXPECT_QUAT_NEAR(r2, q, kFloatTolerance);
+    EXPECT_QUAT_NEAR(set.GetMixer(1)->GetResult(), vec4(0, 0, 0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(b->GetLocalTime(), 0.1f);
+    EXPECT_FLOAT_EQ(a->GetLocalTime(), 0.1f); // the budget is 0, not below: advanced with share 0
+    EXPECT_FLOAT_EQ(c->GetLocalTime(), 0.0f); // the budget is below 0
+}

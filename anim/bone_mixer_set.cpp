@@ -32,7 +32,7 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
     if (bone_index < 0 || static_cast<size_t>(bone_index) >= slots.size() || !controller)
         return;
     BONE_SLOT& slot = slots[static_cast<size_t>(bone_index)];
-    const auto first = inputs.begin() + slot.first, last = first + slot.count;
+    const auto first = inputs.begin() + slot.first;
     if (slot.count > 0 && controller->GetTarget() != first->track->GetTarget())
     {
         CLog::Instance().Error("CControllerPriorityMixer::RegisterController - parameters don't match");
@@ -40,20 +40,18 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
     }
     controller->SetPassive(true);
 
-    MIX_INPUT in;
-    in.track = controller;
-    in.weight = weight;
-    in.priority = priority;
-    // The direct update is the track's own Update only for the class itself; a subclass keeps its
-    // virtual Update.
-    if (typeid(*controller) == typeid(CControllerGraph<vec4>))
-        in.plain_slerp = dynamic_cast<const CCurveGraphSlerp*>(controller->GetGraph()) != nullptr;
-    if (!in.plain_slerp || controller->GetTarget() != &slot.bone->Rotation())
+    // The batched pass evaluates the tracks itself: only the class itself over a slerp graph (a
+    // subclass keeps its virtual Update) writing its own bone's rotation.
+    const bool plain_slerp = typeid(*controller) == typeid(CControllerGraph<vec4>) &&
+                             dynamic_cast<const CCurveGraphSlerp*>(controller->GetGraph()) != nullptr;
+    if (!plain_slerp || controller->GetTarget() != &slot.bone->Rotation())
         batched = false;
     // Descending priority; equal priorities in registration order.
     const auto at =
-        std::find_if(first, last, [priority](const MIX_INPUT& k) { return k.priority < priority; });
-    inputs.insert(at, in);
+        std::find_if(priorities.begin() + slot.first, priorities.begin() + slot.first + slot.count,
+                     [priority](signed char p) { return p < priority; });
+    inputs.insert(first + (at - priorities.begin() - slot.first), MIX_INPUT{controller, weight});
+    priorities.insert(at, priority);
     ++slot.count;
     for (size_t i = static_cast<size_t>(bone_index) + 1; i < slots.size(); ++i)
         ++slots[i].first;
@@ -86,11 +84,11 @@ inline void CBoneMixerSet::Evaluate(MIX_INPUT& in, BATCH& batch, SHARE& last)
     last.request = -1;
     if (!g.HasSegmentConstants())
     {
-        last.value = g.EvaluateFrom(t, in.cursor);
+        last.value = g.EvaluateFrom(t, in.track->SearchHint());
         return;
     }
     KEY_REQUEST& r = batch.requests[batch.request_count];
-    if (g.Locate(t, in.cursor, last.value, r.p, r.u))
+    if (g.Locate(t, in.track->SearchHint(), last.value, r.p, r.u))
         return;
     r.graph = &g;
     last.request = static_cast<int>(batch.request_count++);
@@ -131,9 +129,10 @@ void CBoneMixerSet::Mix(size_t i, float dt)
     BONE_SLOT& slot = slots[i];
     const MIX_INPUT* first = inputs.data() + slot.first;
     const MIX_INPUT* last = first + slot.count;
-    const auto advance = [dt](const MIX_INPUT& in)
+    const bool plain = batched; // every track a plain slerp track
+    const auto advance = [dt, plain](const MIX_INPUT& in)
     {
-        if (in.plain_slerp)
+        if (plain)
             in.track->UpdateWith(in.Slerp(), dt);
         else
             in.track->Update(dt);
@@ -375,8 +374,7 @@ const CBoneRotationMixer* CBoneMixerSet::GetMixer(int index) const
     CBoneRotationMixer& mixer = *views[i];
     mixer.nodes.clear();
     for (uint32_t k = slots[i].first; k < slots[i].first + slots[i].count; ++k)
-        mixer.nodes.push_back(
-            CBoneRotationMixer::MIX_NODE{inputs[k].track, inputs[k].weight, inputs[k].priority});
+        mixer.nodes.push_back(CBoneRotationMixer::MIX_NODE{inputs[k].track, inputs[k].weight, priorities[k]});
     mixer.result = slots[i].result;
     return &mixer;
 }

@@ -60,12 +60,10 @@ private:
     {
         CControllerGraph<vec4>* track = nullptr; // not owned: a clip's rotation track
         float* weight = nullptr;                 // not owned: the clip's weight, owned by its channel
-        int cursor = -1;          // the batched pass's search hint for this track (the track keeps its own)
-        signed char priority = 0; // larger values come first in the bone's inputs
-        // The track is a plain CControllerGraph<vec4> over a CCurveGraphSlerp (a track's graph is
-        // fixed at its construction), so Slerp() may stand for its graph.
-        bool plain_slerp = false;
 
+        // While the set is batched every track is a plain CControllerGraph<vec4> over a
+        // CCurveGraphSlerp (a track's graph is fixed at its construction), so Slerp() may stand for
+        // its graph.
         const CCurveGraphSlerp& Slerp() const
         {
             return *static_cast<const CCurveGraphSlerp*>(track->GetGraph());
@@ -140,6 +138,7 @@ private:
 
     std::vector<BONE_SLOT> slots;        // slot i is bone i's mixer
     std::vector<MIX_INPUT> inputs;       // every mixer's inputs in node order, bone after bone
+    std::vector<signed char> priorities; // input k's priority (registration and GetMixer only)
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
     // The batched pass holds when every input is a plain track over a CCurveGraphSlerp writing its

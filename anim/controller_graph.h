@@ -98,6 +98,10 @@ public:
     // The animated value (the mixers read their inputs' latest values through it).
     T* GetTarget() const { return target; }
     CCurveGraph<T>* GetGraph() const { return graph; } // still owned by the controller (or shared)
+    // The graph segment this track's evaluation found last: the search hint of Update, also used by
+    // an owner that evaluates the graph itself (the bone mixers' batched pass). Speed only: any
+    // value gives the same results.
+    int& SearchHint() { return cursor; }
 
 private:
     static constexpr bool kAnnounces = std::is_same<T, vec4>::value;

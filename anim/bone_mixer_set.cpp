@@ -15,6 +15,15 @@ namespace
 {
 // The pose products with AVX2 where the processor has it.
 const bool kWideProducts = ProcessorHasAvx2();
+// How many bones ahead the batched pass asks for a bone's and its tracks' memory.
+constexpr size_t kAhead = 4;
+
+void PrefetchRange(const void* data, size_t bytes)
+{
+    const char* p = static_cast<const char*>(data);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(p + offset);
+}
 } // namespace
 
 CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
@@ -98,12 +107,13 @@ void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
 {
     // The budget walk of MixInputs. Every input of the bone writes the bone's rotation, so an input
     // that writes nothing (WAITING, FINISHED, STOP at its end) shares the value written last; the
-    // rotation itself is written once, with the blend.
+    // rotation itself is written once, with the blend. The bone is read only when an input writes
+    // nothing before any other did: in a crowd its memory is still on its way here.
     const BONE_SLOT& slot = slots[i];
     SHARE last;
-    last.value = slot.bone->Rotation();
     last.request = -1;
     last.e = 0.0f;
+    bool written = false;
     uint32_t count = 0;
     float remaining = 1.0f;
     SHARE* const shares = batch.shares + (slot.first - slots[batch.first_bone].first);
@@ -116,7 +126,16 @@ void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
         if (!(w > 0.0f))
             continue;
         if (in.track->AdvanceClock(in.Slerp(), dt))
+        {
             Evaluate(in, batch, last);
+            written = true;
+        }
+        else if (!written)
+        {
+            last.value = slot.bone->Rotation();
+            last.request = -1;
+            written = true;
+        }
         SHARE& share = shares[count++];
         share = last;
         share.e = e;
@@ -290,7 +309,7 @@ template <typename Products>
 {
     for (size_t i = first; i < end; ++i)
     {
-        if (i + 2 < end)
+        if (!mixed && i + 2 < end)
             PrefetchBone(*slots[i + 2].bone);
         CBone& bone = *slots[i].bone;
         mat4& pose = bone.Pose();
@@ -333,6 +352,9 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
         PoseAndMatrices(0, n, false, dt);
         return;
     }
+    // The plan itself first: the pass reads it to find the memory it asks for below.
+    PrefetchRange(slots.data(), slots.size() * sizeof(BONE_SLOT));
+    PrefetchRange(inputs.data(), inputs.size() * sizeof(MIX_INPUT));
     BATCH batch;
     for (size_t i = 0; i < n;)
     {
@@ -350,10 +372,15 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
         batch.first_bone = i;
         batch.end_bone = end;
         batch.request_count = 0;
+        for (size_t k = i; k < i + kAhead && k < end; ++k)
+            PrefetchBone(*slots[k].bone);
         for (size_t k = i; k < end; ++k)
         {
-            if (k + 2 < end)
-                PrefetchTracks(k + 2);
+            if (k + kAhead < end)
+            {
+                PrefetchTracks(k + kAhead);
+                PrefetchBone(*slots[k + kAhead].bone); // for the pose pass after the blend
+            }
             CollectShares(batch, k, dt);
         }
         EvaluateRequests(batch);

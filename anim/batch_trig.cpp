@@ -28,24 +28,13 @@ struct SIN_COEFFS
 constexpr SIN_COEFFS kSin;
 constexpr double kSinMax = 2.0; // the series' range; the slerp angles stay within [0, pi/2]
 
-// asin(y) = y + y^3 * Q(y^2) for |y| <= 0.5, Taylor coefficients up to y^49 (error below 1e-17).
-constexpr int kAsinTerms = 24;
-struct ASIN_COEFFS
-{
-    double c[kAsinTerms]; // c[k] multiplies y^(2k + 3)
-    constexpr ASIN_COEFFS() : c()
-    {
-        // t_n = (2n)! / (4^n (n!)^2), coefficient of y^(2n+1) is t_n / (2n + 1).
-        double t = 1.0;
-        for (int k = 0; k < kAsinTerms; ++k)
-        {
-            const double n = k + 1.0;
-            t = t * (2.0 * n - 1.0) / (2.0 * n);
-            c[k] = t / (2.0 * n + 1.0);
-        }
-    }
-};
-constexpr ASIN_COEFFS kAsin;
+// asin(y) = y + y * P(z) / Q(z), z = y^2, for |y| <= 0.5: the rational approximation of fdlibm's
+// asin (Sun's freely distributable math library), error below 2^-58.
+constexpr double kAsinP[6] = {1.66666666666666657415e-01, -3.25565818622400915405e-01,
+                              2.01212532134862925881e-01, -4.00555345006794114027e-02,
+                              7.91534994289814532176e-04, 3.47933107596021167570e-05};
+constexpr double kAsinQ[4] = {-2.40339491173441421878e+00, 2.02094576023350569471e+00,
+                              -6.88283971605453293030e-01, 7.70381505559019352791e-02};
 constexpr double kHalfPi = 1.57079632679489661923;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -72,10 +61,15 @@ inline __m128d SIN_LANES::operator()(__m128d x) const
 inline __m128d AsinLanes(__m128d y) // |y| <= 0.5
 {
     const __m128d z = _mm_mul_pd(y, y);
-    __m128d p = _mm_set1_pd(kAsin.c[kAsinTerms - 1]);
-    for (int k = kAsinTerms - 2; k >= 0; --k)
-        p = _mm_add_pd(_mm_mul_pd(p, z), _mm_set1_pd(kAsin.c[k]));
-    return _mm_add_pd(y, _mm_mul_pd(_mm_mul_pd(y, z), p));
+    __m128d p = _mm_set1_pd(kAsinP[5]);
+    for (int k = 4; k >= 0; --k)
+        p = _mm_add_pd(_mm_mul_pd(p, z), _mm_set1_pd(kAsinP[k]));
+    p = _mm_mul_pd(p, z);
+    __m128d q = _mm_set1_pd(kAsinQ[3]);
+    for (int k = 2; k >= 0; --k)
+        q = _mm_add_pd(_mm_mul_pd(q, z), _mm_set1_pd(kAsinQ[k]));
+    q = _mm_add_pd(_mm_mul_pd(q, z), _mm_set1_pd(1.0));
+    return _mm_add_pd(y, _mm_mul_pd(y, _mm_div_pd(p, q)));
 }
 
 // acos for |x| <= 1: pi/2 - asin(x) up to |x| = 0.5, 2 asin(sqrt((1 - |x|) / 2)) above (taken from
@@ -166,10 +160,15 @@ __attribute__((target("avx2"))) inline __m256d SinLanes4(__m256d x)
 __attribute__((target("avx2"))) inline __m256d AsinLanes4(__m256d y)
 {
     const __m256d z = _mm256_mul_pd(y, y);
-    __m256d p = _mm256_set1_pd(kAsin.c[kAsinTerms - 1]);
-    for (int k = kAsinTerms - 2; k >= 0; --k)
-        p = _mm256_add_pd(_mm256_mul_pd(p, z), _mm256_set1_pd(kAsin.c[k]));
-    return _mm256_add_pd(y, _mm256_mul_pd(_mm256_mul_pd(y, z), p));
+    __m256d p = _mm256_set1_pd(kAsinP[5]);
+    for (int k = 4; k >= 0; --k)
+        p = _mm256_add_pd(_mm256_mul_pd(p, z), _mm256_set1_pd(kAsinP[k]));
+    p = _mm256_mul_pd(p, z);
+    __m256d q = _mm256_set1_pd(kAsinQ[3]);
+    for (int k = 2; k >= 0; --k)
+        q = _mm256_add_pd(_mm256_mul_pd(q, z), _mm256_set1_pd(kAsinQ[k]));
+    q = _mm256_add_pd(_mm256_mul_pd(q, z), _mm256_set1_pd(1.0));
+    return _mm256_add_pd(y, _mm256_mul_pd(y, _mm256_div_pd(p, q)));
 }
 
 __attribute__((target("avx2"))) inline __m256d AcosLanes4(__m256d x)

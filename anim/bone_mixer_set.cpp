@@ -9,6 +9,7 @@
 #include "core/log.h"
 
 #include <algorithm>
+#include <immintrin.h>
 #include <typeinfo>
 
 namespace
@@ -17,6 +18,65 @@ namespace
 const bool kWideProducts = ProcessorHasAvx2();
 // How many bones ahead the batched pass asks for a bone's and its tracks' memory.
 constexpr size_t kAhead = 4;
+
+// Four quaternions, one per lane: the mixer blend of four bones at once, each lane with the
+// operations of vec4::Slerp in its order (no fused multiply-adds), so each lane's result is the
+// scalar one bit for bit.
+struct QUAT_LANES
+{
+    __m128 x, y, z, w;
+};
+
+inline QUAT_LANES LoadLanes(vec4* const q[4])
+{
+    __m128 r0 = _mm_loadu_ps(&q[0]->x), r1 = _mm_loadu_ps(&q[1]->x);
+    __m128 r2 = _mm_loadu_ps(&q[2]->x), r3 = _mm_loadu_ps(&q[3]->x);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    return {r0, r1, r2, r3};
+}
+
+inline void StoreLanes(QUAT_LANES v, vec4* const q[4])
+{
+    _MM_TRANSPOSE4_PS(v.x, v.y, v.z, v.w);
+    _mm_storeu_ps(&q[0]->x, v.x);
+    _mm_storeu_ps(&q[1]->x, v.y);
+    _mm_storeu_ps(&q[2]->x, v.z);
+    _mm_storeu_ps(&q[3]->x, v.w);
+}
+
+inline __m128 DotLanes(const QUAT_LANES& a, const QUAT_LANES& b) // Dot4's order
+{
+    return _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z)),
+        _mm_mul_ps(a.w, b.w));
+}
+
+inline __m128 Select(__m128 mask, __m128 yes, __m128 no)
+{
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+// q, or q * -1 where |p + q|^2 < |p - q|^2 (the shorter arc).
+inline QUAT_LANES ShorterArc(const QUAT_LANES& p, const QUAT_LANES& q)
+{
+    const QUAT_LANES sum{_mm_add_ps(p.x, q.x), _mm_add_ps(p.y, q.y), _mm_add_ps(p.z, q.z),
+                         _mm_add_ps(p.w, q.w)};
+    const QUAT_LANES diff{_mm_sub_ps(p.x, q.x), _mm_sub_ps(p.y, q.y), _mm_sub_ps(p.z, q.z),
+                          _mm_sub_ps(p.w, q.w)};
+    const __m128 flip = _mm_cmplt_ps(DotLanes(sum, sum), DotLanes(diff, diff));
+    const __m128 minus = _mm_set1_ps(-1.0f);
+    return {Select(flip, _mm_mul_ps(q.x, minus), q.x), Select(flip, _mm_mul_ps(q.y, minus), q.y),
+            Select(flip, _mm_mul_ps(q.z, minus), q.z), Select(flip, _mm_mul_ps(q.w, minus), q.w)};
+}
+
+// kp * p + kq * q per component.
+inline QUAT_LANES Weighted(__m128 kp, const QUAT_LANES& p, __m128 kq, const QUAT_LANES& q)
+{
+    return {_mm_add_ps(_mm_mul_ps(kp, p.x), _mm_mul_ps(kq, q.x)),
+            _mm_add_ps(_mm_mul_ps(kp, p.y), _mm_mul_ps(kq, q.y)),
+            _mm_add_ps(_mm_mul_ps(kp, p.z), _mm_mul_ps(kq, q.z)),
+            _mm_add_ps(_mm_mul_ps(kp, p.w), _mm_mul_ps(kq, q.w))};
+}
 
 void PrefetchRange(const void* data, size_t bytes)
 {
@@ -86,21 +146,21 @@ void CBoneMixerSet::PrefetchBone(const CBone& bone)
         __builtin_prefetch(p + offset);
 }
 
-inline void CBoneMixerSet::Evaluate(MIX_INPUT& in, BATCH& batch, SHARE& last)
+inline void CBoneMixerSet::Evaluate(CControllerGraph<vec4>& track, const CCurveGraphSlerp& g, BATCH& batch,
+                                    SHARE& share)
 {
-    const CCurveGraphSlerp& g = in.Slerp();
-    const float t = in.track->GetLocalTime();
-    last.request = -1;
+    const float t = track.GetLocalTime();
+    share.request = -1;
     if (!g.HasSegmentConstants())
     {
-        last.value = g.EvaluateFrom(t, in.track->SearchHint());
+        share.value = g.EvaluateFrom(t, track.SearchHint());
         return;
     }
     KEY_REQUEST& r = batch.requests[batch.request_count];
-    if (g.Locate(t, in.track->SearchHint(), last.value, r.p, r.u))
+    if (g.Locate(t, track.SearchHint(), share.value, r.p, r.u))
         return;
     r.graph = &g;
-    last.request = static_cast<int>(batch.request_count++);
+    share.request = static_cast<int>(batch.request_count++);
 }
 
 void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
@@ -110,37 +170,36 @@ void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
     // rotation itself is written once, with the blend. The bone is read only when an input writes
     // nothing before any other did: in a crowd its memory is still on its way here.
     const BONE_SLOT& slot = slots[i];
-    SHARE last;
-    last.request = -1;
-    last.e = 0.0f;
-    bool written = false;
-    uint32_t count = 0;
-    float remaining = 1.0f;
     SHARE* const shares = batch.shares + (slot.first - slots[batch.first_bone].first);
-    for (uint32_t k = slot.first; k < slot.first + slot.count && remaining >= 0.0f; ++k)
+    SHARE* out = shares;
+    const MIX_INPUT* in = inputs.data() + slot.first;
+    const MIX_INPUT* const end = in + slot.count;
+    float remaining = 1.0f;
+    for (; in != end && remaining >= 0.0f; ++in)
     {
-        MIX_INPUT& in = inputs[k];
-        const float w = *in.weight;
+        const float w = *in->weight;
         const float e = remaining - w >= 0.0f ? w : remaining;
         remaining -= w;
         if (!(w > 0.0f))
             continue;
-        if (in.track->AdvanceClock(in.Slerp(), dt))
+        CControllerGraph<vec4>& track = *in->track;
+        const CCurveGraphSlerp& g = in->Slerp();
+        if (track.AdvanceClock(g, dt))
+            Evaluate(track, g, batch, *out);
+        else if (out != shares)
         {
-            Evaluate(in, batch, last);
-            written = true;
+            out->value = out[-1].value;
+            out->request = out[-1].request;
         }
-        else if (!written)
+        else
         {
-            last.value = slot.bone->Rotation();
-            last.request = -1;
-            written = true;
+            out->value = slot.bone->Rotation();
+            out->request = -1;
         }
-        SHARE& share = shares[count++];
-        share = last;
-        share.e = e;
+        out->e = e;
+        ++out;
     }
-    batch.share_count[i - batch.first_bone] = count;
+    batch.share_count[i - batch.first_bone] = static_cast<uint32_t>(out - shares);
 }
 
 void CBoneMixerSet::Mix(size_t i, float dt)
@@ -197,25 +256,28 @@ void CBoneMixerSet::EvaluateRequests(BATCH& batch)
     }
 }
 
+void CBoneMixerSet::ResolveShares(BATCH& batch) const
+{
+    const uint32_t base = slots[batch.first_bone].first;
+    for (size_t i = batch.first_bone; i < batch.end_bone; ++i)
+    {
+        SHARE* share = batch.shares + (slots[i].first - base);
+        for (uint32_t k = 0; k < batch.share_count[i - batch.first_bone]; ++k)
+            if (share[k].request >= 0)
+                share[k].value = batch.requests[static_cast<size_t>(share[k].request)].value;
+    }
+}
+
 void CBoneMixerSet::BlendShares(BATCH& batch)
 {
     const size_t first_bone = batch.first_bone, bones = batch.end_bone - first_bone;
     SHARE* const shares = batch.shares - slots[first_bone].first; // indexed by input number
-    const auto resolve = [&batch](SHARE& share) -> vec4&
-    {
-        if (share.request >= 0)
-        {
-            share.value = batch.requests[static_cast<size_t>(share.request)].value;
-            share.request = -1;
-        }
-        return share.value;
-    };
     // Round 0: result = v * e from each bone's first share.
     for (size_t b = 0; b < bones; ++b)
         if (batch.share_count[b] > 0)
         {
             SHARE& first = shares[slots[first_bone + b].first];
-            slots[first_bone + b].result = resolve(first) * first.e;
+            slots[first_bone + b].result = first.value * first.e;
         }
     // Round j: result = Slerp(result, v_j, e_j) for every bone with a share j, the arc cosines and
     // then the sines of all those bones taken together, in vec4::Slerp's order of operations.
@@ -229,12 +291,31 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
             break;
         float* cosines = batch.angles;
         float* omegas = cosines + m;
-        float* sines = omegas + m; // three per bone: omega, (1 - e) omega, e omega
-        for (size_t k = 0; k < m; ++k)
+        // The sine arguments: omega, then (1 - e) omega, then e omega, m of each.
+        float* sin_omega = omegas + m;
+        float* sin_p = sin_omega + m;
+        float* sin_q = sin_p + m;
+        size_t k = 0;
+        for (; k + 4 <= m; k += 4) // four bones a lane each
+        {
+            vec4* p[4];
+            vec4* q[4];
+            for (size_t l = 0; l < 4; ++l)
+            {
+                const size_t i = batch.blending[k + l];
+                p[l] = &slots[i].result;
+                q[l] = &shares[slots[i].first + j].value;
+            }
+            const QUAT_LANES pl = LoadLanes(p), ql = LoadLanes(q);
+            const QUAT_LANES shorter = ShorterArc(pl, ql);
+            StoreLanes(shorter, q);
+            _mm_storeu_ps(cosines + k, DotLanes(pl, shorter));
+        }
+        for (; k < m; ++k)
         {
             const size_t i = batch.blending[k];
             const vec4& p = slots[i].result;
-            vec4& q = resolve(shares[slots[i].first + j]);
+            vec4& q = shares[slots[i].first + j].value;
             const vec4 sum(p.x + q.x, p.y + q.y, p.z + q.z, p.w + q.w);
             const vec4 diff(p.x - q.x, p.y - q.y, p.z - q.z, p.w - q.w);
             if (Dot4(sum, sum) < Dot4(diff, diff))
@@ -242,15 +323,38 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
             cosines[k] = Dot4(p, q);
         }
         AcosBatch(cosines, omegas, m);
-        for (size_t k = 0; k < m; ++k)
+        for (k = 0; k < m; ++k)
         {
             const float e = shares[slots[batch.blending[k]].first + j].e;
-            sines[3 * k] = omegas[k];
-            sines[3 * k + 1] = (1.0f - e) * omegas[k];
-            sines[3 * k + 2] = e * omegas[k];
+            sin_omega[k] = omegas[k];
+            sin_p[k] = (1.0f - e) * omegas[k];
+            sin_q[k] = e * omegas[k];
         }
-        SinBatch(sines, sines, 3 * m);
-        for (size_t k = 0; k < m; ++k)
+        SinBatch(sin_omega, sin_omega, 3 * m);
+        for (k = 0; k + 4 <= m; k += 4)
+        {
+            vec4* p[4];
+            vec4* q[4];
+            float e[4];
+            for (size_t l = 0; l < 4; ++l)
+            {
+                const size_t i = batch.blending[k + l];
+                const SHARE& share = shares[slots[i].first + j];
+                p[l] = &slots[i].result;
+                q[l] = const_cast<vec4*>(&share.value);
+                e[l] = share.e;
+            }
+            const __m128 ev = _mm_loadu_ps(e);
+            const __m128 s0 = _mm_loadu_ps(sin_omega + k);
+            // 1 - cos(omega) > 1e-8: the sines; otherwise the linear weights 1 - e and e.
+            const __m128 wide =
+                _mm_cmpgt_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_loadu_ps(cosines + k)), _mm_set1_ps(1e-8f));
+            const __m128 kp =
+                Select(wide, _mm_div_ps(_mm_loadu_ps(sin_p + k), s0), _mm_sub_ps(_mm_set1_ps(1.0f), ev));
+            const __m128 kq = Select(wide, _mm_div_ps(_mm_loadu_ps(sin_q + k), s0), ev);
+            StoreLanes(Weighted(kp, LoadLanes(p), kq, LoadLanes(q)), p);
+        }
+        for (; k < m; ++k)
         {
             const size_t i = batch.blending[k];
             const SHARE& share = shares[slots[i].first + j];
@@ -259,8 +363,8 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
             float kp, kq;
             if (1.0f - cosines[k] > 1e-8f)
             {
-                kp = sines[3 * k + 1] / sines[3 * k];
-                kq = sines[3 * k + 2] / sines[3 * k];
+                kp = sin_p[k] / sin_omega[k];
+                kq = sin_q[k] / sin_omega[k];
             }
             else
             {
@@ -384,6 +488,7 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
             CollectShares(batch, k, dt);
         }
         EvaluateRequests(batch);
+        ResolveShares(batch);
         BlendShares(batch);
         PoseAndMatrices(i, end, true, dt);
         i = end;

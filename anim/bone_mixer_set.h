@@ -124,10 +124,13 @@ private:
     // Advances bone i's contributing inputs as Mix does and records their shares; the slerps of
     // their keys are left as requests.
     void CollectShares(BATCH& b, size_t i, float dt);
-    // The value of input k's track at its time, or a request for it.
-    [[gnu::always_inline]] static void Evaluate(MIX_INPUT& in, BATCH& b, SHARE& last);
-    // Takes the sines of all requests at once and fills the shares' values.
+    // The value of the track at its time (over its graph g) in share, or a request for it.
+    [[gnu::always_inline]] static void Evaluate(CControllerGraph<vec4>& track, const CCurveGraphSlerp& g,
+                                                BATCH& b, SHARE& share);
+    // Takes the sines of all requests at once and fills in their values.
     static void EvaluateRequests(BATCH& b);
+    // Gives every share that waits for a request its value.
+    void ResolveShares(BATCH& b) const;
     // Folds every bone's shares into its mixer's result and target, the slerps of all bones of one
     // round taken together.
     void BlendShares(BATCH& b);

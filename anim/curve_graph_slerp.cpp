@@ -34,27 +34,6 @@ vec4 CCurveGraphSlerp::Interpolate(int p, float u) const
     return Combine(p, u, SinRounded(a), SinRounded(b));
 }
 
-vec4 CCurveGraphSlerp::Combine(int p, float u, float sin_a, float sin_b) const
-{
-    // The steps of vec4::Slerp after its key-only part, in its order of operations.
-    const vec4& a = nodes[static_cast<size_t>(p)].value;
-    const vec4& b = nodes[static_cast<size_t>(p) + 1].value;
-    const SEGMENT& s = segments[static_cast<size_t>(p)];
-    const vec4 q = std::signbit(s.omega) ? b * -1.0f : b;
-    float kp, kq;
-    if (s.sin_omega != 0.0f)
-    {
-        kp = sin_a / s.sin_omega;
-        kq = sin_b / s.sin_omega;
-    }
-    else
-    {
-        kp = 1.0f - u;
-        kq = u;
-    }
-    return vec4(kp * a.x + kq * q.x, kp * a.y + kq * q.y, kp * a.z + kq * q.z, kp * a.w + kq * q.w);
-}
-
 void CCurveGraphSlerp::KeysChanged()
 {
     segments.clear();

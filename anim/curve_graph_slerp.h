@@ -6,6 +6,8 @@
 #include "anim/curve_graph.h"
 #include "math/vec4.h"
 
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 class CCurveGraphSlerp final : public CCurveGraph<vec4>
@@ -24,6 +26,26 @@ public:
     // u|omega|; Combine the value from sin_a, sin_b. Only while HasSegmentConstants.
     bool Locate(float time, int& cursor, vec4& value, int& p, float& u) const
     {
+        // The segment found last, then the next one: the usual cases while a clip plays (the
+        // general search tries them first too, and computes u the same way).
+        const size_t count = nodes.size();
+        const size_t s = static_cast<size_t>(cursor);
+        if (cursor >= 0 && s + 1 < count && nodes[s].time < time)
+        {
+            const GRAPH_NODE* n = nodes.data() + s;
+            if (time <= n[1].time)
+            {
+                p = cursor;
+                u = (time - n[0].time) / (n[1].time - n[0].time);
+                return false;
+            }
+            if (s + 2 < count && n[1].time < time && time <= n[2].time)
+            {
+                p = ++cursor;
+                u = (time - n[1].time) / (n[2].time - n[1].time);
+                return false;
+            }
+        }
         if (nodes.empty())
         {
             value = vec4();
@@ -43,7 +65,26 @@ public:
         a = (1.0f - u) * w;
         b = u * w;
     }
-    vec4 Combine(int p, float u, float sin_a, float sin_b) const;
+    vec4 Combine(int p, float u, float sin_a, float sin_b) const
+    {
+        // The steps of vec4::Slerp after its key-only part, in its order of operations.
+        const vec4& a = nodes[static_cast<size_t>(p)].value;
+        const vec4& b = nodes[static_cast<size_t>(p) + 1].value;
+        const SEGMENT& s = segments[static_cast<size_t>(p)];
+        const vec4 q = std::signbit(s.omega) ? b * -1.0f : b;
+        float kp, kq;
+        if (s.sin_omega != 0.0f)
+        {
+            kp = sin_a / s.sin_omega;
+            kq = sin_b / s.sin_omega;
+        }
+        else
+        {
+            kp = 1.0f - u;
+            kq = u;
+        }
+        return vec4(kp * a.x + kq * q.x, kp * a.y + kq * q.y, kp * a.z + kq * q.z, kp * a.w + kq * q.w);
+    }
 
     // True while the per-segment constants match the keys (after AddKeys, until the next AddKey);
     // without them evaluation computes every Slerp in full, with the same result.

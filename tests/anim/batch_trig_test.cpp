@@ -31,7 +31,7 @@ float DoubleAcos(float x)
 TEST(BatchTrig, EqualsTheExactValueRoundedToSinglePrecision)
 {
     std::mt19937 rng(99u);
-    std::uniform_real_distribution<float> angle(0.0f, 2.0f), cosine(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> angle(0.0f, 2.0f), cosine(-1.0f, 1.0f), near_one(0.99f, 1.0f);
     const float inf = std::numeric_limits<float>::infinity();
     // Edge values (ends of the ranges, tiny, outside them: the scalar path) then random ones; odd
     // counts so the tail paths run too.
@@ -43,6 +43,8 @@ TEST(BatchTrig, EqualsTheExactValueRoundedToSinglePrecision)
         s.push_back(angle(rng));
         c.push_back(cosine(rng));
     }
+    for (int i = 0; i < 20000; ++i) // the blends of nearby rotations
+        c.push_back(near_one(rng));
     // Both widths (the four-lane one only where the processor has it).
     for (bool wide : {false, true})
     {

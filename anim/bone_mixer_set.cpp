@@ -381,26 +381,31 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
 
 namespace
 {
-// The pose build and 4x4 product of the pass, in SSE or in AVX2 (the same values).
+// A bone's pose, world and skinning matrices, in SSE or in AVX2 (the same values).
 struct SSE_PRODUCTS
 {
-    static void Pose(const mat4& bind_local, const vec4& rotation, const vec& position, mat4& pose)
+    static void PoseWorldSkin(const CBone& bone, bool animated, mat4& world, mat4& pose)
     {
-        BuildPose(bind_local, rotation, position, pose);
+        if (animated)
+            BuildPose(bone.BindLocal(), bone.Rotation(), bone.Position(), pose);
+        else
+            pose = bone.BindLocal();
+        if (const CBone* parent = bone.GetParent())
+            MulMat4(parent->World(), pose, world);
+        else
+            world = pose;
+        MulMat4(world, bone.InverseBind(), pose);
     }
-    static void Mul(const mat4& a, const mat4& b, mat4& r) { MulMat4(a, b, r); }
 };
 
 struct AVX2_PRODUCTS
 {
-    __attribute__((target("avx2"))) static void Pose(const mat4& bind_local, const vec4& rotation,
-                                                     const vec& position, mat4& pose)
+    __attribute__((target("avx2"))) static void PoseWorldSkin(const CBone& bone, bool animated, mat4& world,
+                                                              mat4& pose)
     {
-        BuildPoseWide(bind_local, rotation, position, pose);
-    }
-    __attribute__((target("avx2"))) static void Mul(const mat4& a, const mat4& b, mat4& r)
-    {
-        MulMat4Wide(a, b, r);
+        const CBone* parent = bone.GetParent();
+        PoseWorldSkinWide(bone.BindLocal(), animated, bone.Rotation(), bone.Position(),
+                          parent ? &parent->World() : nullptr, bone.InverseBind(), world, pose);
     }
 };
 } // namespace
@@ -416,21 +421,10 @@ template <typename Products>
         if (!mixed && i + 2 < end)
             PrefetchBone(*slots[i + 2].bone);
         CBone& bone = *slots[i].bone;
-        mat4& pose = bone.Pose();
-        if (slots[i].count > 0)
-        {
-            if (!mixed)
-                Mix(i, dt);
-            Products::Pose(bone.BindLocal(), bone.Rotation(), bone.Position(), pose);
-        }
-        else
-            pose = bone.BindLocal();
-        const CBone* parent = bone.GetParent();
-        if (parent)
-            Products::Mul(parent->World(), pose, bone.World());
-        else
-            bone.World() = pose;
-        Products::Mul(bone.World(), bone.InverseBind(), pose);
+        const bool animated = slots[i].count > 0;
+        if (animated && !mixed)
+            Mix(i, dt);
+        Products::PoseWorldSkin(bone, animated, bone.World(), bone.Pose());
     }
 }
 

@@ -120,3 +120,56 @@ __attribute__((target("avx2"))) inline void BuildPoseWide(const mat4& bind_local
     _mm256_storeu_ps(pose.m + 0, c01);
     _mm256_storeu_ps(pose.m + 8, c23);
 }
+
+// The per-bone chain of the frame pass with the intermediate matrices kept in registers: pose :=
+// bind_local * M (as BuildPoseWide; with animated false pose := bind_local), world := parent_world *
+// pose (pose itself for a root, parent_world null), then pose := world * inverse_bind. The same
+// products as the steps one by one, so the same results bit for bit.
+__attribute__((target("avx2"))) inline void
+PoseWorldSkinWide(const mat4& bind_local, bool animated, const vec4& rotation, const vec& position,
+                  const mat4* parent_world, const mat4& inverse_bind, mat4& world, mat4& pose)
+{
+    __m256 p01, p23;
+    if (animated)
+    {
+        const vec4 q = PoseRotation(rotation);
+        const float x = q.x, y = q.y, z = q.z, w = q.w;
+        const __m256 m01 =
+            _mm256_setr_ps(1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * z * w,
+                           2.0f * x * z - 2.0f * y * w, 0.0f, 2.0f * x * y - 2.0f * z * w,
+                           1.0f - 2.0f * x * x - 2.0f * z * z, 2.0f * y * z + 2.0f * x * w, 0.0f);
+        const __m256 m23 = _mm256_setr_ps(2.0f * x * z + 2.0f * y * w, 2.0f * y * z - 2.0f * x * w,
+                                          1.0f - 2.0f * x * x - 2.0f * y * y, 0.0f, position.x, position.y,
+                                          position.z, 1.0f);
+        const __m256 a0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 0));
+        const __m256 a1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 4));
+        const __m256 a2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 8));
+        const __m256 a3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 12));
+        p01 = MulColumns2(a0, a1, a2, a3, m01);
+        p23 = MulColumns2(a0, a1, a2, a3, m23);
+    }
+    else
+    {
+        p01 = _mm256_loadu_ps(bind_local.m + 0);
+        p23 = _mm256_loadu_ps(bind_local.m + 8);
+    }
+    __m256 w01 = p01, w23 = p23;
+    if (parent_world)
+    {
+        const __m256 b0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(parent_world->m + 0));
+        const __m256 b1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(parent_world->m + 4));
+        const __m256 b2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(parent_world->m + 8));
+        const __m256 b3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(parent_world->m + 12));
+        w01 = MulColumns2(b0, b1, b2, b3, p01);
+        w23 = MulColumns2(b0, b1, b2, b3, p23);
+    }
+    _mm256_storeu_ps(world.m + 0, w01);
+    _mm256_storeu_ps(world.m + 8, w23);
+    // world's columns, each held twice, straight from the registers
+    const __m256 c0 = _mm256_permute2f128_ps(w01, w01, 0x00);
+    const __m256 c1 = _mm256_permute2f128_ps(w01, w01, 0x11);
+    const __m256 c2 = _mm256_permute2f128_ps(w23, w23, 0x00);
+    const __m256 c3 = _mm256_permute2f128_ps(w23, w23, 0x11);
+    _mm256_storeu_ps(pose.m + 0, MulColumns2(c0, c1, c2, c3, _mm256_loadu_ps(inverse_bind.m + 0)));
+    _mm256_storeu_ps(pose.m + 8, MulColumns2(c0, c1, c2, c3, _mm256_loadu_ps(inverse_bind.m + 8)));
+}

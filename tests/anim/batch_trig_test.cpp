@@ -133,6 +133,30 @@ TEST(PoseMath, InlinedProductsEqualTheMatrixProductBitForBit)
             BuildPoseWide(b, q, vec(a.m[4], a.m[5], a.m[6]), widePose);
             for (int i = 0; i < 16; ++i)
                 ASSERT_TRUE(SameBits(narrowPose.m[i], widePose.m[i])) << round << " " << i << " pose";
+            // The whole chain in registers against the steps: pose, world under a parent (or as a
+            // root), skinning matrix; and the bind pose alone for a bone without inputs.
+            for (int variant = 0; variant < 4; ++variant)
+            {
+                const bool animated = variant & 1, root = variant & 2;
+                mat4 stepPose = b, stepWorld;
+                if (animated)
+                    BuildPose(b, q, vec(a.m[4], a.m[5], a.m[6]), stepPose);
+                if (root)
+                    stepWorld = stepPose;
+                else
+                    MulMat4(a, stepPose, stepWorld);
+                MulMat4(stepWorld, want, stepPose);
+                mat4 world, pose;
+                PoseWorldSkinWide(b, animated, q, vec(a.m[4], a.m[5], a.m[6]), root ? nullptr : &a, want,
+                                  world, pose);
+                for (int i = 0; i < 16; ++i)
+                {
+                    ASSERT_TRUE(SameBits(world.m[i], stepWorld.m[i]))
+                        << round << " " << i << " chain " << variant;
+                    ASSERT_TRUE(SameBits(pose.m[i], stepPose.m[i]))
+                        << round << " " << i << " chain " << variant;
+                }
+            }
         }
         MulMat4(a, b, a); // the result may overwrite an operand
         for (int i = 0; i < 16; ++i)

@@ -292,7 +292,8 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
         float* cosines = batch.angles;
         float* omegas = cosines + m;
         // The sine arguments: omega, then (1 - e) omega, then e omega, m of each.
-        float* sin_omega = omegas + m;
+        float* weights = omegas + m; // e of each bone's share j
+        float* sin_omega = weights + m;
         float* sin_p = sin_omega + m;
         float* sin_q = sin_p + m;
         size_t k = 0;
@@ -300,12 +301,16 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
         {
             vec4* p[4];
             vec4* q[4];
+            float e[4];
             for (size_t l = 0; l < 4; ++l)
             {
                 const size_t i = batch.blending[k + l];
+                SHARE& share = shares[slots[i].first + j];
                 p[l] = &slots[i].result;
-                q[l] = &shares[slots[i].first + j].value;
+                q[l] = &share.value;
+                e[l] = share.e;
             }
+            _mm_storeu_ps(weights + k, _mm_setr_ps(e[0], e[1], e[2], e[3]));
             const QUAT_LANES pl = LoadLanes(p), ql = LoadLanes(q);
             const QUAT_LANES shorter = ShorterArc(pl, ql);
             StoreLanes(shorter, q);
@@ -315,7 +320,9 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
         {
             const size_t i = batch.blending[k];
             const vec4& p = slots[i].result;
-            vec4& q = shares[slots[i].first + j].value;
+            SHARE& share = shares[slots[i].first + j];
+            vec4& q = share.value;
+            weights[k] = share.e;
             const vec4 sum(p.x + q.x, p.y + q.y, p.z + q.z, p.w + q.w);
             const vec4 diff(p.x - q.x, p.y - q.y, p.z - q.z, p.w - q.w);
             if (Dot4(sum, sum) < Dot4(diff, diff))
@@ -323,28 +330,31 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
             cosines[k] = Dot4(p, q);
         }
         AcosBatch(cosines, omegas, m);
-        for (k = 0; k < m; ++k)
+        for (k = 0; k + 4 <= m; k += 4)
         {
-            const float e = shares[slots[batch.blending[k]].first + j].e;
+            const __m128 omega = _mm_loadu_ps(omegas + k), e = _mm_loadu_ps(weights + k);
+            _mm_storeu_ps(sin_omega + k, omega);
+            _mm_storeu_ps(sin_p + k, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), e), omega));
+            _mm_storeu_ps(sin_q + k, _mm_mul_ps(e, omega));
+        }
+        for (; k < m; ++k)
+        {
             sin_omega[k] = omegas[k];
-            sin_p[k] = (1.0f - e) * omegas[k];
-            sin_q[k] = e * omegas[k];
+            sin_p[k] = (1.0f - weights[k]) * omegas[k];
+            sin_q[k] = weights[k] * omegas[k];
         }
         SinBatch(sin_omega, sin_omega, 3 * m);
         for (k = 0; k + 4 <= m; k += 4)
         {
             vec4* p[4];
             vec4* q[4];
-            float e[4];
             for (size_t l = 0; l < 4; ++l)
             {
                 const size_t i = batch.blending[k + l];
-                const SHARE& share = shares[slots[i].first + j];
                 p[l] = &slots[i].result;
-                q[l] = const_cast<vec4*>(&share.value);
-                e[l] = share.e;
+                q[l] = &shares[slots[i].first + j].value;
             }
-            const __m128 ev = _mm_loadu_ps(e);
+            const __m128 ev = _mm_loadu_ps(weights + k);
             const __m128 s0 = _mm_loadu_ps(sin_omega + k);
             // 1 - cos(omega) > 1e-8: the sines; otherwise the linear weights 1 - e and e.
             const __m128 wide =

@@ -113,7 +113,7 @@ private:
         uint32_t share_count[kBatch]; // ... share_count[i - first_bone] of them
         KEY_REQUEST requests[kBatch];
         size_t request_count = 0;
-        float angles[5 * kBatch];  // sine and arc cosine arguments, then their values
+        float angles[6 * kBatch];  // sine and arc cosine arguments, then their values
         uint32_t blending[kBatch]; // bones with a slerp in the current round
     };
 

@@ -88,7 +88,14 @@ public:
 
     // True while the per-segment constants match the keys (after AddKeys, until the next AddKey);
     // without them evaluation computes every Slerp in full, with the same result.
-    bool HasSegmentConstants() const { return segments.size() + 1 == nodes.size(); }
+    bool HasSegmentConstants() const { return constants_match; }
+
+    // Sorted insertion as in CCurveGraph; the segment constants no longer match the keys.
+    void AddKey(float time, const vec4& value) override
+    {
+        CCurveGraph<vec4>::AddKey(time, value);
+        constants_match = segments.size() + 1 == nodes.size();
+    }
 
 private:
     // What Slerp computes from the two keys of a segment alone, kept so that an evaluation needs
@@ -105,4 +112,5 @@ private:
     vec4 Interpolate(int p, float u) const;
 
     std::vector<SEGMENT> segments; // segment p joins nodes p and p + 1
+    bool constants_match = false;  // segments.size() + 1 == nodes.size(), kept by AddKey and KeysChanged
 };

@@ -156,11 +156,14 @@ inline void CBoneMixerSet::Evaluate(CControllerGraph<vec4>& track, const CCurveG
         share.value = g.EvaluateFrom(t, track.SearchHint());
         return;
     }
-    KEY_REQUEST& r = batch.requests[batch.request_count];
+    const size_t k = batch.request_count;
+    KEY_REQUEST& r = batch.requests[k];
     if (g.Locate(t, track.SearchHint(), share.value, r.p, r.u))
         return;
     r.graph = &g;
-    share.request = static_cast<int>(batch.request_count++);
+    g.SineArguments(r.p, r.u, batch.angles[2 * k], batch.angles[2 * k + 1]);
+    share.request = static_cast<int>(k);
+    batch.request_count = k + 1;
 }
 
 void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
@@ -241,18 +244,12 @@ bool CBoneMixerSet::CoversSkeleton(const CSkeleton& s) const
 void CBoneMixerSet::EvaluateRequests(BATCH& batch)
 {
     const size_t n = batch.request_count;
-    float* a = batch.angles;
-    float* b = a + n;
-    for (size_t k = 0; k < n; ++k)
-    {
-        const KEY_REQUEST& r = batch.requests[k];
-        r.graph->SineArguments(r.p, r.u, a[k], b[k]);
-    }
-    SinBatch(a, a, 2 * n);
+    float* sines = batch.angles; // the two arguments of each request, side by side
+    SinBatch(sines, sines, 2 * n);
     for (size_t k = 0; k < n; ++k)
     {
         KEY_REQUEST& r = batch.requests[k];
-        r.value = r.graph->Combine(r.p, r.u, a[k], b[k]);
+        r.value = r.graph->Combine(r.p, r.u, sines[2 * k], sines[2 * k + 1]);
     }
 }
 

@@ -113,7 +113,9 @@ private:
         uint32_t share_count[kBatch]; // ... share_count[i - first_bone] of them
         KEY_REQUEST requests[kBatch];
         size_t request_count = 0;
-        float angles[6 * kBatch];  // sine and arc cosine arguments, then their values
+        // Sine and arc cosine arguments, then their values: the requests' pairs while they are
+        // collected, the blend's rounds afterwards.
+        float angles[6 * kBatch];
         uint32_t blending[kBatch]; // bones with a slerp in the current round
     };
 
@@ -127,7 +129,8 @@ private:
     // The value of the track at its time (over its graph g) in share, or a request for it.
     [[gnu::always_inline]] static void Evaluate(CControllerGraph<vec4>& track, const CCurveGraphSlerp& g,
                                                 BATCH& b, SHARE& share);
-    // Takes the sines of all requests at once and fills in their values.
+    // Takes the sines of all requests at once (their arguments stored with them) and fills in their
+    // values.
     static void EvaluateRequests(BATCH& b);
     // Gives every share that waits for a request its value.
     void ResolveShares(BATCH& b) const;

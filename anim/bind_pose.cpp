@@ -1,20 +1,12 @@
 // The process-wide table of shared bind-pose blocks.
 #include "anim/bind_pose.h"
 
+#include "anim/byte_hash.h"
+
 #include <cstring>
 
 namespace
 {
-// FNV-1a over the matrices' bytes.
-uint64_t Hash(const CBindBlock& block)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < block.size() * sizeof(BIND_MATRICES); ++i)
-        h = (h ^ bytes[i]) * 1099511628211ull;
-    return h;
-}
-
 bool SameBytes(const CBindBlock& a, const CBindBlock& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(BIND_MATRICES)) == 0;
@@ -29,7 +21,7 @@ CBindPoseTable& CBindPoseTable::Instance()
 
 std::shared_ptr<const CBindBlock> CBindPoseTable::Share(CBindBlock&& matrices)
 {
-    const uint64_t hash = Hash(matrices);
+    const uint64_t hash = HashBytes(matrices.data(), matrices.size() * sizeof(BIND_MATRICES));
     std::lock_guard<std::mutex> lock(mutex);
     for (auto it = blocks.begin(); it != blocks.end();)
         it = it->second.expired() ? blocks.erase(it) : std::next(it);

@@ -1,6 +1,8 @@
 // The animation file reader (checked against the bytes it holds) and the cache of read files.
 #include "anim/clip_cache.h"
 
+#include "anim/byte_hash.h"
+
 #include "core/mem_file.h"
 
 #include <cstdarg>
@@ -41,15 +43,6 @@ bool ReadKeyCount(CMemFile& f, const std::string& path, const char* kind, int bl
         return false;
     }
     return true;
-}
-
-// FNV-1a over the bytes: tells a rewritten file from the one the shared keys came from.
-uint64_t Hash(const uint8_t* bytes, size_t size)
-{
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < size; ++i)
-        h = (h ^ bytes[i]) * 1099511628211ull;
-    return h;
 }
 
 // count keys (time in frames, three floats) as graph nodes; make turns the floats into a value.
@@ -121,7 +114,7 @@ std::shared_ptr<CClipData> CClipCache::Get(const std::string& path, float frames
     CMemFile f(path.c_str());
     if (f.IsError())
         return nullptr;
-    const uint64_t hash = Hash(f.Data(), f.Size());
+    const uint64_t hash = HashBytes(f.Data(), f.Size());
 
     std::lock_guard<std::mutex> lock(mutex);
     for (auto it = clips.begin(); it != clips.end();)

@@ -100,8 +100,9 @@ __attribute__((target("avx2"))) inline void MulMat4Wide(const mat4& a, const mat
     _mm256_storeu_ps(r.m + 8, c23);
 }
 
-__attribute__((target("avx2"))) inline void BuildPoseWide(const mat4& bind_local, const vec4& rotation,
-                                                          const vec& position, mat4& pose)
+// Columns (0, 1) and (2, 3) of bind_local * M, M as in BuildPose.
+__attribute__((target("avx2"))) inline void PoseColumnsWide(const mat4& bind_local, const vec4& rotation,
+                                                            const vec& position, __m256& c01, __m256& c23)
 {
     const vec4 q = PoseRotation(rotation);
     const float x = q.x, y = q.y, z = q.z, w = q.w;
@@ -115,8 +116,15 @@ __attribute__((target("avx2"))) inline void BuildPoseWide(const mat4& bind_local
     const __m256 a1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 4));
     const __m256 a2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 8));
     const __m256 a3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 12));
-    const __m256 c01 = MulColumns2(a0, a1, a2, a3, m01);
-    const __m256 c23 = MulColumns2(a0, a1, a2, a3, m23);
+    c01 = MulColumns2(a0, a1, a2, a3, m01);
+    c23 = MulColumns2(a0, a1, a2, a3, m23);
+}
+
+__attribute__((target("avx2"))) inline void BuildPoseWide(const mat4& bind_local, const vec4& rotation,
+                                                          const vec& position, mat4& pose)
+{
+    __m256 c01, c23;
+    PoseColumnsWide(bind_local, rotation, position, c01, c23);
     _mm256_storeu_ps(pose.m + 0, c01);
     _mm256_storeu_ps(pose.m + 8, c23);
 }
@@ -131,23 +139,7 @@ PoseWorldSkinWide(const mat4& bind_local, bool animated, const vec4& rotation, c
 {
     __m256 p01, p23;
     if (animated)
-    {
-        const vec4 q = PoseRotation(rotation);
-        const float x = q.x, y = q.y, z = q.z, w = q.w;
-        const __m256 m01 =
-            _mm256_setr_ps(1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * z * w,
-                           2.0f * x * z - 2.0f * y * w, 0.0f, 2.0f * x * y - 2.0f * z * w,
-                           1.0f - 2.0f * x * x - 2.0f * z * z, 2.0f * y * z + 2.0f * x * w, 0.0f);
-        const __m256 m23 = _mm256_setr_ps(2.0f * x * z + 2.0f * y * w, 2.0f * y * z - 2.0f * x * w,
-                                          1.0f - 2.0f * x * x - 2.0f * y * y, 0.0f, position.x, position.y,
-                                          position.z, 1.0f);
-        const __m256 a0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 0));
-        const __m256 a1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 4));
-        const __m256 a2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 8));
-        const __m256 a3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 12));
-        p01 = MulColumns2(a0, a1, a2, a3, m01);
-        p23 = MulColumns2(a0, a1, a2, a3, m23);
-    }
+        PoseColumnsWide(bind_local, rotation, position, p01, p23);
     else
     {
         p01 = _mm256_loadu_ps(bind_local.m + 0);

@@ -146,24 +146,24 @@ void CBoneMixerSet::PrefetchBone(const CBone& bone)
         __builtin_prefetch(p + offset);
 }
 
-inline void CBoneMixerSet::Evaluate(CControllerGraph<vec4>& track, const CCurveGraphSlerp& g, BATCH& batch,
+inline bool CBoneMixerSet::Evaluate(CControllerGraph<vec4>& track, const CCurveGraphSlerp& g, BATCH& batch,
                                     SHARE& share)
 {
     const float t = track.GetLocalTime();
-    share.request = -1;
     if (!g.HasSegmentConstants())
     {
         share.value = g.EvaluateFrom(t, track.SearchHint());
-        return;
+        return false;
     }
     const size_t k = batch.request_count;
     KEY_REQUEST& r = batch.requests[k];
     if (g.Locate(t, track.SearchHint(), share.value, r.p, r.u))
-        return;
+        return false;
     r.graph = &g;
+    r.share = &share;
     g.SineArguments(r.p, r.u, batch.angles[2 * k], batch.angles[2 * k + 1]);
-    share.request = static_cast<int>(k);
     batch.request_count = k + 1;
+    return true;
 }
 
 void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
@@ -175,6 +175,7 @@ void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
     const BONE_SLOT& slot = slots[i];
     SHARE* const shares = batch.shares + (slot.first - slots[batch.first_bone].first);
     SHARE* out = shares;
+    bool pending = false; // the previous share's value comes with the requests
     const MIX_INPUT* in = inputs.data() + slot.first;
     const MIX_INPUT* const end = in + slot.count;
     float remaining = 1.0f;
@@ -188,17 +189,13 @@ void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
         CControllerGraph<vec4>& track = *in->track;
         const CCurveGraphSlerp& g = in->Slerp();
         if (track.AdvanceClock(g, dt))
-            Evaluate(track, g, batch, *out);
-        else if (out != shares)
-        {
-            out->value = out[-1].value;
-            out->request = out[-1].request;
-        }
-        else
-        {
+            pending = Evaluate(track, g, batch, *out);
+        else if (out == shares)
             out->value = slot.bone->Rotation();
-            out->request = -1;
-        }
+        else if (pending)
+            batch.copies[batch.copy_count++] = SHARE_COPY{out, out - 1};
+        else
+            out->value = out[-1].value;
         out->e = e;
         ++out;
     }
@@ -248,21 +245,11 @@ void CBoneMixerSet::EvaluateRequests(BATCH& batch)
     SinBatch(sines, sines, 2 * n);
     for (size_t k = 0; k < n; ++k)
     {
-        KEY_REQUEST& r = batch.requests[k];
-        r.value = r.graph->Combine(r.p, r.u, sines[2 * k], sines[2 * k + 1]);
+        const KEY_REQUEST& r = batch.requests[k];
+        r.share->value = r.graph->Combine(r.p, r.u, sines[2 * k], sines[2 * k + 1]);
     }
-}
-
-void CBoneMixerSet::ResolveShares(BATCH& batch) const
-{
-    const uint32_t base = slots[batch.first_bone].first;
-    for (size_t i = batch.first_bone; i < batch.end_bone; ++i)
-    {
-        SHARE* share = batch.shares + (slots[i].first - base);
-        for (uint32_t k = 0; k < batch.share_count[i - batch.first_bone]; ++k)
-            if (share[k].request >= 0)
-                share[k].value = batch.requests[static_cast<size_t>(share[k].request)].value;
-    }
+    for (size_t k = 0; k < batch.copy_count; ++k)
+        batch.copies[k].to->value = batch.copies[k].from->value;
 }
 
 void CBoneMixerSet::BlendShares(BATCH& batch)
@@ -477,6 +464,7 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
         batch.first_bone = i;
         batch.end_bone = end;
         batch.request_count = 0;
+        batch.copy_count = 0;
         for (size_t k = i; k < i + kAhead && k < end; ++k)
             PrefetchBone(*slots[k].bone);
         for (size_t k = i; k < end; ++k)
@@ -489,7 +477,6 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
             CollectShares(batch, k, dt);
         }
         EvaluateRequests(batch);
-        ResolveShares(batch);
         BlendShares(batch);
         PoseAndMatrices(i, end, true, dt);
         i = end;

@@ -84,18 +84,17 @@ private:
     // The batch's records are written before they are read; they are left uninitialised (the
     // value in a union), so a frame does not spend its time clearing kilobytes of stack.
     // A rotation-track evaluation whose sines are taken with the others of the run.
+    struct SHARE;
     struct KEY_REQUEST
     {
         KEY_REQUEST() {}
         const CCurveGraphSlerp* graph; // not owned
+        SHARE* share;                  // the share that waits for the value
         int p;                         // segment
         float u;                       // fraction of the segment
-        union
-        {
-            vec4 value; // the result, once evaluated
-        };
     };
-    // One input's share in its bone's blend: its value (or the request that will give it) and e.
+    // One input's share in its bone's blend: its value (filled in with the sines where a request
+    // made it) and e.
     struct SHARE
     {
         SHARE() {}
@@ -103,8 +102,13 @@ private:
         {
             vec4 value;
         };
-        int request; // index into requests, -1: value is final
         float e;
+    };
+    // A share of an input that wrote nothing after one whose value was still to come.
+    struct SHARE_COPY
+    {
+        SHARE* to;
+        const SHARE* from;
     };
     struct BATCH
     {
@@ -113,6 +117,8 @@ private:
         uint32_t share_count[kBatch]; // ... share_count[i - first_bone] of them
         KEY_REQUEST requests[kBatch];
         size_t request_count = 0;
+        SHARE_COPY copies[kBatch]; // done in order once the requests are evaluated
+        size_t copy_count = 0;
         // Sine and arc cosine arguments, then their values: the requests' pairs while they are
         // collected, the blend's rounds afterwards.
         float angles[6 * kBatch];
@@ -126,14 +132,12 @@ private:
     // Advances bone i's contributing inputs as Mix does and records their shares; the slerps of
     // their keys are left as requests.
     void CollectShares(BATCH& b, size_t i, float dt);
-    // The value of the track at its time (over its graph g) in share, or a request for it.
-    [[gnu::always_inline]] static void Evaluate(CControllerGraph<vec4>& track, const CCurveGraphSlerp& g,
+    // The value of the track at its time (over its graph g) in share, or a request for it (true).
+    [[gnu::always_inline]] static bool Evaluate(CControllerGraph<vec4>& track, const CCurveGraphSlerp& g,
                                                 BATCH& b, SHARE& share);
-    // Takes the sines of all requests at once (their arguments stored with them) and fills in their
-    // values.
+    // Takes the sines of all requests at once (their arguments stored with them), fills in their
+    // shares' values, then the copies.
     static void EvaluateRequests(BATCH& b);
-    // Gives every share that waits for a request its value.
-    void ResolveShares(BATCH& b) const;
     // Folds every bone's shares into its mixer's result and target, the slerps of all bones of one
     // round taken together.
     void BlendShares(BATCH& b);

@@ -296,3 +296,50 @@ TEST(BoneMixerSet, InputsKeepPriorityOrderPerBoneWhateverTheRegistrationOrder)
     EXPECT_FLOAT_EQ(a->GetLocalTime(), 0.1f); // the budget is 0, not below: advanced with share 0
     EXPECT_FLOAT_EQ(c->GetLocalTime(), 0.0f); // the budget is below 0
 }
+
+// An input that writes nothing (its track finished or waits) shares the value written before it in
+// the bone's walk, or the bone's rotation when it comes first; the batched pass, which takes the key
+// slerps later, must give the same rotation bit for bit as the mixers' own update.
+TEST(BoneMixerSet, InputsThatWriteNothingShareTheValueWrittenBeforeThem)
+{
+    TempDir dir;
+    const auto keyed = [](vec4* target)
+    {
+        auto* g = new CCurveGraphSlerp;
+        g->AddKeys({{0.0f, AxisAngle(vec(0, 1, 0), 10)}, {1.0f, AxisAngle(vec(0, 1, 0), 80)}});
+        return std::make_unique<Track>(target, g, "keyed");
+    };
+    // Orders of the two inputs (by priority): the keyed one first or the finished one first.
+    for (const bool finishedFirst : {false, true})
+    {
+        SCOPED_TRACE(finishedFirst);
+        CSkeleton batched, stepwise;
+        ASSERT_TRUE(LoadSkeleton(batched, Chain(2)));
+        ASSERT_TRUE(LoadSkeleton(stepwise, Chain(2)));
+        std::unique_ptr<Track> tracks[2][2];
+        CBoneMixerSet sets[2] = {CBoneMixerSet(&batched), CBoneMixerSet(&stepwise)};
+        float w = 0.5f;
+        for (int s = 0; s < 2; ++s)
+        {
+            vec4* target = &(s == 0 ? batched : stepwise).GetBone(1)->Rotation();
+            tracks[s][0] = keyed(target);
+            tracks[s][1] = keyed(target);
+            tracks[s][1]->SetState(CController::FINISHED);
+            sets[s].Register(&w, finishedFirst ? 0 : 1, tracks[s][0].get(), 1);
+            sets[s].Register(&w, finishedFirst ? 1 : 0, tracks[s][1].get(), 1);
+        }
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            sets[0].UpdateWithMatrices(0.13f);
+            stepwise.ResetPose();
+            sets[1].Update(0.13f);
+            stepwise.UpdateMatrices();
+            const vec4& a = batched.GetBone(1)->Rotation();
+            const vec4& b = stepwise.GetBone(1)->Rotation();
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w) << frame;
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(batched.GetBone(1)->Pose().m[i], stepwise.GetBone(1)->Pose().m[i]) << frame;
+        }
+        EXPECT_FLOAT_EQ(tracks[0][1]->GetLocalTime(), 0.0f); // the finished track stays put
+    }
+}

@@ -252,6 +252,30 @@ void CBoneMixerSet::EvaluateRequests(BATCH& batch)
         batch.copies[k].to->value = batch.copies[k].from->value;
 }
 
+void CBoneMixerSet::RotationColumns(BATCH& batch) const
+{
+    const size_t bones = batch.end_bone - batch.first_bone;
+    size_t b = 0;
+    for (; b + 4 <= bones; b += 4)
+    {
+        const vec4* q[4];
+        for (size_t l = 0; l < 4; ++l)
+            q[l] = &slots[batch.first_bone + b + l].bone->Rotation();
+        RotationColumns4(q, &batch.rotation[b]);
+    }
+    if (b < bones) // the last bones, the missing lanes filled with the first of them
+    {
+        const vec4* q[4];
+        __m128 columns[4][3];
+        for (size_t l = 0; l < 4; ++l)
+            q[l] = &slots[batch.first_bone + std::min(b + l, bones - 1)].bone->Rotation();
+        RotationColumns4(q, columns);
+        for (size_t l = 0; b + l < bones; ++l)
+            for (int j = 0; j < 3; ++j)
+                batch.rotation[b + l][j] = columns[l][j];
+    }
+}
+
 void CBoneMixerSet::BlendShares(BATCH& batch)
 {
     const size_t first_bone = batch.first_bone, bones = batch.end_bone - first_bone;
@@ -375,15 +399,19 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
 
 namespace
 {
-// A bone's pose, world and skinning matrices, in SSE or in AVX2 (the same values).
+// A bone's pose, world and skinning matrices, in SSE or in AVX2 (the same values); rotation: M's
+// rotation columns when the batched pass built them, else null.
 struct SSE_PRODUCTS
 {
-    static void PoseWorldSkin(const CBone& bone, bool animated, mat4& world, mat4& pose)
+    static void PoseWorldSkin(const CBone& bone, bool animated, const __m128* rotation, mat4& world,
+                              mat4& pose)
     {
-        if (animated)
-            BuildPose(bone.BindLocal(), bone.Rotation(), bone.Position(), pose);
-        else
+        if (!animated)
             pose = bone.BindLocal();
+        else if (rotation)
+            BuildPoseFromColumns(bone.BindLocal(), rotation, bone.Position(), pose);
+        else
+            BuildPose(bone.BindLocal(), bone.Rotation(), bone.Position(), pose);
         if (const CBone* parent = bone.GetParent())
             MulMat4(parent->World(), pose, world);
         else
@@ -394,12 +422,17 @@ struct SSE_PRODUCTS
 
 struct AVX2_PRODUCTS
 {
-    __attribute__((target("avx2"))) static void PoseWorldSkin(const CBone& bone, bool animated, mat4& world,
-                                                              mat4& pose)
+    __attribute__((target("avx2"))) static void PoseWorldSkin(const CBone& bone, bool animated,
+                                                              const __m128* rotation, mat4& world, mat4& pose)
     {
         const CBone* parent = bone.GetParent();
-        PoseWorldSkinWide(bone.BindLocal(), animated, bone.Rotation(), bone.Position(),
-                          parent ? &parent->World() : nullptr, bone.InverseBind(), world, pose);
+        const mat4* parent_world = parent ? &parent->World() : nullptr;
+        if (animated && rotation)
+            PoseWorldSkinWide(bone.BindLocal(), rotation, bone.Position(), parent_world, bone.InverseBind(),
+                              world, pose);
+        else
+            PoseWorldSkinWide(bone.BindLocal(), animated, bone.Rotation(), bone.Position(), parent_world,
+                              bone.InverseBind(), world, pose);
     }
 };
 } // namespace
@@ -407,8 +440,8 @@ struct AVX2_PRODUCTS
 // The pass written once; always inlined, so that the AVX2 caller compiles it (and inlines its
 // products) for AVX2.
 template <typename Products>
-[[gnu::always_inline]] inline void CBoneMixerSet::PoseAndMatricesWith(size_t first, size_t end, bool mixed,
-                                                                      float dt)
+[[gnu::always_inline]] inline void CBoneMixerSet::PoseAndMatricesWith(size_t first, size_t end,
+                                                                      const BATCH* mixed, float dt)
 {
     for (size_t i = first; i < end; ++i)
     {
@@ -418,11 +451,12 @@ template <typename Products>
         const bool animated = slots[i].count > 0;
         if (animated && !mixed)
             Mix(i, dt);
-        Products::PoseWorldSkin(bone, animated, bone.World(), bone.Pose());
+        Products::PoseWorldSkin(bone, animated, mixed ? mixed->rotation[i - mixed->first_bone] : nullptr,
+                                bone.World(), bone.Pose());
     }
 }
 
-void CBoneMixerSet::PoseAndMatrices(size_t first, size_t end, bool mixed, float dt)
+void CBoneMixerSet::PoseAndMatrices(size_t first, size_t end, const BATCH* mixed, float dt)
 {
     if (kWideProducts)
         PoseAndMatricesWide(first, end, mixed, dt);
@@ -430,8 +464,8 @@ void CBoneMixerSet::PoseAndMatrices(size_t first, size_t end, bool mixed, float 
         PoseAndMatricesWith<SSE_PRODUCTS>(first, end, mixed, dt);
 }
 
-__attribute__((target("avx2"))) void CBoneMixerSet::PoseAndMatricesWide(size_t first, size_t end, bool mixed,
-                                                                        float dt)
+__attribute__((target("avx2"))) void CBoneMixerSet::PoseAndMatricesWide(size_t first, size_t end,
+                                                                        const BATCH* mixed, float dt)
 {
     PoseAndMatricesWith<AVX2_PRODUCTS>(first, end, mixed, dt);
 }
@@ -441,7 +475,7 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
     const size_t n = slots.size();
     if (!batched)
     {
-        PoseAndMatrices(0, n, false, dt);
+        PoseAndMatrices(0, n, nullptr, dt);
         return;
     }
     // The plan itself first: the pass reads it to find the memory it asks for below.
@@ -457,7 +491,7 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
             ++end;
         if (end == i)
         {
-            PoseAndMatrices(i, i + 1, false, dt);
+            PoseAndMatrices(i, i + 1, nullptr, dt);
             ++i;
             continue;
         }
@@ -478,7 +512,8 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
         }
         EvaluateRequests(batch);
         BlendShares(batch);
-        PoseAndMatrices(i, end, true, dt);
+        RotationColumns(batch);
+        PoseAndMatrices(i, end, &batch, dt);
         i = end;
     }
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <immintrin.h>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -119,6 +120,7 @@ private:
         size_t request_count = 0;
         SHARE_COPY copies[kBatch]; // done in order once the requests are evaluated
         size_t copy_count = 0;
+        __m128 rotation[kBatch][3]; // bone i's pose rotation columns at i - first_bone, once blended
         // Sine and arc cosine arguments, then their values: the requests' pairs while they are
         // collected, the blend's rounds afterwards.
         float angles[6 * kBatch];
@@ -141,10 +143,14 @@ private:
     // Folds every bone's shares into its mixer's result and target, the slerps of all bones of one
     // round taken together.
     void BlendShares(BATCH& b);
-    // Pose, world and skinning matrices of bones [first, end); mixes each first unless mixed.
-    void PoseAndMatrices(size_t first, size_t end, bool mixed, float dt);
-    void PoseAndMatricesWide(size_t first, size_t end, bool mixed, float dt); // the AVX2 products
-    template <typename Products> void PoseAndMatricesWith(size_t first, size_t end, bool mixed, float dt);
+    // The rotation columns of every bone of the batch from its blended rotation.
+    void RotationColumns(BATCH& b) const;
+    // Pose, world and skinning matrices of bones [first, end); mixes each first unless mixed (the
+    // batch that mixed them, with their rotation columns).
+    void PoseAndMatrices(size_t first, size_t end, const BATCH* mixed, float dt);
+    void PoseAndMatricesWide(size_t first, size_t end, const BATCH* mixed, float dt); // the AVX2 products
+    template <typename Products>
+    void PoseAndMatricesWith(size_t first, size_t end, const BATCH* mixed, float dt);
 
     std::vector<BONE_SLOT> slots;        // slot i is bone i's mixer
     std::vector<MIX_INPUT> inputs;       // every mixer's inputs in node order, bone after bone

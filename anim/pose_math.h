@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <immintrin.h>
+#include <limits>
 
 // The 4x4 product: column j of a * b is ((a0 * b0j + a1 * b1j) + a2 * b2j) + a3 * b3j with a0..a3 the
 // columns of a, every element summed in the order of the scalar product, without fused
@@ -129,22 +130,12 @@ __attribute__((target("avx2"))) inline void BuildPoseWide(const mat4& bind_local
     _mm256_storeu_ps(pose.m + 8, c23);
 }
 
-// The per-bone chain of the frame pass with the intermediate matrices kept in registers: pose :=
-// bind_local * M (as BuildPoseWide; with animated false pose := bind_local), world := parent_world *
-// pose (pose itself for a root, parent_world null), then pose := world * inverse_bind. The same
-// products as the steps one by one, so the same results bit for bit.
-__attribute__((target("avx2"))) inline void
-PoseWorldSkinWide(const mat4& bind_local, bool animated, const vec4& rotation, const vec& position,
-                  const mat4* parent_world, const mat4& inverse_bind, mat4& world, mat4& pose)
+// world := parent_world * pose (pose itself for a root, parent_world null), then pose := world *
+// inverse_bind, for the pose's columns (0, 1) and (2, 3) in registers: the chain of the frame pass
+// without storing and reloading the matrices in between, the same products bit for bit.
+__attribute__((target("avx2"))) inline void WorldSkinWide(__m256 p01, __m256 p23, const mat4* parent_world,
+                                                          const mat4& inverse_bind, mat4& world, mat4& pose)
 {
-    __m256 p01, p23;
-    if (animated)
-        PoseColumnsWide(bind_local, rotation, position, p01, p23);
-    else
-    {
-        p01 = _mm256_loadu_ps(bind_local.m + 0);
-        p23 = _mm256_loadu_ps(bind_local.m + 8);
-    }
     __m256 w01 = p01, w23 = p23;
     if (parent_world)
     {
@@ -164,4 +155,93 @@ PoseWorldSkinWide(const mat4& bind_local, bool animated, const vec4& rotation, c
     const __m256 c3 = _mm256_permute2f128_ps(w23, w23, 0x11);
     _mm256_storeu_ps(pose.m + 0, MulColumns2(c0, c1, c2, c3, _mm256_loadu_ps(inverse_bind.m + 0)));
     _mm256_storeu_ps(pose.m + 8, MulColumns2(c0, c1, c2, c3, _mm256_loadu_ps(inverse_bind.m + 8)));
+}
+
+// The whole chain of a bone: pose := bind_local * M (as BuildPoseWide; with animated false pose :=
+// bind_local), then WorldSkinWide.
+__attribute__((target("avx2"))) inline void
+PoseWorldSkinWide(const mat4& bind_local, bool animated, const vec4& rotation, const vec& position,
+                  const mat4* parent_world, const mat4& inverse_bind, mat4& world, mat4& pose)
+{
+    __m256 p01, p23;
+    if (animated)
+        PoseColumnsWide(bind_local, rotation, position, p01, p23);
+    else
+    {
+        p01 = _mm256_loadu_ps(bind_local.m + 0);
+        p23 = _mm256_loadu_ps(bind_local.m + 8);
+    }
+    WorldSkinWide(p01, p23, parent_world, inverse_bind, world, pose);
+}
+
+// The same with M's rotation columns already built (RotationColumns4).
+__attribute__((target("avx2"))) inline void
+PoseWorldSkinWide(const mat4& bind_local, const __m128 rotation[3], const vec& position,
+                  const mat4* parent_world, const mat4& inverse_bind, mat4& world, mat4& pose)
+{
+    const __m256 m01 = _mm256_set_m128(rotation[1], rotation[0]);
+    const __m256 m23 = _mm256_set_m128(_mm_setr_ps(position.x, position.y, position.z, 1.0f), rotation[2]);
+    const __m256 a0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 0));
+    const __m256 a1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 4));
+    const __m256 a2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 8));
+    const __m256 a3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 12));
+    WorldSkinWide(MulColumns2(a0, a1, a2, a3, m01), MulColumns2(a0, a1, a2, a3, m23), parent_world,
+                  inverse_bind, world, pose);
+}
+
+// pose := bind_local * M with M's rotation columns already built (RotationColumns4): BuildPose's
+// products.
+inline void BuildPoseFromColumns(const mat4& bind_local, const __m128 rotation[3], const vec& position,
+                                 mat4& pose)
+{
+    const __m128 a0 = _mm_loadu_ps(bind_local.m + 0);
+    const __m128 a1 = _mm_loadu_ps(bind_local.m + 4);
+    const __m128 a2 = _mm_loadu_ps(bind_local.m + 8);
+    const __m128 a3 = _mm_loadu_ps(bind_local.m + 12);
+    _mm_storeu_ps(pose.m + 0, MulColumn(a0, a1, a2, a3, rotation[0]));
+    _mm_storeu_ps(pose.m + 4, MulColumn(a0, a1, a2, a3, rotation[1]));
+    _mm_storeu_ps(pose.m + 8, MulColumn(a0, a1, a2, a3, rotation[2]));
+    _mm_storeu_ps(pose.m + 12,
+                  MulColumn(a0, a1, a2, a3, _mm_setr_ps(position.x, position.y, position.z, 1.0f)));
+}
+
+// The rotation blocks of four poses at once, a lane each with BuildPose's operations in its order:
+// columns[l][j] = (m0j, m1j, m2j, 0) of M for PoseRotation(*q[l]).
+inline void RotationColumns4(const vec4* const q[4], __m128 columns[4][3])
+{
+    __m128 x = _mm_loadu_ps(&q[0]->x), y = _mm_loadu_ps(&q[1]->x);
+    __m128 z = _mm_loadu_ps(&q[2]->x), w = _mm_loadu_ps(&q[3]->x);
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    // PoseRotation: q * (1 / sqrt(q . q)) where q . q is above 0 and finite, q itself elsewhere.
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)),
+                                _mm_mul_ps(w, w));
+    const __m128 scale = _mm_and_ps(_mm_cmpgt_ps(d, _mm_setzero_ps()),
+                                    _mm_cmplt_ps(d, _mm_set1_ps(std::numeric_limits<float>::infinity())));
+    const __m128 k = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(d));
+    const auto scaled = [&](__m128 v)
+    { return _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(v, k)), _mm_andnot_ps(scale, v)); };
+    x = scaled(x);
+    y = scaled(y);
+    z = scaled(z);
+    w = scaled(w);
+    const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
+    const __m128 x2 = _mm_mul_ps(two, x), y2 = _mm_mul_ps(two, y), z2 = _mm_mul_ps(two, z);
+    const __m128 xx = _mm_mul_ps(x2, x), yy = _mm_mul_ps(y2, y), zz = _mm_mul_ps(z2, z);
+    const __m128 xy = _mm_mul_ps(x2, y), xz = _mm_mul_ps(x2, z), xw = _mm_mul_ps(x2, w);
+    const __m128 yz = _mm_mul_ps(y2, z), yw = _mm_mul_ps(y2, w), zw = _mm_mul_ps(z2, w);
+    __m128 m00 = _mm_sub_ps(_mm_sub_ps(one, yy), zz), m10 = _mm_add_ps(xy, zw), m20 = _mm_sub_ps(xz, yw);
+    __m128 m01 = _mm_sub_ps(xy, zw), m11 = _mm_sub_ps(_mm_sub_ps(one, xx), zz), m21 = _mm_add_ps(yz, xw);
+    __m128 m02 = _mm_add_ps(xz, yw), m12 = _mm_sub_ps(yz, xw), m22 = _mm_sub_ps(_mm_sub_ps(one, xx), yy);
+    __m128 zero0 = _mm_setzero_ps(), zero1 = _mm_setzero_ps(), zero2 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(m00, m10, m20, zero0);
+    _MM_TRANSPOSE4_PS(m01, m11, m21, zero1);
+    _MM_TRANSPOSE4_PS(m02, m12, m22, zero2);
+    const __m128 c0[4] = {m00, m10, m20, zero0}, c1[4] = {m01, m11, m21, zero1},
+                 c2[4] = {m02, m12, m22, zero2};
+    for (int l = 0; l < 4; ++l)
+    {
+        columns[l][0] = c0[l];
+        columns[l][1] = c1[l];
+        columns[l][2] = c2[l];
+    }
 }

@@ -18,6 +18,12 @@ bool SameBits(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
+// The same bits, or both not a number (which NaN a sum of infinities gives may depend on the
+// operand order the compiler picks).
+bool SameValue(float a, float b)
+{
+    return (std::isnan(a) && std::isnan(b)) || SameBits(a, b);
+}
 float DoubleSin(float x)
 {
     return static_cast<float>(std::sin(static_cast<double>(x)));
@@ -161,6 +167,55 @@ TEST(PoseMath, InlinedProductsEqualTheMatrixProductBitForBit)
         MulMat4(a, b, a); // the result may overwrite an operand
         for (int i = 0; i < 16; ++i)
             ASSERT_TRUE(SameBits(a.m[i], want.m[i]));
+    }
+}
+
+// The rotation columns of four poses at once, then the pose and the chain built from them, against
+// BuildPose one bone at a time: bit for bit, for unit, short, zero and huge rotations.
+TEST(PoseMath, RotationColumnsOfFourPosesEqualBuildPoseBitForBit)
+{
+    std::mt19937 rng(5u);
+    std::uniform_real_distribution<float> v(-2.0f, 2.0f);
+    for (int round = 0; round < 500; ++round)
+    {
+        vec4 q[4];
+        mat4 bind[4];
+        vec position[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            q[l] = vec4(v(rng), v(rng), v(rng), v(rng));
+            position[l] = vec(v(rng), v(rng), v(rng));
+            for (int i = 0; i < 16; ++i)
+                bind[l].m[i] = v(rng);
+        }
+        if (round % 5 == 1)
+            q[round % 4] = vec4(0, 0, 0, 0);
+        if (round % 5 == 2)
+            q[round % 4] = vec4(3e19f, 3e19f, 0, 1); // its squared length overflows
+        const vec4* lanes[4] = {&q[0], &q[1], &q[2], &q[3]};
+        __m128 columns[4][3];
+        RotationColumns4(lanes, columns);
+        for (int l = 0; l < 4; ++l)
+        {
+            mat4 want, got;
+            BuildPose(bind[l], q[l], position[l], want);
+            BuildPoseFromColumns(bind[l], columns[l], position[l], got);
+            for (int i = 0; i < 16; ++i)
+                ASSERT_TRUE(SameValue(got.m[i], want.m[i])) << round << " " << l << " " << i;
+            if (__builtin_cpu_supports("avx2"))
+            {
+                mat4 stepWorld, stepPose, world, pose;
+                MulMat4(bind[(l + 1) % 4], want, stepWorld);
+                MulMat4(stepWorld, bind[(l + 2) % 4], stepPose);
+                PoseWorldSkinWide(bind[l], columns[l], position[l], &bind[(l + 1) % 4], bind[(l + 2) % 4],
+                                  world, pose);
+                for (int i = 0; i < 16; ++i)
+                {
+                    ASSERT_TRUE(SameValue(world.m[i], stepWorld.m[i])) << round << " " << l << " " << i;
+                    ASSERT_TRUE(SameValue(pose.m[i], stepPose.m[i])) << round << " " << l << " " << i;
+                }
+            }
+        }
     }
 }
 

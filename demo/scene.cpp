@@ -125,7 +125,7 @@ bool CScene::Init()
     CModelManager& models = CModelManager::Instance();
     // The files are read and their images decoded on worker threads while the programs are built;
     // each AddModel below finishes its model here, in the same order and with the same log lines.
-    ReadAhead();
+    ReadAhead(); // nothing new when the window did it already
     CreatePrograms();
     if (StopRequested())
         return false;

@@ -287,6 +287,9 @@ void CScene::Frame()
     defaultProgram.Use();
     if (sceneModel)
         sceneModel->Draw();
+    // The village is most of the frame's pixels: on a software driver it is rasterized while the
+    // rest is recorded (in the first frame, while the other programs are compiled at their first draw).
+    r.Flush();
 
     colorModelProgram.Use();
     tank.Draw();

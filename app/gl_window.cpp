@@ -71,6 +71,9 @@ int GLWindow::Run()
     int result = 1;
     if (Create())
     {
+        // Only now: opening the display (in Create) may fork a helper process, whose child would
+        // block for good on any lock a worker thread held at that moment.
+        ReadAhead();
         InitGL();
         // Without a scene (a failed device context, pixel format or context) no frame may run.
         if (HasScene())
@@ -166,6 +169,11 @@ void GLWindow::InitGL()
 
     GetCurrentDirectory(CConfig::kDirSize, CConfig::Instance().workingDir);
     EnableVSync();
+}
+
+void GLWindow::ReadAhead()
+{
+    CScene::ReadAhead();
 }
 
 void GLWindow::CreateScene()

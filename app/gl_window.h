@@ -41,8 +41,11 @@ public:
     // Contexts, device context, window and class, scene, subsystems; copes with any partial state.
     void Release();
 
-    // The scene hooks, the demo scene here. CreateScene: once the subsystems run, makes and
+    // The scene hooks, the demo scene here. ReadAhead: once the window exists, before its context,
+    // starts reading what the scene will load on worker threads (no GL, lines held back), so that
+    // it overlaps the context and subsystem set-up. CreateScene: once the subsystems run, makes and
     // initialises what the window shows (HasScene is false afterwards when it could not).
+    virtual void ReadAhead();
     virtual void CreateScene();
     // One frame of it, between the clear and the buffer swap.
     virtual void FrameScene();

@@ -27,6 +27,7 @@ public:
     static bool SaveClientPNG(const std::string& path, int width, int height);
 
 protected:
+    void ReadAhead() override {} // its models are found in the folder once the window runs
     void CreateScene() override;
     void FrameScene() override;
     void DestroyScene() override;

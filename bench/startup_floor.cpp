@@ -2,8 +2,9 @@
 // first frame must do and nothing more. It opens the same window through the platform layer (class,
 // framed window at the configured client size, device context, pixel format, bootstrap context made
 // current, GLEW, the requested 3.3 context), builds the demo's six shader programs from the run
-// folder's "shaders\" (the same preprocessed text), draws one triangle with each (software drivers
-// compile a program's code at its first draw), swaps once and exits. No log, no textures, no models.
+// folder's "shaders\" (the same preprocessed text), sets each program's samplers to units of their own
+// as the demo does, draws one triangle with each (software drivers compile a program's code at its
+// first draw; a draw that fails is reported), swaps once and exits. No log, no textures, no models.
 // Run it in a run folder; with ANIM_STARTUP_REPORT set the swap prints its time.
 #include "core/config.h"
 #include "platform/gl_context.h"
@@ -73,6 +74,21 @@ GLuint BuildProgram(const char* fragmentFile, const char* vertexFile)
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok)
         std::fprintf(stderr, "startup_floor: %s / %s did not link\n", fragmentFile, vertexFile);
+    // Every sampler on a unit of its own, as the demo sets them: samplers of two types on one unit
+    // (the morph program's buffer and image) make the draw fail before the driver compiles anything.
+    glUseProgram(program);
+    GLint uniforms = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
+    GLint unit = 0;
+    for (GLint i = 0; i < uniforms; ++i)
+    {
+        char name[256];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+        if (type == GL_SAMPLER_2D || type == GL_SAMPLER_BUFFER)
+            glUniform1i(glGetUniformLocation(program, name), unit++);
+    }
     return program;
 }
 } // namespace
@@ -143,10 +159,16 @@ int main()
     glViewport(0, 0, config.width, config.height);
     glClearColor(0.2f, 0.5f, 0.7f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (GLuint program : programs)
+    while (glGetError() != GL_NO_ERROR)
     {
-        glUseProgram(program);
+    }
+    for (size_t i = 0; i < sizeof kPrograms / sizeof kPrograms[0]; ++i)
+    {
+        glUseProgram(programs[i]);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        if (glGetError() != GL_NO_ERROR)
+            std::fprintf(stderr, "startup_floor: the draw with %s / %s failed\n", kPrograms[i][0],
+                         kPrograms[i][1]);
     }
     SwapBuffers(hdc);
 

@@ -125,7 +125,7 @@ bool CScene::Init()
     CModelManager& models = CModelManager::Instance();
     // The files are read and their images decoded on worker threads while the programs are built;
     // each AddModel below finishes its model here, in the same order and with the same log lines.
-    ReadAhead();
+    ReadAhead(); // nothing new when the window did it already
     CreatePrograms();
     if (StopRequested())
         return false;
@@ -287,6 +287,9 @@ void CScene::Frame()
     defaultProgram.Use();
     if (sceneModel)
         sceneModel->Draw();
+    // The village is most of the frame's pixels: on a software driver it is rasterized while the
+    // rest is recorded (in the first frame, while the other programs are compiled at their first draw).
+    r.Flush();
 
     colorModelProgram.Use();
     tank.Draw();

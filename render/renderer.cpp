@@ -114,6 +114,11 @@ void CRenderer::Clear()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+void CRenderer::Flush()
+{
+    glFlush();
+}
+
 void CRenderer::ActiveTexture(GLenum unit)
 {
     glActiveTexture(unit);

@@ -38,6 +38,9 @@ public:
     void End2D();
     // Clears colour and depth; once per frame before drawing.
     void Clear();
+    // Hands the commands so far to the driver (glFlush) without waiting for them: a software
+    // driver's rasterizer threads start drawing them while the frame goes on.
+    void Flush();
     void ActiveTexture(GLenum unit);
 
     void PushMatrix();

@@ -4,6 +4,8 @@
 
 #include <GL/glew.h>
 
+struct DECODED_IMAGE;
+
 class OGL_TEXTURE
 {
 public:
@@ -36,6 +38,10 @@ public:
     int GetMode() const { return mode; }
 
 private:
+    // Binds the texture and gives it the image with the mode's levels.
+    void Upload(const DECODED_IMAGE& decoded);
+
     GLuint name = 0;
-    int mode; // 0-6
+    int mode;               // 0-6
+    bool immutable = false; // its storage was allocated once for all levels (a new image needs a new name)
 };

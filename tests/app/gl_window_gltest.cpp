@@ -103,6 +103,34 @@ TEST_F(GLWindowRunTest, EscapeEndsTheRunWithStatusZero)
     EXPECT_EQ(log.find("Nelze"), std::string::npos) << log;
 }
 
+// Regression: the scene's read-ahead started before the window, so its worker threads ran while the
+// display was opened; a helper process forked there (the session bus's autolaunch) then blocked in
+// the sanitizer's allocator on a lock a worker held, and the program never showed its window. The
+// read-ahead now starts once the window exists, before its context.
+TEST_F(GLWindowRunTest, RegressionTheReadAheadStartsOnceTheWindowExistsBeforeItsContext)
+{
+    class OrderWindow : public ScriptedWindow
+    {
+    public:
+        int readAheads = 0;
+        bool windowThen = false;
+        bool contextThen = true;
+        void ReadAhead() override
+        {
+            ++readAheads;
+            windowThen = IsWindow(GetHwnd());
+            contextThen = wglGetCurrentContext() != nullptr;
+            GLWindow::ReadAhead();
+        }
+    };
+    OrderWindow window;
+    window.onInit = [](ScriptedWindow& w) { InjectKey(w.GetHwnd(), VK_ESCAPE, true); };
+    EXPECT_EQ(window.Run(), 0);
+    EXPECT_EQ(window.readAheads, 1);
+    EXPECT_TRUE(window.windowThen);
+    EXPECT_FALSE(window.contextThen);
+}
+
 // Regression: Escape pressed and released while a frame (or the start-up) took long arrived as two
 // messages that the loop handled before the next frame, which then saw the key up and went on.
 TEST_F(GLWindowRunTest, RegressionEscapeTappedDuringASlowFrameEndsTheRun)

@@ -46,6 +46,30 @@ TEST_F(TextureGL, AlphaImagesUploadAsRGBA)
     EXPECT_EQ(Level0(GL_RGBA, 2, 1), px);
 }
 
+TEST_F(TextureGL, ASecondLoadReplacesTheImageAndItsFormat)
+{
+    const std::vector<std::uint8_t> first = {10, 20, 30, 40, 50, 60, 70, 80};
+    std::vector<std::uint8_t> second(4 * 4 * 3);
+    for (size_t i = 0; i < second.size(); ++i)
+        second[i] = static_cast<std::uint8_t>(i * 7);
+    dir.WriteFile("textury/first.tga", MakeTGA(2, 1, true, first));
+    dir.WriteFile("textury/second.tga", MakeTGA(4, 4, false, second));
+    OGL_TEXTURE texture(2);
+    ASSERT_TRUE(texture.Load("first.tga"));
+    ASSERT_TRUE(texture.Load("second.tga"));
+    GLint bound = 0, format = 0, width = 0, level2 = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), texture.GetName());
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 2, GL_TEXTURE_WIDTH, &level2);
+    EXPECT_EQ(format, GL_RGB8);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(level2, 1) << "the new image's whole chain";
+    EXPECT_EQ(Level0(GL_RGB, 4, 4), second);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(TextureGL, ModesSetTheirFiltersAndMipmaps)
 {
     dir.WriteFile("textury/m.tga", MakeTGA(4, 4, false, std::vector<std::uint8_t>(48, 99)));

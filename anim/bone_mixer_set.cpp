@@ -78,12 +78,6 @@ inline QUAT_LANES Weighted(__m128 kp, const QUAT_LANES& p, __m128 kq, const QUAT
             _mm_add_ps(_mm_mul_ps(kp, p.w), _mm_mul_ps(kq, q.w))};
 }
 
-void PrefetchRange(const void* data, size_t bytes)
-{
-    const char* p = static_cast<const char*>(data);
-    for (size_t offset = 0; offset < bytes; offset += 64)
-        __builtin_prefetch(p + offset);
-}
 } // namespace
 
 CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
@@ -478,9 +472,6 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
         PoseAndMatrices(0, n, nullptr, dt);
         return;
     }
-    // The plan itself first: the pass reads it to find the memory it asks for below.
-    PrefetchRange(slots.data(), slots.size() * sizeof(BONE_SLOT));
-    PrefetchRange(inputs.data(), inputs.size() * sizeof(MIX_INPUT));
     BATCH batch;
     for (size_t i = 0; i < n;)
     {

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <immintrin.h>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class CBone;

@@ -90,13 +90,23 @@ protected:
     int FirstNodeAtOrAfter(float t, int& cursor) const
     {
         const int count = static_cast<int>(nodes.size());
-        const int tries[3] = {cursor, cursor + 1, cursor - 1};
-        for (int s : tries)
-            if (s >= 0 && s + 1 < count && nodes[s].time < t && t <= nodes[s + 1].time)
+        // The segments hold disjoint ranges of t, so the order of the tries does not matter.
+        const int c = cursor;
+        if (c >= 0 && c + 1 < count && nodes[c].time < t)
+        {
+            if (t <= nodes[c + 1].time)
+                return c + 1;
+            if (c + 2 < count && nodes[c + 1].time < t && t <= nodes[c + 2].time)
             {
-                cursor = s;
-                return s + 1;
+                cursor = c + 1;
+                return c + 2;
             }
+        }
+        if (c >= 1 && c < count && nodes[c - 1].time < t && t <= nodes[c].time)
+        {
+            cursor = c - 1;
+            return c;
+        }
         if (count > 0 && nodes.back().time < t)
             return -1; // later than the last time, so later than every time
         for (int i = 0; i < count; ++i)

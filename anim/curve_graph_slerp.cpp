@@ -37,10 +37,8 @@ vec4 CCurveGraphSlerp::Interpolate(int p, float u) const
 void CCurveGraphSlerp::KeysChanged()
 {
     segments.clear();
-    constants_match = nodes.size() == 1;
     if (nodes.size() < 2)
         return;
-    constants_match = true;
     segments.resize(nodes.size() - 1);
     for (size_t i = 0; i + 1 < nodes.size(); ++i)
     {

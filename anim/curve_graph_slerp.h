@@ -26,26 +26,6 @@ public:
     // u|omega|; Combine the value from sin_a, sin_b. Only while HasSegmentConstants.
     bool Locate(float time, int& cursor, vec4& value, int& p, float& u) const
     {
-        // The segment found last, then the next one: the usual cases while a clip plays (the
-        // general search tries them first too, and computes u the same way).
-        const size_t count = nodes.size();
-        const size_t s = static_cast<size_t>(cursor);
-        if (cursor >= 0 && s + 1 < count && nodes[s].time < time)
-        {
-            const GRAPH_NODE* n = nodes.data() + s;
-            if (time <= n[1].time)
-            {
-                p = cursor;
-                u = (time - n[0].time) / (n[1].time - n[0].time);
-                return false;
-            }
-            if (s + 2 < count && n[1].time < time && time <= n[2].time)
-            {
-                p = ++cursor;
-                u = (time - n[1].time) / (n[2].time - n[1].time);
-                return false;
-            }
-        }
         if (nodes.empty())
         {
             value = vec4();
@@ -88,14 +68,7 @@ public:
 
     // True while the per-segment constants match the keys (after AddKeys, until the next AddKey);
     // without them evaluation computes every Slerp in full, with the same result.
-    bool HasSegmentConstants() const { return constants_match; }
-
-    // Sorted insertion as in CCurveGraph; the segment constants no longer match the keys.
-    void AddKey(float time, const vec4& value) override
-    {
-        CCurveGraph<vec4>::AddKey(time, value);
-        constants_match = segments.size() + 1 == nodes.size();
-    }
+    bool HasSegmentConstants() const { return segments.size() + 1 == nodes.size(); }
 
 private:
     // What Slerp computes from the two keys of a segment alone, kept so that an evaluation needs
@@ -112,5 +85,4 @@ private:
     vec4 Interpolate(int p, float u) const;
 
     std::vector<SEGMENT> segments; // segment p joins nodes p and p + 1
-    bool constants_match = false;  // segments.size() + 1 == nodes.size(), kept by AddKey and KeysChanged
 };

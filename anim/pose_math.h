@@ -89,18 +89,6 @@ __attribute__((target("avx2"))) inline __m256 MulColumns2(__m256 a0, __m256 a1, 
     return _mm256_add_ps(s012, _mm256_mul_ps(a3, _mm256_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 3, 3))));
 }
 
-__attribute__((target("avx2"))) inline void MulMat4Wide(const mat4& a, const mat4& b, mat4& r)
-{
-    const __m256 a0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(a.m + 0));
-    const __m256 a1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(a.m + 4));
-    const __m256 a2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(a.m + 8));
-    const __m256 a3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(a.m + 12));
-    const __m256 c01 = MulColumns2(a0, a1, a2, a3, _mm256_loadu_ps(b.m + 0));
-    const __m256 c23 = MulColumns2(a0, a1, a2, a3, _mm256_loadu_ps(b.m + 8));
-    _mm256_storeu_ps(r.m + 0, c01);
-    _mm256_storeu_ps(r.m + 8, c23);
-}
-
 // Columns (0, 1) and (2, 3) of bind_local * M, M as in BuildPose.
 __attribute__((target("avx2"))) inline void PoseColumnsWide(const mat4& bind_local, const vec4& rotation,
                                                             const vec& position, __m256& c01, __m256& c23)
@@ -119,15 +107,6 @@ __attribute__((target("avx2"))) inline void PoseColumnsWide(const mat4& bind_loc
     const __m256 a3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bind_local.m + 12));
     c01 = MulColumns2(a0, a1, a2, a3, m01);
     c23 = MulColumns2(a0, a1, a2, a3, m23);
-}
-
-__attribute__((target("avx2"))) inline void BuildPoseWide(const mat4& bind_local, const vec4& rotation,
-                                                          const vec& position, mat4& pose)
-{
-    __m256 c01, c23;
-    PoseColumnsWide(bind_local, rotation, position, c01, c23);
-    _mm256_storeu_ps(pose.m + 0, c01);
-    _mm256_storeu_ps(pose.m + 8, c23);
 }
 
 // world := parent_world * pose (pose itself for a root, parent_world null), then pose := world *
@@ -157,7 +136,7 @@ __attribute__((target("avx2"))) inline void WorldSkinWide(__m256 p01, __m256 p23
     _mm256_storeu_ps(pose.m + 8, MulColumns2(c0, c1, c2, c3, _mm256_loadu_ps(inverse_bind.m + 8)));
 }
 
-// The whole chain of a bone: pose := bind_local * M (as BuildPoseWide; with animated false pose :=
+// The whole chain of a bone: pose := bind_local * M (as BuildPose; with animated false pose :=
 // bind_local), then WorldSkinWide.
 __attribute__((target("avx2"))) inline void
 PoseWorldSkinWide(const mat4& bind_local, bool animated, const vec4& rotation, const vec& position,

@@ -129,14 +129,17 @@ TEST(PoseMath, InlinedProductsEqualTheMatrixProductBitForBit)
             ASSERT_TRUE(SameBits(got.m[i], want.m[i])) << round << " " << i;
         if (__builtin_cpu_supports("avx2")) // the wide products, where the processor has them
         {
-            mat4 wide;
-            MulMat4Wide(a, b, wide);
+            // The wide product: the world of a bone posed at b under a parent at a.
+            const vec4 q(a.m[0], a.m[1], a.m[2], a.m[3]);
+            const mat4 identity;
+            mat4 wide, skin;
+            PoseWorldSkinWide(b, false, q, vec(), &a, identity, wide, skin);
             for (int i = 0; i < 16; ++i)
                 ASSERT_TRUE(SameBits(wide.m[i], want.m[i])) << round << " " << i << " wide";
-            const vec4 q(a.m[0], a.m[1], a.m[2], a.m[3]);
+            // The wide pose build: the world of a root bone.
             mat4 narrowPose, widePose;
             BuildPose(b, q, vec(a.m[4], a.m[5], a.m[6]), narrowPose);
-            BuildPoseWide(b, q, vec(a.m[4], a.m[5], a.m[6]), widePose);
+            PoseWorldSkinWide(b, true, q, vec(a.m[4], a.m[5], a.m[6]), nullptr, identity, widePose, skin);
             for (int i = 0; i < 16; ++i)
                 ASSERT_TRUE(SameBits(narrowPose.m[i], widePose.m[i])) << round << " " << i << " pose";
             // The whole chain in registers against the steps: pose, world under a parent (or as a

@@ -270,6 +270,7 @@ TEST(BoneMixerSet, InputsKeepPriorityOrderPerBoneWhateverTheRegistrationOrder)
     set.Register(&w, 2, c.get(), 2);
     set.Register(&w, 2, f.get(), 0);
     set.Register(&w, 7, foreign.get(), 0); // writes bone 2's rotation: refused
+    set.Register(&w, 0, nullptr, 1);       // no track: ignored
     EXPECT_EQ(CountOccurrences(ReadLog(dir), "CControllerPriorityMixer::RegisterController - parameters "
                                              "don't match"),
               1);

@@ -5,6 +5,7 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "app/subsystems.h"
+#include "app/window_settings.h"
 #include "assets/model_manager.h"
 #include "demo/scene.h"
 #include "platform/file_io.h"
@@ -20,20 +21,7 @@
 namespace
 {
 const char* kClassName = "GLWindowClass";
-const DWORD kStyle = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-const DWORD kExStyle = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;
 const int kScreenOffset = 100; // the client area's top-left corner in screen pixels
-
-// The requested context: OpenGL 3.3, core profile, forward compatible.
-const int attribListGL33[] = {WGL_CONTEXT_MAJOR_VERSION_ARB,
-                              3,
-                              WGL_CONTEXT_MINOR_VERSION_ARB,
-                              3,
-                              WGL_CONTEXT_FLAGS_ARB,
-                              WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB,
-                              WGL_CONTEXT_PROFILE_MASK_ARB,
-                              WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
-                              0};
 } // namespace
 
 GLWindow::GLWindow()
@@ -94,7 +82,8 @@ bool GLWindow::Create()
 {
     if (!RegisterClassEx(&wndClass))
         return false;
-    hwnd = CreateWindowEx(kExStyle, kClassName, title, kStyle, 0, 0, 0, 0, nullptr, nullptr, hInstance, this);
+    hwnd = CreateWindowEx(kWindowExStyle, kClassName, title, kWindowStyle, 0, 0, 0, 0, nullptr, nullptr,
+                          hInstance, this);
     if (!hwnd)
     {
         UnregisterClass(kClassName, hInstance);
@@ -102,7 +91,7 @@ bool GLWindow::Create()
     }
     const CConfig& config = CConfig::Instance();
     RECT rect{0, 0, config.width, config.height};
-    AdjustWindowRectEx(&rect, kStyle, false, kExStyle);
+    AdjustWindowRectEx(&rect, kWindowStyle, false, kWindowExStyle);
     MoveWindow(hwnd, rect.left + kScreenOffset, rect.top + kScreenOffset, rect.right - rect.left,
                rect.bottom - rect.top, true);
     return true;

@@ -6,6 +6,7 @@
 // as the demo does, draws one triangle with each (software drivers compile a program's code at its
 // first draw; a draw that fails is reported), swaps once and exits. No log, no textures, no models.
 // Run it in a run folder; with ANIM_STARTUP_REPORT set the swap prints its time.
+#include "app/window_settings.h"
 #include "core/config.h"
 #include "platform/gl_context.h"
 #include "platform/message_queue.h"
@@ -29,18 +30,6 @@ const char* const kPrograms[][2] = {
     {"morph.frag", "morph.vert"},
     {"color_model.frag", "color_model.vert"},
 };
-const DWORD kStyle = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-const DWORD kExStyle = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;
-const int kAttribs33[] = {WGL_CONTEXT_MAJOR_VERSION_ARB,
-                          3,
-                          WGL_CONTEXT_MINOR_VERSION_ARB,
-                          3,
-                          WGL_CONTEXT_FLAGS_ARB,
-                          WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB,
-                          WGL_CONTEXT_PROFILE_MASK_ARB,
-                          WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
-                          0};
-
 LRESULT FloorWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProc(hwnd, message, wParam, lParam);
@@ -106,15 +95,15 @@ int main()
     wc.lpszClassName = "StartupFloorClass";
     if (!RegisterClassEx(&wc))
         return 1;
-    HWND hwnd = CreateWindowEx(kExStyle, wc.lpszClassName, "OpenGL 3.3", kStyle, 0, 0, 0, 0, nullptr, nullptr,
-                               instance, nullptr);
+    HWND hwnd = CreateWindowEx(kWindowExStyle, wc.lpszClassName, "OpenGL 3.3", kWindowStyle, 0, 0, 0, 0,
+                               nullptr, nullptr, instance, nullptr);
     if (!hwnd)
     {
         std::fprintf(stderr, "startup_floor: no window: %s\n", GetPlatformError());
         return 1;
     }
     RECT rect{0, 0, config.width, config.height};
-    AdjustWindowRectEx(&rect, kStyle, false, kExStyle);
+    AdjustWindowRectEx(&rect, kWindowStyle, false, kWindowExStyle);
     MoveWindow(hwnd, rect.left + 100, rect.top + 100, rect.right - rect.left, rect.bottom - rect.top, true);
 
     HDC hdc = GetDC(hwnd);
@@ -135,7 +124,7 @@ int main()
     }
     glewExperimental = GL_TRUE;
     glewInit();
-    HGLRC context33 = wglCreateContextAttribsARB(hdc, nullptr, kAttribs33);
+    HGLRC context33 = wglCreateContextAttribsARB(hdc, nullptr, attribListGL33);
 
     GLuint vertexArray = 0;
     glGenVertexArrays(1, &vertexArray);

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <random>
 
 using namespace fixtures;
 
@@ -413,5 +415,116 @@ TEST(AnimatedSkeleton, OnePassFrameEqualsTheThreeSteps)
                 const float y = stepped->GetSkeleton().GetBone(b)->Pose().m[i];
                 ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0) << "frame " << frame << " bone " << b;
             }
+    }
+}
+
+// The same over long randomised runs: clips on three channels, most tracks of a clip keyed at the
+// same times (as exported clips are) and some at times of their own, clips that skip bones, plays,
+// stops, replays, speed changes of a whole clip and of single tracks, end modes STOP and RANDOM
+// (both skeletons draw the same random numbers in the same order). Rotations, poses and every
+// track's clock and state bit for bit.
+TEST(AnimatedSkeleton, RandomisedOnePassFramesEqualTheThreeStepsBitForBit)
+{
+    TempDir dir;
+    std::mt19937 rng(97531u);
+    constexpr int kBones = 15; // the last is a leaf no clip animates: the stepped skeleton drops it
+    std::vector<BONE_RECORD> bones;
+    for (int b = 0; b < kBones; ++b)
+        bones.push_back({"b" + std::to_string(b), b == 0 ? -1 : (b < 5 ? b - 1 : (b % 4 == 0 ? 2 : b - 1)),
+                         vec(0.3f * static_cast<float>(b % 4), 1.5f, 0.2f),
+                         AxisAngle(vec(1, 0.3f * static_cast<float>(b % 3), 0.5f), 7.0f * static_cast<float>(b))});
+    auto fused = MakeSkeleton(bones);
+    auto stepped = MakeSkeleton(bones);
+
+    const std::vector<int> channelOf = {0, 0, 3, 3, 6, 6};
+    std::uniform_real_distribution<float> angle(-170.0f, 170.0f), unit(0.0f, 1.0f);
+    for (size_t c = 0; c < channelOf.size(); ++c)
+    {
+        std::vector<float> shared{0.0f};
+        for (int k = 1; k < 12; ++k)
+            shared.push_back(shared.back() + static_cast<float>(rng() % 6 == 0 ? 0 : 1 + rng() % 9));
+        ANIM_CLIP clip;
+        for (int b = 0; b < kBones - 1; ++b)
+        {
+            if (channelOf[c] > 0 && (b + static_cast<int>(c)) % 3 != 0)
+                continue;
+            ANIM_BONE_BLOCK block;
+            block.bone_id = b;
+            std::vector<float> frames = shared;
+            if (b % 5 == 4) // keys of its own: other times, another count
+                for (float& f : frames)
+                    f = f * 1.25f + 1.0f;
+            for (float f : frames)
+                block.rotation_keys.push_back(
+                    {f, AxisAngle(vec(unit(rng), unit(rng), unit(rng) + 0.1f), angle(rng))});
+            clip.bones.push_back(block);
+        }
+        const std::string name = "clip" + std::to_string(c) + ".xqa";
+        ASSERT_TRUE(SaveAnimation(name.c_str(), clip));
+        for (auto* s : {fused.get(), stepped.get()})
+            s->AddAnimation(name, channelOf[c]);
+    }
+    stepped->GetSkeleton().RemoveBone(stepped->GetSkeleton().GetBone(kBones - 1));
+    for (auto* s : {fused.get(), stepped.get()})
+    {
+        s->GetAnimation(3)->SetEndMode(CController::STOP);
+        s->GetAnimation(5)->SetEndMode(CController::RANDOM);
+        s->PlayAnimation(0);
+        s->PlayAnimation(1);
+    }
+
+    const int clips = static_cast<int>(channelOf.size());
+    std::uniform_real_distribution<float> dtOf(0.0f, 0.05f);
+    for (int frame = 0; frame < 1500; ++frame)
+    {
+        const unsigned r = rng() % 1000;
+        const int c = static_cast<int>(rng() % static_cast<unsigned>(clips));
+        const float speed = 0.5f + unit(rng);
+        const size_t nth = rng() % 4;
+        for (auto* s : {fused.get(), stepped.get()})
+        {
+            if (r < 40)
+                s->PlayAnimation(c);
+            else if (r < 50)
+                s->StopChannel(channelOf[static_cast<size_t>(c)]);
+            else if (r < 55)
+            {
+                s->GetAnimation(c)->Reset(true);
+                s->GetAnimation(c)->SetState(CController::WAITING);
+            }
+            else if (r < 60)
+                s->GetAnimation(c)->SetSpeed(speed);
+            else if (r < 65) // one track leaves its clip's clock
+            {
+                const auto& entries = s->GetAnimation(c)->GetBonesKeyframed();
+                if (nth < entries.size())
+                    entries[nth].rot_controller->SetSpeed(speed);
+            }
+        }
+        const float dt = frame % 97 == 0 ? 0.0f : dtOf(rng);
+        std::srand(static_cast<unsigned>(frame));
+        fused->Update(dt);
+        std::srand(static_cast<unsigned>(frame));
+        stepped->Update(dt);
+
+        for (int b = 0; b < kBones - 1; ++b)
+        {
+            const CBone& x = *fused->GetSkeleton().GetBone(b);
+            const CBone& y = *stepped->GetSkeleton().GetBone(b);
+            ASSERT_EQ(std::memcmp(&x.Rotation(), &y.Rotation(), sizeof(vec4)), 0) << "frame " << frame << " bone " << b;
+            ASSERT_EQ(std::memcmp(x.Pose().m, y.Pose().m, sizeof x.Pose().m), 0) << "frame " << frame << " bone " << b;
+        }
+        for (int a = 0; a < clips; ++a)
+        {
+            const auto& ex = fused->GetAnimation(a)->GetBonesKeyframed();
+            const auto& ey = stepped->GetAnimation(a)->GetBonesKeyframed();
+            ASSERT_EQ(ex.size(), ey.size());
+            for (size_t k = 0; k < ex.size(); ++k)
+            {
+                const float tx = ex[k].rot_controller->GetLocalTime(), ty = ey[k].rot_controller->GetLocalTime();
+                ASSERT_EQ(std::memcmp(&tx, &ty, sizeof tx), 0) << "frame " << frame << " clip " << a << " track " << k;
+                ASSERT_EQ(ex[k].rot_controller->GetState(), ey[k].rot_controller->GetState()) << "frame " << frame;
+            }
+        }
     }
 }

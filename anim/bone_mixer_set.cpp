@@ -9,6 +9,8 @@
 #include "core/log.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <immintrin.h>
 #include <typeinfo>
 
@@ -87,6 +89,7 @@ CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
     slots.resize(count);
     for (unsigned i = 0; i < count; ++i)
         slots[i].bone = skeleton->GetBone(static_cast<int>(i));
+    PlanRuns();
 }
 
 void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGraph<vec4>* controller,
@@ -118,6 +121,41 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
     ++slot.count;
     for (size_t i = static_cast<size_t>(bone_index) + 1; i < slots.size(); ++i)
         ++slots[i].first;
+    PlanRuns();
+}
+
+bool CBoneMixerSet::SameWeights(size_t a, size_t b) const
+{
+    if (slots[a].count != slots[b].count)
+        return false;
+    for (uint32_t k = 0; k < slots[a].count; ++k)
+        if (inputs[slots[a].first + k].weight != inputs[slots[b].first + k].weight)
+            return false;
+    return true;
+}
+
+void CBoneMixerSet::PlanRuns()
+{
+    runs.clear();
+    const size_t n = slots.size();
+    const auto uniform_from = [&](size_t i) { return slots[i].count > 0 && i + 1 < n && SameWeights(i, i + 1); };
+    for (size_t i = 0; i < n;)
+    {
+        size_t end = i + 1;
+        if (uniform_from(i))
+        {
+            while (end < n && SameWeights(i, end))
+                ++end;
+            runs.push_back(RUN{static_cast<uint32_t>(end), true});
+            i = end;
+            continue;
+        }
+        while (end < n && end - i < kBatch && slots[end].first + slots[end].count - slots[i].first <= kBatch &&
+               !uniform_from(end))
+            ++end;
+        runs.push_back(RUN{static_cast<uint32_t>(end), false});
+        i = end;
+    }
 }
 
 // A character's tracks and bones lie in blocks of their own on the heap, reached through pointers;
@@ -141,26 +179,42 @@ void CBoneMixerSet::PrefetchBone(const CBone& bone)
 }
 
 inline bool CBoneMixerSet::Evaluate(CControllerGraph<vec4>& track, const CCurveGraphSlerp& g, BATCH& batch,
-                                    SHARE& share)
+                                    SEGMENT_HINT& hint, vec4& value)
 {
     const float t = track.GetLocalTime();
     if (!g.HasSegmentConstants())
     {
-        share.value = g.EvaluateFrom(t, track.SearchHint());
+        value = g.EvaluateFrom(t, track.SearchHint());
         return false;
     }
     const size_t k = batch.request_count;
     KEY_REQUEST& r = batch.requests[k];
-    if (g.Locate(t, track.SearchHint(), share.value, r.p, r.u))
-        return false;
+    uint32_t t_bits, hint_bits;
+    std::memcpy(&t_bits, &t, sizeof t);
+    std::memcpy(&hint_bits, &hint.time, sizeof t);
+    if (t_bits == hint_bits && g.SegmentTimesAre(hint.p, hint.t0, hint.t1))
+    {
+        // What the search would find, the cursor as it leaves it.
+        r.p = hint.p;
+        r.u = hint.u;
+        track.SearchHint() = hint.p;
+    }
+    else
+    {
+        if (g.Locate(t, track.SearchHint(), value, r.p, r.u))
+            return false;
+        const auto& nodes = g.GetNodes();
+        hint = SEGMENT_HINT{t, nodes[static_cast<size_t>(r.p)].time, nodes[static_cast<size_t>(r.p) + 1].time, r.u,
+                            r.p};
+    }
     r.graph = &g;
-    r.share = &share;
+    r.value = &value;
     g.SineArguments(r.p, r.u, batch.angles[2 * k], batch.angles[2 * k + 1]);
     batch.request_count = k + 1;
     return true;
 }
 
-void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
+inline void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
 {
     // The budget walk of MixInputs. Every input of the bone writes the bone's rotation, so an input
     // that writes nothing (WAITING, FINISHED, STOP at its end) shares the value written last; the
@@ -170,11 +224,13 @@ void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
     SHARE* const shares = batch.shares + (slot.first - slots[batch.first_bone].first);
     SHARE* out = shares;
     bool pending = false; // the previous share's value comes with the requests
-    const MIX_INPUT* in = inputs.data() + slot.first;
+    const MIX_INPUT* const begin = inputs.data() + slot.first;
+    const MIX_INPUT* in = begin;
     const MIX_INPUT* const end = in + slot.count;
     float remaining = 1.0f;
     for (; in != end && remaining >= 0.0f; ++in)
     {
+        SEGMENT_HINT& hint = batch.hints[std::min(static_cast<size_t>(in - begin), kHints - 1)];
         const float w = *in->weight;
         const float e = remaining - w >= 0.0f ? w : remaining;
         remaining -= w;
@@ -183,11 +239,11 @@ void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
         CControllerGraph<vec4>& track = *in->track;
         const CCurveGraphSlerp& g = in->Slerp();
         if (track.AdvanceClock(g, dt))
-            pending = Evaluate(track, g, batch, *out);
+            pending = Evaluate(track, g, batch, hint, out->value);
         else if (out == shares)
             out->value = slot.bone->Rotation();
         else if (pending)
-            batch.copies[batch.copy_count++] = SHARE_COPY{out, out - 1};
+            batch.copies[batch.copy_count++] = SHARE_COPY{&out->value, &out[-1].value};
         else
             out->value = out[-1].value;
         out->e = e;
@@ -240,10 +296,10 @@ void CBoneMixerSet::EvaluateRequests(BATCH& batch)
     for (size_t k = 0; k < n; ++k)
     {
         const KEY_REQUEST& r = batch.requests[k];
-        r.share->value = r.graph->Combine(r.p, r.u, sines[2 * k], sines[2 * k + 1]);
+        *r.value = r.graph->Combine(r.p, r.u, sines[2 * k], sines[2 * k + 1]);
     }
     for (size_t k = 0; k < batch.copy_count; ++k)
-        batch.copies[k].to->value = batch.copies[k].from->value;
+        *batch.copies[k].to = *batch.copies[k].from;
 }
 
 void CBoneMixerSet::RotationColumns(BATCH& batch) const
@@ -464,6 +520,193 @@ __attribute__((target("avx2"))) void CBoneMixerSet::PoseAndMatricesWide(size_t f
     PoseAndMatricesWith<AVX2_PRODUCTS>(first, end, mixed, dt);
 }
 
+void CBoneMixerSet::MixRun(BATCH& batch, size_t first, size_t end, float dt)
+{
+    if (slots[first].count > kBatch) // more inputs than a batch takes: mixed on its own
+    {
+        PoseAndMatrices(first, end, nullptr, dt);
+        return;
+    }
+    batch.first_bone = first;
+    batch.end_bone = end;
+    batch.request_count = 0;
+    batch.copy_count = 0;
+    for (size_t k = first; k < first + kAhead && k < end; ++k)
+        PrefetchBone(*slots[k].bone);
+    for (size_t k = first; k < end; ++k)
+    {
+        if (k + kAhead < end)
+        {
+            PrefetchTracks(k + kAhead);
+            PrefetchBone(*slots[k + kAhead].bone); // for the pose pass after the blend
+        }
+        CollectShares(batch, k, dt);
+    }
+    EvaluateRequests(batch);
+    BlendShares(batch);
+    RotationColumns(batch);
+    PoseAndMatrices(first, end, &batch, dt);
+}
+
+void CBoneMixerSet::MixUniformRun(BATCH& batch, size_t first, size_t end, float dt)
+{
+    // The budget walk of MixInputs, taken once: every bone of the run reads the same weights.
+    const MIX_INPUT* const in = inputs.data() + slots[first].first;
+    batch.rounds = 0;
+    float remaining = 1.0f;
+    for (uint32_t k = 0; k < slots[first].count && remaining >= 0.0f; ++k)
+    {
+        const float w = *in[k].weight;
+        const float e = remaining - w >= 0.0f ? w : remaining;
+        remaining -= w;
+        if (!(w > 0.0f))
+            continue;
+        if (batch.rounds == kBatch)
+        {
+            PoseAndMatrices(first, end, nullptr, dt); // more rounds than a batch holds: bone by bone
+            return;
+        }
+        batch.round_input[batch.rounds] = k;
+        batch.round_weight[batch.rounds] = e;
+        ++batch.rounds;
+    }
+    if (batch.rounds == 0) // nothing contributes: the bones keep their rotations
+    {
+        PoseAndMatrices(first, end, nullptr, dt);
+        return;
+    }
+    const size_t per_batch = kBatch / batch.rounds;
+    for (size_t b = first; b < end; b += per_batch)
+        MixUniformBatch(batch, b, std::min(end, b + per_batch), dt);
+}
+
+void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, float dt)
+{
+    batch.first_bone = first;
+    batch.end_bone = end;
+    batch.request_count = 0;
+    batch.copy_count = 0;
+    const size_t bones = end - first, rounds = batch.rounds;
+    const uint32_t stride = slots[first].count;
+    const MIX_INPUT* in = inputs.data() + slots[first].first;
+    for (size_t k = first; k < first + kAhead && k < end; ++k)
+        PrefetchBone(*slots[k].bone);
+    // As CollectShares, bone after bone (tracks that end with RANDOM draw in the same order).
+    for (size_t b = 0; b < bones; ++b, in += stride)
+    {
+        if (b + kAhead < bones)
+        {
+            PrefetchTracks(first + b + kAhead);
+            PrefetchBone(*slots[first + b + kAhead].bone);
+        }
+        bool pending = false;
+        for (size_t j = 0; j < rounds; ++j)
+        {
+            const MIX_INPUT& input = in[batch.round_input[j]];
+            CControllerGraph<vec4>& track = *input.track;
+            const CCurveGraphSlerp& g = input.Slerp();
+            vec4& value = batch.values[j * bones + b];
+            if (track.AdvanceClock(g, dt))
+                pending = Evaluate(track, g, batch, batch.hints[std::min(j, kHints - 1)], value);
+            else if (j == 0)
+                value = slots[first + b].bone->Rotation();
+            else if (pending)
+                batch.copies[batch.copy_count++] = SHARE_COPY{&value, &batch.values[(j - 1) * bones + b]};
+            else
+                value = batch.values[(j - 1) * bones + b];
+        }
+    }
+    EvaluateRequests(batch);
+    BlendUniform(batch);
+    PoseAndMatrices(first, end, &batch, dt);
+}
+
+void CBoneMixerSet::BlendUniform(BATCH& batch)
+{
+    const size_t first = batch.first_bone, bones = batch.end_bone - first, quads = (bones + 3) / 4;
+    // Lanes past the last bone repeat it; they are computed and never stored.
+    const auto values_of = [&](size_t j, size_t q)
+    {
+        vec4* v[4];
+        for (size_t l = 0; l < 4; ++l)
+            v[l] = &batch.values[j * bones + std::min(4 * q + l, bones - 1)];
+        return LoadLanes(v);
+    };
+    const auto lanes = [](__m128* x) { return QUAT_LANES{x[0], x[1], x[2], x[3]}; };
+    const auto keep = [](__m128* x, const QUAT_LANES& v)
+    {
+        x[0] = v.x;
+        x[1] = v.y;
+        x[2] = v.z;
+        x[3] = v.w;
+    };
+    // Round 0: result = v * e.
+    const __m128 e0 = _mm_set1_ps(batch.round_weight[0]);
+    for (size_t q = 0; q < quads; ++q)
+    {
+        const QUAT_LANES v = values_of(0, q);
+        keep(batch.result_lanes[q], {_mm_mul_ps(v.x, e0), _mm_mul_ps(v.y, e0), _mm_mul_ps(v.z, e0), _mm_mul_ps(v.w, e0)});
+    }
+    // Round j: result = Slerp(result, v_j, e_j) in vec4::Slerp's order of operations.
+    const size_t lanes_count = 4 * quads;
+    float* const cosines = batch.angles;
+    float* const omegas = cosines + lanes_count;
+    float* const sin_omega = omegas + lanes_count; // then sin_p, sin_q
+    float* const sin_p = sin_omega + lanes_count;
+    float* const sin_q = sin_p + lanes_count;
+    for (size_t j = 1; j < batch.rounds; ++j)
+    {
+        for (size_t q = 0; q < quads; ++q)
+        {
+            const QUAT_LANES p = lanes(batch.result_lanes[q]);
+            const QUAT_LANES shorter = ShorterArc(p, values_of(j, q));
+            keep(batch.other_lanes[q], shorter);
+            _mm_storeu_ps(cosines + 4 * q, DotLanes(p, shorter));
+        }
+        AcosBatch(cosines, omegas, lanes_count);
+        const float e = batch.round_weight[j];
+        const __m128 ev = _mm_set1_ps(e), one_minus_e = _mm_set1_ps(1.0f - e);
+        for (size_t k = 0; k < lanes_count; k += 4)
+        {
+            const __m128 omega = _mm_loadu_ps(omegas + k);
+            _mm_storeu_ps(sin_omega + k, omega);
+            _mm_storeu_ps(sin_p + k, _mm_mul_ps(one_minus_e, omega));
+            _mm_storeu_ps(sin_q + k, _mm_mul_ps(ev, omega));
+        }
+        SinBatch(sin_omega, sin_omega, 3 * lanes_count);
+        for (size_t q = 0; q < quads; ++q)
+        {
+            const size_t k = 4 * q;
+            const __m128 s0 = _mm_loadu_ps(sin_omega + k);
+            // 1 - cos(omega) > 1e-8: the sines; otherwise the linear weights 1 - e and e.
+            const __m128 wide =
+                _mm_cmpgt_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_loadu_ps(cosines + k)), _mm_set1_ps(1e-8f));
+            const __m128 kp = Select(wide, _mm_div_ps(_mm_loadu_ps(sin_p + k), s0), one_minus_e);
+            const __m128 kq = Select(wide, _mm_div_ps(_mm_loadu_ps(sin_q + k), s0), ev);
+            keep(batch.result_lanes[q],
+                 Weighted(kp, lanes(batch.result_lanes[q]), kq, lanes(batch.other_lanes[q])));
+        }
+    }
+    // The blends become the mixers' results and the bones' rotations; their rotation columns follow.
+    for (size_t q = 0; q < quads; ++q)
+    {
+        const __m128* r = batch.result_lanes[q];
+        __m128 columns[4][3];
+        RotationColumnsOfLanes(r[0], r[1], r[2], r[3], columns);
+        vec4 result[4];
+        vec4* out[4] = {&result[0], &result[1], &result[2], &result[3]};
+        StoreLanes(lanes(batch.result_lanes[q]), out);
+        for (size_t l = 0; l < 4 && 4 * q + l < bones; ++l)
+        {
+            BONE_SLOT& slot = slots[first + 4 * q + l];
+            slot.result = result[l];
+            slot.bone->Rotation() = result[l];
+            for (int c = 0; c < 3; ++c)
+                batch.rotation[4 * q + l][c] = columns[l][c];
+        }
+    }
+}
+
 void CBoneMixerSet::UpdateWithMatrices(float dt)
 {
     const size_t n = slots.size();
@@ -473,39 +716,16 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
         return;
     }
     BATCH batch;
-    for (size_t i = 0; i < n;)
+    for (SEGMENT_HINT& hint : batch.hints)
+        hint = SEGMENT_HINT{0.0f, NAN, NAN, 0.0f, 0}; // matches no keys
+    size_t i = 0;
+    for (const RUN& run : runs)
     {
-        // The longest run of bones from i whose inputs fit the batch; a bone with more inputs than
-        // that is mixed on its own.
-        size_t end = i;
-        while (end < n && end - i < kBatch && slots[end].first + slots[end].count - slots[i].first <= kBatch)
-            ++end;
-        if (end == i)
-        {
-            PoseAndMatrices(i, i + 1, nullptr, dt);
-            ++i;
-            continue;
-        }
-        batch.first_bone = i;
-        batch.end_bone = end;
-        batch.request_count = 0;
-        batch.copy_count = 0;
-        for (size_t k = i; k < i + kAhead && k < end; ++k)
-            PrefetchBone(*slots[k].bone);
-        for (size_t k = i; k < end; ++k)
-        {
-            if (k + kAhead < end)
-            {
-                PrefetchTracks(k + kAhead);
-                PrefetchBone(*slots[k + kAhead].bone); // for the pose pass after the blend
-            }
-            CollectShares(batch, k, dt);
-        }
-        EvaluateRequests(batch);
-        BlendShares(batch);
-        RotationColumns(batch);
-        PoseAndMatrices(i, end, &batch, dt);
-        i = end;
+        if (run.uniform)
+            MixUniformRun(batch, i, run.end, dt);
+        else
+            MixRun(batch, i, run.end, dt);
+        i = run.end;
     }
 }
 

@@ -89,7 +89,7 @@ private:
     {
         KEY_REQUEST() {}
         const CCurveGraphSlerp* graph; // not owned
-        SHARE* share;                  // the share that waits for the value
+        vec4* value;                   // where the value is awaited
         int p;                         // segment
         float u;                       // fraction of the segment
     };
@@ -107,12 +107,23 @@ private:
     // A share of an input that wrote nothing after one whose value was still to come.
     struct SHARE_COPY
     {
-        SHARE* to;
-        const SHARE* from;
+        vec4* to;
+        const vec4* from;
     };
+    // A segment found at a time by the input at one position in its bone's list: the inputs at the
+    // same position in the next bones are mostly tracks of the same clip, at the same time over keys
+    // at the same times, and try it before their own search (reused only where their keys bound it).
+    struct SEGMENT_HINT
+    {
+        float time, t0, t1; // t0 < time <= t1, the segment's key times
+        float u;            // (time - t0) / (t1 - t0)
+        int p;
+    };
+    static constexpr size_t kHints = 4; // positions with a hint of their own; later ones share the last
     struct BATCH
     {
         size_t first_bone = 0, end_bone = 0;
+        SEGMENT_HINT hints[kHints];
         SHARE shares[kBatch];         // bone i's at slots[i].first - slots[first_bone].first, ...
         uint32_t share_count[kBatch]; // ... share_count[i - first_bone] of them
         KEY_REQUEST requests[kBatch];
@@ -124,6 +135,16 @@ private:
         // collected, the blend's rounds afterwards.
         float angles[6 * kBatch];
         uint32_t blending[kBatch]; // bones with a slerp in the current round
+
+        // A run of bones whose inputs have the same weights one for one takes the same budget walk:
+        // round j blends input round_input[j] of every bone at e = round_weight[j]. Bone b's value
+        // in round j lies at values[j * bones + b]; the blends of four bones are kept a lane each.
+        size_t rounds = 0;
+        uint32_t round_input[kBatch];
+        float round_weight[kBatch];
+        vec4 values[kBatch];
+        __m128 result_lanes[kBatch / 4][4]; // x, y, z, w of four bones' blends
+        __m128 other_lanes[kBatch / 4][4];  // the round's values on the shorter arc
     };
 
     void PrefetchTracks(size_t i) const;
@@ -132,10 +153,20 @@ private:
     void Mix(size_t i, float dt);
     // Advances bone i's contributing inputs as Mix does and records their shares; the slerps of
     // their keys are left as requests.
-    void CollectShares(BATCH& b, size_t i, float dt);
-    // The value of the track at its time (over its graph g) in share, or a request for it (true).
+    [[gnu::always_inline]] void CollectShares(BATCH& b, size_t i, float dt);
+    // The value of the track at its time (over its graph g) in share, or a request for it (true);
+    // hint is the segment hint of the input's position.
     [[gnu::always_inline]] static bool Evaluate(CControllerGraph<vec4>& track, const CCurveGraphSlerp& g,
-                                                BATCH& b, SHARE& share);
+                                                BATCH& b, SEGMENT_HINT& hint, vec4& value);
+    // Bones [first, end), a run whose inputs have the same weights: the budget walk once, then
+    // batches of as many bones as the batch holds values for.
+    void MixUniformRun(BATCH& b, size_t first, size_t end, float dt);
+    // One such batch: clocks and values bone after bone, key sines, blend, matrices.
+    void MixUniformBatch(BATCH& b, size_t first, size_t end, float dt);
+    // The blend rounds of a uniform batch, four bones a lane, and its bones' rotations and columns.
+    void BlendUniform(BATCH& b);
+    // Bones [first, end) of a run of any other bones.
+    void MixRun(BATCH& b, size_t first, size_t end, float dt);
     // Takes the sines of all requests at once (their arguments stored with them), fills in their
     // shares' values, then the copies.
     static void EvaluateRequests(BATCH& b);
@@ -150,6 +181,18 @@ private:
     void PoseAndMatricesWide(size_t first, size_t end, const BATCH* mixed, float dt); // the AVX2 products
     template <typename Products>
     void PoseAndMatricesWith(size_t first, size_t end, const BATCH* mixed, float dt);
+
+    // The batched pass's runs of bones, in bone order: runs of bones whose inputs have the same
+    // weights one for one (uniform), and runs of other bones whose inputs fit one batch (a bone
+    // with more inputs than that is a run of its own, mixed alone). Rebuilt by Register.
+    struct RUN
+    {
+        uint32_t end;
+        bool uniform;
+    };
+    void PlanRuns();
+    bool SameWeights(size_t a, size_t b) const;
+    std::vector<RUN> runs;
 
     std::vector<BONE_SLOT> slots;        // slot i is bone i's mixer
     std::vector<MIX_INPUT> inputs;       // every mixer's inputs in node order, bone after bone

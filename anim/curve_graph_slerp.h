@@ -14,6 +14,13 @@ class CCurveGraphSlerp final : public CCurveGraph<vec4>
 {
 public:
     using CCurveGraph<vec4>::AddKeys;
+    // As the base's sorted insertion; the per-segment constants go (evaluation then computes every
+    // Slerp in full) until the next AddKeys.
+    void AddKey(float time, const vec4& value) override
+    {
+        segments.clear();
+        CCurveGraph<vec4>::AddKey(time, value);
+    }
     // Slerp of the keys around t, not renormalised (at u = 1 it may be the negated key: the same
     // rotation); the end keys outside; (0, 0, 0, 0) without keys.
     vec4 Evaluate(float time) const override;
@@ -66,9 +73,18 @@ public:
         return vec4(kp * a.x + kq * q.x, kp * a.y + kq * q.y, kp * a.z + kq * q.z, kp * a.w + kq * q.w);
     }
 
-    // True while the per-segment constants match the keys (after AddKeys, until the next AddKey);
-    // without them evaluation computes every Slerp in full, with the same result.
-    bool HasSegmentConstants() const { return segments.size() + 1 == nodes.size(); }
+    // True while the per-segment constants match the keys (after AddKeys of two keys or more, until
+    // the next AddKey); without them evaluation computes every Slerp in full, with the same result.
+    bool HasSegmentConstants() const { return !segments.empty(); }
+
+    // True when segment p exists and its keys' times are t0 and t1: for a time t0 < t <= t1, Locate
+    // would then find segment p with u = (t - t0) / (t1 - t0). Lets a caller reuse a segment found
+    // on another graph with the same key times.
+    bool SegmentTimesAre(int p, float t0, float t1) const
+    {
+        return p >= 0 && static_cast<size_t>(p) + 1 < nodes.size() && nodes[static_cast<size_t>(p)].time == t0 &&
+               nodes[static_cast<size_t>(p) + 1].time == t1;
+    }
 
 private:
     // What Slerp computes from the two keys of a segment alone, kept so that an evaluation needs

@@ -185,12 +185,10 @@ inline void BuildPoseFromColumns(const mat4& bind_local, const __m128 rotation[3
 }
 
 // The rotation blocks of four poses at once, a lane each with BuildPose's operations in its order:
-// columns[l][j] = (m0j, m1j, m2j, 0) of M for PoseRotation(*q[l]).
-inline void RotationColumns4(const vec4* const q[4], __m128 columns[4][3])
+// columns[l][j] = (m0j, m1j, m2j, 0) of M for PoseRotation(q_l), the quaternions q_l given a lane
+// each of x, y, z, w.
+inline void RotationColumnsOfLanes(__m128 x, __m128 y, __m128 z, __m128 w, __m128 columns[4][3])
 {
-    __m128 x = _mm_loadu_ps(&q[0]->x), y = _mm_loadu_ps(&q[1]->x);
-    __m128 z = _mm_loadu_ps(&q[2]->x), w = _mm_loadu_ps(&q[3]->x);
-    _MM_TRANSPOSE4_PS(x, y, z, w);
     // PoseRotation: q * (1 / sqrt(q . q)) where q . q is above 0 and finite, q itself elsewhere.
     const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)),
                                 _mm_mul_ps(w, w));
@@ -223,4 +221,13 @@ inline void RotationColumns4(const vec4* const q[4], __m128 columns[4][3])
         columns[l][1] = c1[l];
         columns[l][2] = c2[l];
     }
+}
+
+// The same for the quaternions *q[0] to *q[3].
+inline void RotationColumns4(const vec4* const q[4], __m128 columns[4][3])
+{
+    __m128 x = _mm_loadu_ps(&q[0]->x), y = _mm_loadu_ps(&q[1]->x);
+    __m128 z = _mm_loadu_ps(&q[2]->x), w = _mm_loadu_ps(&q[3]->x);
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    RotationColumnsOfLanes(x, y, z, w, columns);
 }

@@ -446,7 +446,7 @@ TEST(AnimatedSkeleton, RandomisedOnePassFramesEqualTheThreeStepsBitForBit)
         ANIM_CLIP clip;
         for (int b = 0; b < kBones - 1; ++b)
         {
-            if (channelOf[c] > 0 && (b + static_cast<int>(c)) % 3 != 0)
+            if (channelOf[c] > 0 && (b / 4 + static_cast<int>(c)) % 3 != 0) // groups of bones
                 continue;
             ANIM_BONE_BLOCK block;
             block.bone_id = b;

@@ -187,29 +187,37 @@ inline bool CBoneMixerSet::Evaluate(CControllerGraph<vec4>& track, const CCurveG
         value = g.EvaluateFrom(t, track.SearchHint());
         return false;
     }
-    const size_t k = batch.request_count;
-    KEY_REQUEST& r = batch.requests[k];
     uint32_t t_bits, hint_bits;
     std::memcpy(&t_bits, &t, sizeof t);
     std::memcpy(&hint_bits, &hint.time, sizeof t);
+    int p = 0;
+    float u = 0.0f;
     if (t_bits == hint_bits && g.SegmentTimesAre(hint.p, hint.t0, hint.t1))
     {
         // What the search would find, the cursor as it leaves it.
-        r.p = hint.p;
-        r.u = hint.u;
-        track.SearchHint() = hint.p;
+        p = hint.p;
+        u = hint.u;
+        track.SearchHint() = p;
     }
     else
     {
-        if (g.Locate(t, track.SearchHint(), value, r.p, r.u))
+        if (g.Locate(t, track.SearchHint(), value, p, u))
             return false;
         const auto& nodes = g.GetNodes();
-        hint = SEGMENT_HINT{t, nodes[static_cast<size_t>(r.p)].time, nodes[static_cast<size_t>(r.p) + 1].time, r.u,
-                            r.p};
+        hint = SEGMENT_HINT{t, nodes[static_cast<size_t>(p)].time, nodes[static_cast<size_t>(p) + 1].time, u, p};
     }
+    // Written from locals: the stores below may alias the hint and the track as far as the compiler
+    // knows.
+    const size_t k = batch.request_count;
+    float a, b;
+    g.SineArguments(p, u, a, b);
+    KEY_REQUEST& r = batch.requests[k];
     r.graph = &g;
     r.value = &value;
-    g.SineArguments(r.p, r.u, batch.angles[2 * k], batch.angles[2 * k + 1]);
+    r.p = p;
+    r.u = u;
+    batch.angles[2 * k] = a;
+    batch.angles[2 * k + 1] = b;
     batch.request_count = k + 1;
     return true;
 }
@@ -568,6 +576,7 @@ void CBoneMixerSet::MixUniformRun(BATCH& batch, size_t first, size_t end, float 
         }
         batch.round_input[batch.rounds] = k;
         batch.round_weight[batch.rounds] = e;
+        batch.round_hints[batch.rounds] = kNoHint;
         ++batch.rounds;
     }
     if (batch.rounds == 0) // nothing contributes: the bones keep their rotations
@@ -596,7 +605,8 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, floa
     {
         if (b + kAhead < bones)
         {
-            PrefetchTracks(first + b + kAhead);
+            for (size_t j = 0; j < rounds; ++j) // the tracks the bone kAhead on will advance
+                __builtin_prefetch(in[kAhead * stride + batch.round_input[j]].track);
             PrefetchBone(*slots[first + b + kAhead].bone);
         }
         bool pending = false;
@@ -607,7 +617,7 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, floa
             const CCurveGraphSlerp& g = input.Slerp();
             vec4& value = batch.values[j * bones + b];
             if (track.AdvanceClock(g, dt))
-                pending = Evaluate(track, g, batch, batch.hints[std::min(j, kHints - 1)], value);
+                pending = Evaluate(track, g, batch, batch.round_hints[j], value);
             else if (j == 0)
                 value = slots[first + b].bone->Rotation();
             else if (pending)
@@ -717,7 +727,7 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
     }
     BATCH batch;
     for (SEGMENT_HINT& hint : batch.hints)
-        hint = SEGMENT_HINT{0.0f, NAN, NAN, 0.0f, 0}; // matches no keys
+        hint = kNoHint;
     size_t i = 0;
     for (const RUN& run : runs)
     {

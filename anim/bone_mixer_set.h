@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <immintrin.h>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -119,6 +120,8 @@ private:
         float u;            // (time - t0) / (t1 - t0)
         int p;
     };
+    static constexpr SEGMENT_HINT kNoHint{0.0f, std::numeric_limits<float>::quiet_NaN(),
+                                          std::numeric_limits<float>::quiet_NaN(), 0.0f, 0}; // matches no keys
     static constexpr size_t kHints = 4; // positions with a hint of their own; later ones share the last
     struct BATCH
     {
@@ -140,6 +143,7 @@ private:
         // round j blends input round_input[j] of every bone at e = round_weight[j]. Bone b's value
         // in round j lies at values[j * bones + b]; the blends of four bones are kept a lane each.
         size_t rounds = 0;
+        SEGMENT_HINT round_hints[kBatch]; // the hint of each round
         uint32_t round_input[kBatch];
         float round_weight[kBatch];
         vec4 values[kBatch];

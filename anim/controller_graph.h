@@ -65,6 +65,11 @@ public:
     // and writes only the base part's fields (the bone mixers' batched pass evaluates itself).
     template <typename G> bool AdvanceClock(const G& g, float dt)
     {
+        if (state == ACTIVE && !g.IsPastEnd(local_time + dt * speed)) // the usual case, tested first
+        {
+            local_time += dt * speed;
+            return true;
+        }
         if (state == FINISHED || state == WAITING)
             return false;
         if (state == SLEEPING)

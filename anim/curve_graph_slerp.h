@@ -82,7 +82,8 @@ public:
     // on another graph with the same key times.
     bool SegmentTimesAre(int p, float t0, float t1) const
     {
-        return p >= 0 && static_cast<size_t>(p) + 1 < nodes.size() && nodes[static_cast<size_t>(p)].time == t0 &&
+        // end - begin compared as pointers: no division by the node size
+        return p >= 0 && nodes.data() + p + 1 < nodes.data() + nodes.size() && nodes[static_cast<size_t>(p)].time == t0 &&
                nodes[static_cast<size_t>(p) + 1].time == t1;
     }
 

@@ -47,12 +47,19 @@ struct ACOS_LANES
     __m128d operator()(__m128d x) const;
 };
 
+// P(z) by Estrin's scheme: pairs c[2k] + c[2k + 1] z joined by z^2, z^4 and z^8, a chain a third
+// as long as Horner's (the sines of a frame wait for it); the same operations in both lane widths.
+static_assert(kSinTerms == 10, "the schemes below join ten coefficients");
+
 inline __m128d SIN_LANES::operator()(__m128d x) const
 {
     const __m128d z = _mm_mul_pd(x, x);
-    __m128d p = _mm_set1_pd(kSin.c[kSinTerms - 1]);
-    for (int k = kSinTerms - 2; k >= 0; --k)
-        p = _mm_add_pd(_mm_mul_pd(p, z), _mm_set1_pd(kSin.c[k]));
+    const auto pair = [z](int k)
+    { return _mm_add_pd(_mm_set1_pd(kSin.c[k]), _mm_mul_pd(_mm_set1_pd(kSin.c[k + 1]), z)); };
+    const __m128d z2 = _mm_mul_pd(z, z), z4 = _mm_mul_pd(z2, z2), z8 = _mm_mul_pd(z4, z4);
+    const __m128d p03 = _mm_add_pd(pair(0), _mm_mul_pd(pair(2), z2));
+    const __m128d p47 = _mm_add_pd(pair(4), _mm_mul_pd(pair(6), z2));
+    const __m128d p = _mm_add_pd(_mm_add_pd(p03, _mm_mul_pd(p47, z4)), _mm_mul_pd(pair(8), z8));
     const __m128d r = _mm_add_pd(x, _mm_mul_pd(_mm_mul_pd(x, z), p));
     const __m128d zero = _mm_cmpeq_pd(x, _mm_setzero_pd()); // sin(-0) is -0
     return _mm_or_pd(_mm_and_pd(zero, x), _mm_andnot_pd(zero, r));
@@ -149,9 +156,15 @@ void Batch(const float* in, float* out, size_t n, double lo, double hi, LANES la
 __attribute__((target("avx2"))) inline __m256d SinLanes4(__m256d x)
 {
     const __m256d z = _mm256_mul_pd(x, x);
-    __m256d p = _mm256_set1_pd(kSin.c[kSinTerms - 1]);
-    for (int k = kSinTerms - 2; k >= 0; --k)
-        p = _mm256_add_pd(_mm256_mul_pd(p, z), _mm256_set1_pd(kSin.c[k]));
+    const __m256d c0 = _mm256_add_pd(_mm256_set1_pd(kSin.c[0]), _mm256_mul_pd(_mm256_set1_pd(kSin.c[1]), z));
+    const __m256d c2 = _mm256_add_pd(_mm256_set1_pd(kSin.c[2]), _mm256_mul_pd(_mm256_set1_pd(kSin.c[3]), z));
+    const __m256d c4 = _mm256_add_pd(_mm256_set1_pd(kSin.c[4]), _mm256_mul_pd(_mm256_set1_pd(kSin.c[5]), z));
+    const __m256d c6 = _mm256_add_pd(_mm256_set1_pd(kSin.c[6]), _mm256_mul_pd(_mm256_set1_pd(kSin.c[7]), z));
+    const __m256d c8 = _mm256_add_pd(_mm256_set1_pd(kSin.c[8]), _mm256_mul_pd(_mm256_set1_pd(kSin.c[9]), z));
+    const __m256d z2 = _mm256_mul_pd(z, z), z4 = _mm256_mul_pd(z2, z2), z8 = _mm256_mul_pd(z4, z4);
+    const __m256d p03 = _mm256_add_pd(c0, _mm256_mul_pd(c2, z2));
+    const __m256d p47 = _mm256_add_pd(c4, _mm256_mul_pd(c6, z2));
+    const __m256d p = _mm256_add_pd(_mm256_add_pd(p03, _mm256_mul_pd(p47, z4)), _mm256_mul_pd(c8, z8));
     const __m256d r = _mm256_add_pd(x, _mm256_mul_pd(_mm256_mul_pd(x, z), p));
     const __m256d zero = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ);
     return _mm256_blendv_pd(r, x, zero);

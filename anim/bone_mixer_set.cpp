@@ -637,9 +637,15 @@ void CBoneMixerSet::BlendUniform(BATCH& batch)
     // Lanes past the last bone repeat it; they are computed and never stored.
     const auto values_of = [&](size_t j, size_t q)
     {
+        vec4* const row = batch.values + j * bones;
+        if (4 * q + 4 <= bones)
+        {
+            vec4* const v[4] = {row + 4 * q, row + 4 * q + 1, row + 4 * q + 2, row + 4 * q + 3};
+            return LoadLanes(v);
+        }
         vec4* v[4];
         for (size_t l = 0; l < 4; ++l)
-            v[l] = &batch.values[j * bones + std::min(4 * q + l, bones - 1)];
+            v[l] = row + std::min(4 * q + l, bones - 1);
         return LoadLanes(v);
     };
     const auto lanes = [](__m128* x) { return QUAT_LANES{x[0], x[1], x[2], x[3]}; };
@@ -698,11 +704,11 @@ void CBoneMixerSet::BlendUniform(BATCH& batch)
         }
     }
     // The blends become the mixers' results and the bones' rotations; their rotation columns follow.
+    static_assert(kBatch % 4 == 0, "the rotation columns of a batch's last four lanes fit");
     for (size_t q = 0; q < quads; ++q)
     {
         const __m128* r = batch.result_lanes[q];
-        __m128 columns[4][3];
-        RotationColumnsOfLanes(r[0], r[1], r[2], r[3], columns);
+        RotationColumnsOfLanes(r[0], r[1], r[2], r[3], &batch.rotation[4 * q]);
         vec4 result[4];
         vec4* out[4] = {&result[0], &result[1], &result[2], &result[3]};
         StoreLanes(lanes(batch.result_lanes[q]), out);
@@ -711,8 +717,6 @@ void CBoneMixerSet::BlendUniform(BATCH& batch)
             BONE_SLOT& slot = slots[first + 4 * q + l];
             slot.result = result[l];
             slot.bone->Rotation() = result[l];
-            for (int c = 0; c < 3; ++c)
-                batch.rotation[4 * q + l][c] = columns[l][c];
         }
     }
 }

@@ -70,6 +70,7 @@ void CAnimatedSkeleton::Update(float dt)
 {
     // The channels move weights only, so the pose reset may as well follow them; with the mixers'
     // bones still the skeleton's list, reset, mixing and matrices run as one pass in bone order.
+    bone_mixers->PrefetchPass(); // arrives while the channels move their weights
     for (CSkeletalAnimationChannel& channel : channels)
         channel.Update(dt);
     if (bone_mixers->CoversSkeleton(skeleton))

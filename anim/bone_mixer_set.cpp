@@ -721,6 +721,21 @@ void CBoneMixerSet::BlendUniform(BATCH& batch)
     }
 }
 
+void CBoneMixerSet::PrefetchPass() const
+{
+    if (runs.empty())
+        return;
+    __builtin_prefetch(runs.data());
+    const size_t n = std::min(slots.size(), kAhead);
+    for (size_t i = 0; i < n; ++i)
+    {
+        __builtin_prefetch(&slots[i]);
+        PrefetchBone(*slots[i].bone);
+    }
+    for (size_t k = 0; k < slots[0].count && k < 2 * kAhead; ++k)
+        __builtin_prefetch(&inputs[k]);
+}
+
 void CBoneMixerSet::UpdateWithMatrices(float dt)
 {
     const size_t n = slots.size();

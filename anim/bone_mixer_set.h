@@ -47,6 +47,9 @@ public:
     // Only when CoversSkeleton holds. Touches this set, its skeleton's bones and the inputs' tracks
     // (clocks, cursors); the keys are only read.
     void UpdateWithMatrices(float dt);
+    // Asks for the memory the start of the next pass reads (the plan, the first bones and their
+    // tracks), so that a caller can do other work while it arrives. Reads only.
+    void PrefetchPass() const;
 
     size_t GetMixerCount() const { return slots.size(); }
     // Mixer index as it stands now (its inputs in order and its last result), null when index is

@@ -598,8 +598,12 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, floa
     const size_t bones = end - first, rounds = batch.rounds;
     const uint32_t stride = slots[first].count;
     const MIX_INPUT* in = inputs.data() + slots[first].first;
-    for (size_t k = first; k < first + kAhead && k < end; ++k)
-        PrefetchBone(*slots[k].bone);
+    for (size_t b = 0; b < kAhead && b < bones; ++b)
+    {
+        PrefetchBone(*slots[first + b].bone);
+        for (size_t j = 0; j < rounds; ++j)
+            __builtin_prefetch(in[b * stride + batch.round_input[j]].track);
+    }
     // As CollectShares, bone after bone (tracks that end with RANDOM draw in the same order).
     for (size_t b = 0; b < bones; ++b, in += stride)
     {

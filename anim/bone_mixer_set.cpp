@@ -53,6 +53,14 @@ inline __m128 DotLanes(const QUAT_LANES& a, const QUAT_LANES& b) // Dot4's order
         _mm_mul_ps(a.w, b.w));
 }
 
+inline bool SameBits(float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof a);
+    std::memcpy(&y, &b, sizeof b);
+    return x == y;
+}
+
 inline __m128 Select(__m128 mask, __m128 yes, __m128 no)
 {
     return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
@@ -187,12 +195,9 @@ inline bool CBoneMixerSet::Evaluate(CControllerGraph<vec4>& track, const CCurveG
         value = g.EvaluateFrom(t, track.SearchHint());
         return false;
     }
-    uint32_t t_bits, hint_bits;
-    std::memcpy(&t_bits, &t, sizeof t);
-    std::memcpy(&hint_bits, &hint.time, sizeof t);
     int p = 0;
     float u = 0.0f;
-    if (t_bits == hint_bits && g.SegmentTimesAre(hint.p, hint.t0, hint.t1))
+    if (SameBits(t, hint.time) && g.SegmentTimesAre(hint.p, hint.t0, hint.t1))
     {
         // What the search would find, the cursor as it leaves it.
         p = hint.p;
@@ -206,8 +211,13 @@ inline bool CBoneMixerSet::Evaluate(CControllerGraph<vec4>& track, const CCurveG
         const auto& nodes = g.GetNodes();
         hint = SEGMENT_HINT{t, nodes[static_cast<size_t>(p)].time, nodes[static_cast<size_t>(p) + 1].time, u, p};
     }
-    // Written from locals: the stores below may alias the hint and the track as far as the compiler
-    // knows.
+    AddRequest(batch, g, p, u, value);
+    return true;
+}
+
+inline void CBoneMixerSet::AddRequest(BATCH& batch, const CCurveGraphSlerp& g, int p, float u, vec4& value)
+{
+    // Written from locals: the stores below may alias the arguments as far as the compiler knows.
     const size_t k = batch.request_count;
     float a, b;
     g.SineArguments(p, u, a, b);
@@ -219,7 +229,6 @@ inline bool CBoneMixerSet::Evaluate(CControllerGraph<vec4>& track, const CCurveG
     batch.angles[2 * k] = a;
     batch.angles[2 * k + 1] = b;
     batch.request_count = k + 1;
-    return true;
 }
 
 inline void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
@@ -620,8 +629,19 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, floa
             CControllerGraph<vec4>& track = *input.track;
             const CCurveGraphSlerp& g = input.Slerp();
             vec4& value = batch.values[j * bones + b];
-            if (track.AdvanceClock(g, dt))
-                pending = Evaluate(track, g, batch, batch.round_hints[j], value);
+            SEGMENT_HINT& hint = batch.round_hints[j];
+            // Mostly the round's tracks keep step over keys at the same times: the new time lies in
+            // the segment the hint holds, so this is the clock step and search of Evaluate.
+            const auto in_hint = [&](float t)
+            { return SameBits(t, hint.time) && g.SegmentTimesAre(hint.p, hint.t0, hint.t1); };
+            if (g.HasSegmentConstants() && track.AdvanceInside(dt, in_hint))
+            {
+                track.SearchHint() = hint.p;
+                AddRequest(batch, g, hint.p, hint.u, value);
+                pending = true;
+            }
+            else if (track.AdvanceClock(g, dt))
+                pending = Evaluate(track, g, batch, hint, value);
             else if (j == 0)
                 value = slots[first + b].bone->Rotation();
             else if (pending)

@@ -174,6 +174,8 @@ private:
     void BlendUniform(BATCH& b);
     // Bones [first, end) of a run of any other bones.
     void MixRun(BATCH& b, size_t first, size_t end, float dt);
+    // Records a request for segment p at fraction u of g, its value awaited in value.
+    [[gnu::always_inline]] static void AddRequest(BATCH& b, const CCurveGraphSlerp& g, int p, float u, vec4& value);
     // Takes the sines of all requests at once (their arguments stored with them), fills in their
     // shares' values, then the copies.
     static void EvaluateRequests(BATCH& b);

@@ -98,6 +98,20 @@ public:
         return true;
     }
 
+    // AdvanceClock's usual case for a caller that can tell whether a time lies within the graph's
+    // keys: when ACTIVE and inside(t) holds for the new time t (inside must imply that t is not past
+    // the graph's end), the clock advances to t and the answer is true; otherwise nothing changes.
+    template <typename INSIDE> bool AdvanceInside(float dt, INSIDE inside)
+    {
+        if (state != ACTIVE)
+            return false;
+        const float t = local_time + dt * speed;
+        if (!inside(t))
+            return false;
+        local_time = t;
+        return true;
+    }
+
     const char* GetTypeName() const override { return "CControllerGraph"; }
 
     // The animated value (the mixers read their inputs' latest values through it).

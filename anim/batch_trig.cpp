@@ -150,22 +150,20 @@ void Batch(const float* in, float* out, size_t n, double lo, double hi, LANES la
     }
 }
 
-// The same series four lanes at a time where the processor has AVX2 (chosen at run time). Only
-// multiplications, additions, square roots and conversions, none fused: every lane computes exactly
-// what the SSE2 lanes compute.
-__attribute__((target("avx2"))) inline __m256d SinLanes4(__m256d x)
+// The same series four lanes at a time where the processor has AVX2 and FMA (chosen at run time).
+// The sine fuses its multiply-adds (a third fewer operations; the same error bound); the arc
+// cosine has only multiplications, additions, square roots and conversions, none fused, so its
+// lanes compute exactly what the SSE2 lanes compute.
+__attribute__((target("avx2,fma"))) inline __m256d SinLanes4(__m256d x)
 {
     const __m256d z = _mm256_mul_pd(x, x);
-    const __m256d c0 = _mm256_add_pd(_mm256_set1_pd(kSin.c[0]), _mm256_mul_pd(_mm256_set1_pd(kSin.c[1]), z));
-    const __m256d c2 = _mm256_add_pd(_mm256_set1_pd(kSin.c[2]), _mm256_mul_pd(_mm256_set1_pd(kSin.c[3]), z));
-    const __m256d c4 = _mm256_add_pd(_mm256_set1_pd(kSin.c[4]), _mm256_mul_pd(_mm256_set1_pd(kSin.c[5]), z));
-    const __m256d c6 = _mm256_add_pd(_mm256_set1_pd(kSin.c[6]), _mm256_mul_pd(_mm256_set1_pd(kSin.c[7]), z));
-    const __m256d c8 = _mm256_add_pd(_mm256_set1_pd(kSin.c[8]), _mm256_mul_pd(_mm256_set1_pd(kSin.c[9]), z));
+    const auto pair = [z](int k) __attribute__((target("avx2,fma")))
+    { return _mm256_fmadd_pd(_mm256_set1_pd(kSin.c[k + 1]), z, _mm256_set1_pd(kSin.c[k])); };
     const __m256d z2 = _mm256_mul_pd(z, z), z4 = _mm256_mul_pd(z2, z2), z8 = _mm256_mul_pd(z4, z4);
-    const __m256d p03 = _mm256_add_pd(c0, _mm256_mul_pd(c2, z2));
-    const __m256d p47 = _mm256_add_pd(c4, _mm256_mul_pd(c6, z2));
-    const __m256d p = _mm256_add_pd(_mm256_add_pd(p03, _mm256_mul_pd(p47, z4)), _mm256_mul_pd(c8, z8));
-    const __m256d r = _mm256_add_pd(x, _mm256_mul_pd(_mm256_mul_pd(x, z), p));
+    const __m256d p03 = _mm256_fmadd_pd(pair(2), z2, pair(0));
+    const __m256d p47 = _mm256_fmadd_pd(pair(6), z2, pair(4));
+    const __m256d p = _mm256_fmadd_pd(pair(8), z8, _mm256_fmadd_pd(p47, z4, p03));
+    const __m256d r = _mm256_fmadd_pd(_mm256_mul_pd(x, z), p, x);
     const __m256d zero = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ);
     return _mm256_blendv_pd(r, x, zero);
 }
@@ -201,7 +199,7 @@ __attribute__((target("avx2"))) inline __m256d AcosLanes4(__m256d x)
 // Whole groups of four; returns how many were done. A group with a lane outside [lo, hi] (or not
 // a number) takes scalar(x) in that lane.
 template <bool ACOS, typename SCALAR>
-__attribute__((target("avx2"))) size_t Batch4(const float* in, float* out, size_t n, float lo, float hi,
+__attribute__((target("avx2,fma"))) size_t Batch4(const float* in, float* out, size_t n, float lo, float hi,
                                               SCALAR scalar)
 {
     size_t i = 0;
@@ -215,7 +213,12 @@ __attribute__((target("avx2"))) size_t Batch4(const float* in, float* out, size_
     return i;
 }
 
-bool g_wide = ProcessorHasAvx2();
+bool ProcessorHasWideLanes()
+{
+    return ProcessorHasAvx2() && __builtin_cpu_supports("fma");
+}
+
+bool g_wide = ProcessorHasWideLanes();
 
 float LibSin(float x)
 {
@@ -248,7 +251,7 @@ void AcosBatch(const float* in, float* out, size_t n)
 bool UseWideBatches(bool wide)
 {
     const bool was = g_wide;
-    g_wide = wide && ProcessorHasAvx2();
+    g_wide = wide && ProcessorHasWideLanes();
     return was;
 }
 

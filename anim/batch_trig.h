@@ -12,11 +12,12 @@ void SinBatch(const float* in, float* out, size_t n);
 // out[i] = acos(in[i]) for i < n; in and out may be the same array.
 void AcosBatch(const float* in, float* out, size_t n);
 
-// Four lanes at a time with AVX2 where the processor has it (the default), else two with SSE2; the
-// results are the same either way. Returns the previous setting. For tests and measurements; not
-// while batches run on other threads.
+// Four lanes at a time with AVX2 and FMA where the processor has them (the default), else two with
+// SSE2. Both meet the rounding above; the four-lane sine fuses its multiply-adds, so the two may
+// differ on the rare arguments within the series' error of a rounding boundary. Returns the
+// previous setting. For tests and measurements; not while batches run on other threads.
 bool UseWideBatches(bool wide);
-// True where the processor runs AVX2 (the batches and the pose products then use it).
+// True where the processor runs AVX2 (the pose products then use it).
 bool ProcessorHasAvx2();
 
 // One argument: the value SinBatch and AcosBatch give (the scalar paths use them).

@@ -11,6 +11,7 @@ CAnimatedSkeleton::CAnimatedSkeleton(CMemFile& f, unsigned bone_count)
     bone_mixers = new CBoneMixerSet(&skeleton);
     for (CSkeletalAnimationChannel& channel : channels)
         channel.SetMixers(bone_mixers);
+    first_line_count = bone_mixers->FirstLines(first_lines, kFirstLines);
 }
 
 CAnimatedSkeleton::~CAnimatedSkeleton()
@@ -34,6 +35,7 @@ void CAnimatedSkeleton::AddAnimation(const std::string& path, int channel)
     animations.push_back(clip);
     clip->SetState(CController::WAITING);
     channels[channel].AddAnimation(clip, static_cast<signed char>(channel));
+    first_line_count = bone_mixers->FirstLines(first_lines, kFirstLines);
 }
 
 CControllerSkeletalAnimation* CAnimatedSkeleton::GetAnimation(int index) const
@@ -70,7 +72,9 @@ void CAnimatedSkeleton::Update(float dt)
 {
     // The channels move weights only, so the pose reset may as well follow them; with the mixers'
     // bones still the skeleton's list, reset, mixing and matrices run as one pass in bone order.
-    bone_mixers->PrefetchPass(); // arrives while the channels move their weights
+    // Arrives while the channels move their weights.
+    for (size_t i = 0; i < first_line_count; ++i)
+        __builtin_prefetch(first_lines[i]);
     for (CSkeletalAnimationChannel& channel : channels)
         channel.Update(dt);
     if (bone_mixers->CoversSkeleton(skeleton))

@@ -745,19 +745,27 @@ void CBoneMixerSet::BlendUniform(BATCH& batch)
     }
 }
 
-void CBoneMixerSet::PrefetchPass() const
+size_t CBoneMixerSet::FirstLines(const void* lines[], size_t n) const
 {
-    if (runs.empty())
-        return;
-    __builtin_prefetch(runs.data());
-    const size_t n = std::min(slots.size(), kAhead);
-    for (size_t i = 0; i < n; ++i)
+    size_t count = 0;
+    const auto add = [&](const void* p)
     {
-        __builtin_prefetch(&slots[i]);
-        PrefetchBone(*slots[i].bone);
+        if (count < n)
+            lines[count++] = p;
+    };
+    add(this);
+    add(runs.data());
+    add(slots.data());
+    add(inputs.data());
+    for (size_t i = 0; i < slots.size() && i < kAhead; ++i)
+    {
+        const char* bone = reinterpret_cast<const char*>(slots[i].bone);
+        for (size_t offset = 0; offset < sizeof(CBone); offset += 64)
+            add(bone + offset);
+        for (uint32_t k = slots[i].first; k < slots[i].first + slots[i].count; ++k)
+            add(inputs[k].track);
     }
-    for (size_t k = 0; k < slots[0].count && k < 2 * kAhead; ++k)
-        __builtin_prefetch(&inputs[k]);
+    return count;
 }
 
 void CBoneMixerSet::UpdateWithMatrices(float dt)

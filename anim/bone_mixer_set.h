@@ -47,9 +47,11 @@ public:
     // Only when CoversSkeleton holds. Touches this set, its skeleton's bones and the inputs' tracks
     // (clocks, cursors); the keys are only read.
     void UpdateWithMatrices(float dt);
-    // Asks for the memory the start of the next pass reads (the plan, the first bones and their
-    // tracks), so that a caller can do other work while it arrives. Reads only.
-    void PrefetchPass() const;
+    // The memory the start of a pass reads first (this set, its plan, the first bones and their
+    // tracks), up to n addresses into lines; returns how many. An owner keeps them and asks for them
+    // all at once before a frame, instead of finding them one after the other. Valid until the next
+    // Register.
+    size_t FirstLines(const void* lines[], size_t n) const;
 
     size_t GetMixerCount() const { return slots.size(); }
     // Mixer index as it stands now (its inputs in order and its last result), null when index is

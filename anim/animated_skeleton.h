@@ -65,7 +65,8 @@ private:
     std::vector<CControllerSkeletalAnimation*> animations; // owned, in the order added
     CSkeletalAnimationChannel channels[kChannelCount];
     CBoneMixerSet* bone_mixers = nullptr; // owned
-    // The lines a frame reads first (the mixer set's FirstLines), asked for together at its start.
+    // The lines a frame reads first (the mixer set's FirstLines), asked for together at its start;
+    // taken again after each AddAnimation (a stale address would only cost a useless prefetch).
     static constexpr size_t kFirstLines = 12;
     const void* first_lines[kFirstLines] = {};
     size_t first_line_count = 0;

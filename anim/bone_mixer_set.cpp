@@ -18,8 +18,10 @@ namespace
 {
 // The pose products with AVX2 where the processor has it.
 const bool kWideProducts = ProcessorHasAvx2();
-// How many bones ahead the batched pass asks for a bone's and its tracks' memory.
+// How many bones ahead the batched pass asks for a bone's and its tracks' memory; a uniform batch
+// reads the tracks first (their clocks), so it asks for them further ahead.
 constexpr size_t kAhead = 4;
+constexpr size_t kTracksAhead = 8;
 
 // Four quaternions, one per lane: the mixer blend of four bones at once, each lane with the
 // operations of vec4::Slerp in its order (no fused multiply-adds), so each lane's result is the
@@ -608,20 +610,18 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, floa
     const uint32_t stride = slots[first].count;
     const MIX_INPUT* in = inputs.data() + slots[first].first;
     for (size_t b = 0; b < kAhead && b < bones; ++b)
-    {
         PrefetchBone(*slots[first + b].bone);
+    for (size_t b = 0; b < kTracksAhead && b < bones; ++b)
         for (size_t j = 0; j < rounds; ++j)
             __builtin_prefetch(in[b * stride + batch.round_input[j]].track);
-    }
     // As CollectShares, bone after bone (tracks that end with RANDOM draw in the same order).
     for (size_t b = 0; b < bones; ++b, in += stride)
     {
         if (b + kAhead < bones)
-        {
-            for (size_t j = 0; j < rounds; ++j) // the tracks the bone kAhead on will advance
-                __builtin_prefetch(in[kAhead * stride + batch.round_input[j]].track);
             PrefetchBone(*slots[first + b + kAhead].bone);
-        }
+        if (b + kTracksAhead < bones)
+            for (size_t j = 0; j < rounds; ++j) // the tracks the bone kTracksAhead on will advance
+                __builtin_prefetch(in[kTracksAhead * stride + batch.round_input[j]].track);
         bool pending = false;
         for (size_t j = 0; j < rounds; ++j)
         {

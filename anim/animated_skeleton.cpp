@@ -11,7 +11,7 @@ CAnimatedSkeleton::CAnimatedSkeleton(CMemFile& f, unsigned bone_count)
     bone_mixers = new CBoneMixerSet(&skeleton);
     for (CSkeletalAnimationChannel& channel : channels)
         channel.SetMixers(bone_mixers);
-    first_line_count = bone_mixers->FirstLines(first_lines, kFirstLines);
+    first_line_count = static_cast<uint8_t>(bone_mixers->FirstLines(first_lines, kFirstLines));
 }
 
 CAnimatedSkeleton::~CAnimatedSkeleton()
@@ -35,7 +35,8 @@ void CAnimatedSkeleton::AddAnimation(const std::string& path, int channel)
     animations.push_back(clip);
     clip->SetState(CController::WAITING);
     channels[channel].AddAnimation(clip, static_cast<signed char>(channel));
-    first_line_count = bone_mixers->FirstLines(first_lines, kFirstLines);
+    used_channels = static_cast<uint8_t>(used_channels | (1u << channel));
+    first_line_count = static_cast<uint8_t>(bone_mixers->FirstLines(first_lines, kFirstLines));
 }
 
 CControllerSkeletalAnimation* CAnimatedSkeleton::GetAnimation(int index) const
@@ -75,8 +76,9 @@ void CAnimatedSkeleton::Update(float dt)
     // Arrives while the channels move their weights.
     for (size_t i = 0; i < first_line_count; ++i)
         __builtin_prefetch(first_lines[i]);
-    for (CSkeletalAnimationChannel& channel : channels)
-        channel.Update(dt);
+    for (int c = 0; c < kChannelCount; ++c)
+        if (used_channels & (1u << c))
+            channels[c].Update(dt);
     if (bone_mixers->CoversSkeleton(skeleton))
     {
         bone_mixers->UpdateWithMatrices(dt);

@@ -13,6 +13,7 @@
 #include "anim/skeletal_animation_channel.h"
 #include "anim/skeleton.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,14 +62,17 @@ public:
     mat4* GetSkinningMatrices() const;
 
 private:
-    CSkeleton skeleton; // first: destroyed last, after every track that writes into the bones
-    std::vector<CControllerSkeletalAnimation*> animations; // owned, in the order added
-    CSkeletalAnimationChannel channels[kChannelCount];
+    // What a frame reads comes first (in a crowd each line of it is a wait): the skeleton, the
+    // mixers, the lines asked for at the start, which channels hold clips, then the channels.
+    CSkeleton skeleton;                   // first: destroyed last, after every track that writes into the bones
     CBoneMixerSet* bone_mixers = nullptr; // owned
     // The lines a frame reads first (the mixer set's FirstLines), asked for together at its start;
     // taken again after each AddAnimation (a stale address would only cost a useless prefetch).
     static constexpr size_t kFirstLines = 12;
     const void* first_lines[kFirstLines] = {};
-    size_t first_line_count = 0;
+    uint8_t first_line_count = 0;
+    uint8_t used_channels = 0; // bit k: channel k holds a clip (the others' Update does nothing)
     bool loaded = false;
+    CSkeletalAnimationChannel channels[kChannelCount];
+    std::vector<CControllerSkeletalAnimation*> animations; // owned, in the order added
 };

@@ -207,12 +207,13 @@ private:
 
     std::vector<BONE_SLOT> slots;        // slot i is bone i's mixer
     std::vector<MIX_INPUT> inputs;       // every mixer's inputs in node order, bone after bone
-    std::vector<signed char> priorities; // input k's priority (registration and GetMixer only)
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
     // The batched pass holds when every input is a plain track over a CCurveGraphSlerp writing its
     // own bone's rotation; otherwise UpdateWithMatrices runs the mixers one after the other.
     bool batched = true;
+    // The fields above are what a frame reads; the ones below serve registration and GetMixer.
+    std::vector<signed char> priorities; // input k's priority
     // owned: GetMixer's mixer objects, made on request (most sets never make one)
     mutable std::vector<std::unique_ptr<CBoneRotationMixer>> views;
 };

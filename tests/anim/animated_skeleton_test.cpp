@@ -418,25 +418,27 @@ TEST(AnimatedSkeleton, OnePassFrameEqualsTheThreeSteps)
     }
 }
 
-// The same over long randomised runs: clips on three channels, most tracks of a clip keyed at the
-// same times (as exported clips are) and some at times of their own, clips that skip bones, plays,
-// stops, replays, speed changes of a whole clip and of single tracks, end modes STOP and RANDOM
-// (both skeletons draw the same random numbers in the same order). Rotations, poses and every
-// track's clock and state bit for bit.
-TEST(AnimatedSkeleton, RandomisedOnePassFramesEqualTheThreeStepsBitForBit)
+namespace
+{
+// One randomised run for the test below: clips on the given channels (clips on channel 0 animate
+// every bone, the others groups of bones), most tracks of a clip keyed at the same times (as
+// exported clips are) and some at times of their own; plays, stops, replays, speed changes of a
+// whole clip and of single tracks, end modes STOP and RANDOM (both skeletons draw the same random
+// numbers in the same order). Rotations, poses and every track's clock and state bit for bit.
+void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, int boneCount, unsigned seed,
+                                           int frameCount)
 {
     TempDir dir;
-    std::mt19937 rng(97531u);
-    constexpr int kBones = 15; // the last is a leaf no clip animates: the stepped skeleton drops it
+    std::mt19937 rng(seed);
+    // The last bone is a leaf no clip animates, which the stepped skeleton drops.
     std::vector<BONE_RECORD> bones;
-    for (int b = 0; b < kBones; ++b)
+    for (int b = 0; b < boneCount; ++b)
         bones.push_back({"b" + std::to_string(b), b == 0 ? -1 : (b < 5 ? b - 1 : (b % 4 == 0 ? 2 : b - 1)),
                          vec(0.3f * static_cast<float>(b % 4), 1.5f, 0.2f),
                          AxisAngle(vec(1, 0.3f * static_cast<float>(b % 3), 0.5f), 7.0f * static_cast<float>(b))});
     auto fused = MakeSkeleton(bones);
     auto stepped = MakeSkeleton(bones);
 
-    const std::vector<int> channelOf = {0, 0, 3, 3, 6, 6};
     std::uniform_real_distribution<float> angle(-170.0f, 170.0f), unit(0.0f, 1.0f);
     for (size_t c = 0; c < channelOf.size(); ++c)
     {
@@ -444,7 +446,7 @@ TEST(AnimatedSkeleton, RandomisedOnePassFramesEqualTheThreeStepsBitForBit)
         for (int k = 1; k < 12; ++k)
             shared.push_back(shared.back() + static_cast<float>(rng() % 6 == 0 ? 0 : 1 + rng() % 9));
         ANIM_CLIP clip;
-        for (int b = 0; b < kBones - 1; ++b)
+        for (int b = 0; b < boneCount - 1; ++b)
         {
             if (channelOf[c] > 0 && (b / 4 + static_cast<int>(c)) % 3 != 0) // groups of bones
                 continue;
@@ -464,18 +466,18 @@ TEST(AnimatedSkeleton, RandomisedOnePassFramesEqualTheThreeStepsBitForBit)
         for (auto* s : {fused.get(), stepped.get()})
             s->AddAnimation(name, channelOf[c]);
     }
-    stepped->GetSkeleton().RemoveBone(stepped->GetSkeleton().GetBone(kBones - 1));
+    stepped->GetSkeleton().RemoveBone(stepped->GetSkeleton().GetBone(boneCount - 1));
     for (auto* s : {fused.get(), stepped.get()})
     {
-        s->GetAnimation(3)->SetEndMode(CController::STOP);
-        s->GetAnimation(5)->SetEndMode(CController::RANDOM);
+        s->GetAnimation(3 % static_cast<int>(channelOf.size()))->SetEndMode(CController::STOP);
+        s->GetAnimation(5 % static_cast<int>(channelOf.size()))->SetEndMode(CController::RANDOM);
         s->PlayAnimation(0);
         s->PlayAnimation(1);
     }
 
     const int clips = static_cast<int>(channelOf.size());
     std::uniform_real_distribution<float> dtOf(0.0f, 0.05f);
-    for (int frame = 0; frame < 1500; ++frame)
+    for (int frame = 0; frame < frameCount; ++frame)
     {
         const unsigned r = rng() % 1000;
         const int c = static_cast<int>(rng() % static_cast<unsigned>(clips));
@@ -507,7 +509,7 @@ TEST(AnimatedSkeleton, RandomisedOnePassFramesEqualTheThreeStepsBitForBit)
         std::srand(static_cast<unsigned>(frame));
         stepped->Update(dt);
 
-        for (int b = 0; b < kBones - 1; ++b)
+        for (int b = 0; b < boneCount - 1; ++b)
         {
             const CBone& x = *fused->GetSkeleton().GetBone(b);
             const CBone& y = *stepped->GetSkeleton().GetBone(b);
@@ -527,4 +529,14 @@ TEST(AnimatedSkeleton, RandomisedOnePassFramesEqualTheThreeStepsBitForBit)
             }
         }
     }
+}
+} // namespace
+
+// The one-pass frame against the three steps over long randomised runs: clips on three channels
+// (runs of bones with the same inputs and bones with others), and many clips on one channel over
+// eighty bones (runs longer than a batch holds).
+TEST(AnimatedSkeleton, RandomisedOnePassFramesEqualTheThreeStepsBitForBit)
+{
+    ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 15, 97531u, 1500);
+    ExpectOnePassFramesEqualTheThreeSteps(std::vector<int>(12, 0), 81, 8642u, 400);
 }

@@ -11,7 +11,7 @@ CAnimatedSkeleton::CAnimatedSkeleton(CMemFile& f, unsigned bone_count)
     bone_mixers = new CBoneMixerSet(&skeleton);
     for (CSkeletalAnimationChannel& channel : channels)
         channel.SetMixers(bone_mixers);
-    first_line_count = static_cast<uint8_t>(bone_mixers->FirstLines(first_lines, kFirstLines));
+    TakeFirstLines();
 }
 
 CAnimatedSkeleton::~CAnimatedSkeleton()
@@ -22,6 +22,17 @@ CAnimatedSkeleton::~CAnimatedSkeleton()
     delete bone_mixers;
     bone_mixers = nullptr;
     // The channels, then the skeleton, are destroyed as members, in that order.
+}
+
+void CAnimatedSkeleton::TakeFirstLines()
+{
+    // The channels' entries first (the weights they lead to come with the mixer set's lines).
+    size_t n = 0;
+    for (int c = 0; c < kChannelCount && n < kFirstLines; ++c)
+        if (used_channels & (1u << c))
+            first_lines[n++] = channels[c].EntriesLine();
+    n += bone_mixers->FirstLines(first_lines + n, kFirstLines - n);
+    first_line_count = static_cast<uint8_t>(n);
 }
 
 void CAnimatedSkeleton::LoadAnimations(CMemFile& /*f*/, int /*count*/) {}
@@ -36,7 +47,7 @@ void CAnimatedSkeleton::AddAnimation(const std::string& path, int channel)
     clip->SetState(CController::WAITING);
     channels[channel].AddAnimation(clip, static_cast<signed char>(channel));
     used_channels = static_cast<uint8_t>(used_channels | (1u << channel));
-    first_line_count = static_cast<uint8_t>(bone_mixers->FirstLines(first_lines, kFirstLines));
+    TakeFirstLines();
 }
 
 CControllerSkeletalAnimation* CAnimatedSkeleton::GetAnimation(int index) const

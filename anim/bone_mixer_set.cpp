@@ -757,6 +757,9 @@ size_t CBoneMixerSet::FirstLines(const void* lines[], size_t n) const
     add(runs.data());
     add(slots.data());
     add(inputs.data());
+    if (!slots.empty()) // the weights (the channels read them first), then the first bones and tracks
+        for (uint32_t k = slots[0].first; k < slots[0].first + slots[0].count; ++k)
+            add(inputs[k].weight);
     for (size_t i = 0; i < slots.size() && i < kAhead; ++i)
     {
         const char* bone = reinterpret_cast<const char*>(slots[i].bone);

@@ -47,8 +47,8 @@ public:
     // Only when CoversSkeleton holds. Touches this set, its skeleton's bones and the inputs' tracks
     // (clocks, cursors); the keys are only read.
     void UpdateWithMatrices(float dt);
-    // The memory the start of a pass reads first (this set, its plan, the first bones and their
-    // tracks), up to n addresses into lines; returns how many. An owner keeps them and asks for them
+    // The memory the start of a pass reads first (this set, its plan, the first bone's weights, the
+    // first bones and their tracks), up to n addresses into lines; returns how many. An owner keeps them and asks for them
     // all at once before a frame, instead of finding them one after the other. Valid until the next
     // Register.
     size_t FirstLines(const void* lines[], size_t n) const;

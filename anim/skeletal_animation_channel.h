@@ -35,6 +35,9 @@ public:
     void Update(float dt);
 
     size_t GetEntryCount() const { return entries.size(); }
+    // Where Update starts reading (the entries, which lead to the weights): for an owner that asks
+    // for the memory of a frame ahead of it.
+    const void* EntriesLine() const { return entries.data(); }
     // Weight of entry index (0 outside the list).
     float GetWeight(int index) const;
     int GetCurrent() const { return current; }

@@ -26,8 +26,13 @@ CAnimatedSkeleton::~CAnimatedSkeleton()
 
 void CAnimatedSkeleton::TakeFirstLines()
 {
-    // The channels' entries first (the weights they lead to come with the mixer set's lines).
+    // The channels' entries first (the weights they lead to come with the mixer set's lines), and
+    // the bone list that GetSkinningMatrices reads.
     size_t n = 0;
+    const char* list = reinterpret_cast<const char*>(skeleton.BoneList());
+    const size_t list_bytes = skeleton.GetBoneCount() * sizeof(CBone*);
+    for (size_t offset = 0; offset < list_bytes && offset < 256 && n < kFirstLines; offset += 128)
+        first_lines[n++] = list + offset; // a line each pair of lines (the processor fetches pairs)
     for (int c = 0; c < kChannelCount && n < kFirstLines; ++c)
         if (used_channels & (1u << c))
             first_lines[n++] = channels[c].EntriesLine();

@@ -62,7 +62,7 @@ public:
     mat4* GetSkinningMatrices() const;
 
 private:
-    // Fills first_lines: the used channels' entries, then the mixer set's FirstLines.
+    // Fills first_lines: the bone list, the used channels' entries, then the mixer set's FirstLines.
     void TakeFirstLines();
 
     // What a frame reads comes first (in a crowd each line of it is a wait): the skeleton, the
@@ -71,7 +71,7 @@ private:
     CBoneMixerSet* bone_mixers = nullptr; // owned
     // The lines a frame reads first (TakeFirstLines), asked for together at its start;
     // taken again after each AddAnimation (a stale address would only cost a useless prefetch).
-    static constexpr size_t kFirstLines = 14;
+    static constexpr size_t kFirstLines = 16;
     const void* first_lines[kFirstLines] = {};
     uint8_t first_line_count = 0;
     uint8_t used_channels = 0; // bit k: channel k holds a clip (the others' Update does nothing)

@@ -108,6 +108,8 @@ public:
     unsigned GetBoneCount() const { return static_cast<unsigned>(bones.size()); }
     // Changes whenever the bone list does (Load, RemoveBone, Release).
     unsigned GetRevision() const { return revision; }
+    // Where the bone list lies (null when empty): for an owner that asks for a frame's memory ahead.
+    const CBone* const* BoneList() const { return bones.data(); }
 
     // Every bone's pose := bind_local. Once per frame, before the clips and mixers write poses.
     void ResetPose();

@@ -628,7 +628,7 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, floa
             const MIX_INPUT& input = in[batch.round_input[j]];
             CControllerGraph<vec4>& track = *input.track;
             const CCurveGraphSlerp& g = input.Slerp();
-            vec4& value = batch.values[j * bones + b];
+            vec4& value = batch.values[j * bones + b].v;
             SEGMENT_HINT& hint = batch.round_hints[j];
             // Mostly the round's tracks keep step over keys at the same times: the new time lies in
             // the segment the hint holds, so this is the clock step and search of Evaluate.
@@ -645,9 +645,9 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, floa
             else if (j == 0)
                 value = slots[first + b].bone->Rotation();
             else if (pending)
-                batch.copies[batch.copy_count++] = SHARE_COPY{&value, &batch.values[(j - 1) * bones + b]};
+                batch.copies[batch.copy_count++] = SHARE_COPY{&value, &batch.values[(j - 1) * bones + b].v};
             else
-                value = batch.values[(j - 1) * bones + b];
+                value = batch.values[(j - 1) * bones + b].v;
         }
     }
     EvaluateRequests(batch);
@@ -661,15 +661,10 @@ void CBoneMixerSet::BlendUniform(BATCH& batch)
     // Lanes past the last bone repeat it; they are computed and never stored.
     const auto values_of = [&](size_t j, size_t q)
     {
-        vec4* const row = batch.values + j * bones;
-        if (4 * q + 4 <= bones)
-        {
-            vec4* const v[4] = {row + 4 * q, row + 4 * q + 1, row + 4 * q + 2, row + 4 * q + 3};
-            return LoadLanes(v);
-        }
+        RAW_VALUE* const row = batch.values + j * bones;
         vec4* v[4];
         for (size_t l = 0; l < 4; ++l)
-            v[l] = row + std::min(4 * q + l, bones - 1);
+            v[l] = &row[4 * q + 4 <= bones ? 4 * q + l : std::min(4 * q + l, bones - 1)].v;
         return LoadLanes(v);
     };
     const auto lanes = [](__m128* x) { return QUAT_LANES{x[0], x[1], x[2], x[3]}; };

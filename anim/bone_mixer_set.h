@@ -110,6 +110,15 @@ private:
         };
         float e;
     };
+    // A value written before it is read, left uninitialised (a frame does not clear the batch).
+    struct RAW_VALUE
+    {
+        RAW_VALUE() {}
+        union
+        {
+            vec4 v;
+        };
+    };
     // A share of an input that wrote nothing after one whose value was still to come.
     struct SHARE_COPY
     {
@@ -151,7 +160,7 @@ private:
         SEGMENT_HINT round_hints[kBatch]; // the hint of each round
         uint32_t round_input[kBatch];
         float round_weight[kBatch];
-        vec4 values[kBatch];
+        RAW_VALUE values[kBatch];
         __m128 result_lanes[kBatch / 4][4]; // x, y, z, w of four bones' blends
         __m128 other_lanes[kBatch / 4][4];  // the round's values on the shorter arc
     };

@@ -47,8 +47,8 @@ public:
     }
     void SineArguments(int p, float u, float& a, float& b) const
     {
-        const float omega = segments[static_cast<size_t>(p)].omega;
-        const float w = omega < 0.0f ? -omega : omega;
+        // |omega| (for omega = -0 the sines go unused: sin_omega is 0, the linear branch)
+        const float w = std::fabs(segments[static_cast<size_t>(p)].omega);
         a = (1.0f - u) * w;
         b = u * w;
     }

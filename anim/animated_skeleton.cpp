@@ -87,9 +87,10 @@ const CSkeletalAnimationChannel* CAnimatedSkeleton::GetChannel(int channel) cons
 
 void CAnimatedSkeleton::Update(float dt)
 {
-    // The channels move weights only, so the pose reset may as well follow them; with the mixers'
-    // bones still the skeleton's list, reset, mixing and matrices run as one pass in bone order.
-    // Arrives while the channels move their weights.
+    // The frame's first lines are asked for together; they arrive while the channels move their
+    // weights. The channels move weights only, so the pose reset may as well follow them; with the
+    // mixers' bones still the skeleton's list, reset, mixing and matrices run as one pass in bone
+    // order.
     for (size_t i = 0; i < first_line_count; ++i)
         __builtin_prefetch(first_lines[i]);
     for (int c = 0; c < kChannelCount; ++c)

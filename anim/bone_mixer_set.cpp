@@ -9,7 +9,6 @@
 #include "core/log.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <immintrin.h>
 #include <typeinfo>

@@ -143,6 +143,16 @@ bool CBoneMixerSet::SameWeights(size_t a, size_t b) const
     return true;
 }
 
+bool CBoneMixerSet::TracksSideBySide(size_t first, size_t end) const
+{
+    const uint32_t n = slots[first].count;
+    for (size_t i = first + 1; i < end; ++i)
+        for (uint32_t k = 0; k < n; ++k)
+            if (inputs[slots[i].first + k].track != inputs[slots[i - 1].first + k].track + 1)
+                return false;
+    return true;
+}
+
 void CBoneMixerSet::PlanRuns()
 {
     runs.clear();
@@ -155,14 +165,14 @@ void CBoneMixerSet::PlanRuns()
         {
             while (end < n && SameWeights(i, end))
                 ++end;
-            runs.push_back(RUN{static_cast<uint32_t>(end), true});
+            runs.push_back(RUN{static_cast<uint32_t>(end), true, TracksSideBySide(i, end)});
             i = end;
             continue;
         }
         while (end < n && end - i < kBatch && slots[end].first + slots[end].count - slots[i].first <= kBatch &&
                !uniform_from(end))
             ++end;
-        runs.push_back(RUN{static_cast<uint32_t>(end), false});
+        runs.push_back(RUN{static_cast<uint32_t>(end), false, false});
         i = end;
     }
 }
@@ -566,7 +576,7 @@ void CBoneMixerSet::MixRun(BATCH& batch, size_t first, size_t end, float dt)
     PoseAndMatrices(first, end, &batch, dt);
 }
 
-void CBoneMixerSet::MixUniformRun(BATCH& batch, size_t first, size_t end, float dt)
+void CBoneMixerSet::MixUniformRun(BATCH& batch, size_t first, size_t end, bool side_by_side, float dt)
 {
     // The budget walk of MixInputs, taken once: every bone of the run reads the same weights.
     const MIX_INPUT* const in = inputs.data() + slots[first].first;
@@ -596,10 +606,10 @@ void CBoneMixerSet::MixUniformRun(BATCH& batch, size_t first, size_t end, float 
     }
     const size_t per_batch = kBatch / batch.rounds;
     for (size_t b = first; b < end; b += per_batch)
-        MixUniformBatch(batch, b, std::min(end, b + per_batch), dt);
+        MixUniformBatch(batch, b, std::min(end, b + per_batch), side_by_side, dt);
 }
 
-void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, float dt)
+void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, bool side_by_side, float dt)
 {
     batch.first_bone = first;
     batch.end_bone = end;
@@ -607,26 +617,31 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, floa
     batch.copy_count = 0;
     const size_t bones = end - first, rounds = batch.rounds;
     const uint32_t stride = slots[first].count;
-    const MIX_INPUT* in = inputs.data() + slots[first].first;
+    const MIX_INPUT* const in = inputs.data() + slots[first].first;
+    // Bone b's track of round j: side by side, the first bone's plus b; else read from the inputs.
+    CControllerGraph<vec4>* first_tracks[kBatch];
+    for (size_t j = 0; j < rounds; ++j)
+        first_tracks[j] = in[batch.round_input[j]].track;
+    const auto track_of = [&](size_t b, size_t j)
+    { return side_by_side ? first_tracks[j] + b : in[b * stride + batch.round_input[j]].track; };
     for (size_t b = 0; b < kAhead && b < bones; ++b)
         PrefetchBone(*slots[first + b].bone);
     for (size_t b = 0; b < kTracksAhead && b < bones; ++b)
         for (size_t j = 0; j < rounds; ++j)
-            __builtin_prefetch(in[b * stride + batch.round_input[j]].track);
+            __builtin_prefetch(track_of(b, j));
     // As CollectShares, bone after bone (tracks that end with RANDOM draw in the same order).
-    for (size_t b = 0; b < bones; ++b, in += stride)
+    for (size_t b = 0; b < bones; ++b)
     {
         if (b + kAhead < bones)
             PrefetchBone(*slots[first + b + kAhead].bone);
         if (b + kTracksAhead < bones)
             for (size_t j = 0; j < rounds; ++j) // the tracks the bone kTracksAhead on will advance
-                __builtin_prefetch(in[kTracksAhead * stride + batch.round_input[j]].track);
+                __builtin_prefetch(track_of(b + kTracksAhead, j));
         bool pending = false;
         for (size_t j = 0; j < rounds; ++j)
         {
-            const MIX_INPUT& input = in[batch.round_input[j]];
-            CControllerGraph<vec4>& track = *input.track;
-            const CCurveGraphSlerp& g = input.Slerp();
+            CControllerGraph<vec4>& track = *track_of(b, j);
+            const CCurveGraphSlerp& g = *static_cast<const CCurveGraphSlerp*>(track.GetGraph());
             vec4& value = batch.values[j * bones + b].v;
             SEGMENT_HINT& hint = batch.round_hints[j];
             // Mostly the round's tracks keep step over keys at the same times: the new time lies in
@@ -780,7 +795,7 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
     for (const RUN& run : runs)
     {
         if (run.uniform)
-            MixUniformRun(batch, i, run.end, dt);
+            MixUniformRun(batch, i, run.end, run.side_by_side, dt);
         else
             MixRun(batch, i, run.end, dt);
         i = run.end;

@@ -178,9 +178,9 @@ private:
                                                 BATCH& b, SEGMENT_HINT& hint, vec4& value);
     // Bones [first, end), a run whose inputs have the same weights: the budget walk once, then
     // batches of as many bones as the batch holds values for.
-    void MixUniformRun(BATCH& b, size_t first, size_t end, float dt);
+    void MixUniformRun(BATCH& b, size_t first, size_t end, bool side_by_side, float dt);
     // One such batch: clocks and values bone after bone, key sines, blend, matrices.
-    void MixUniformBatch(BATCH& b, size_t first, size_t end, float dt);
+    void MixUniformBatch(BATCH& b, size_t first, size_t end, bool side_by_side, float dt);
     // The blend rounds of a uniform batch, four bones a lane, and its bones' rotations and columns.
     void BlendUniform(BATCH& b);
     // Bones [first, end) of a run of any other bones.
@@ -209,8 +209,13 @@ private:
     {
         uint32_t end;
         bool uniform;
+        // Uniform runs only: input k of each next bone is the track right after input k of the bone
+        // before (a clip's tracks lie side by side in bone order), so the pass finds the tracks
+        // without reading the inputs.
+        bool side_by_side;
     };
     void PlanRuns();
+    bool TracksSideBySide(size_t first, size_t end) const;
     bool SameWeights(size_t a, size_t b) const;
     std::vector<RUN> runs;
 

@@ -422,11 +422,12 @@ namespace
 {
 // One randomised run for the test below: clips on the given channels (clips on channel 0 animate
 // every bone, the others groups of bones), most tracks of a clip keyed at the same times (as
-// exported clips are) and some at times of their own; plays, stops, replays, speed changes of a
+// exported clips are) and some at times of their own, the bone blocks of clip reversedClip in
+// reverse order (its tracks then do not lie side by side in bone order); plays, stops, replays, speed changes of a
 // whole clip and of single tracks, end modes STOP and RANDOM (both skeletons draw the same random
 // numbers in the same order). Rotations, poses and every track's clock and state bit for bit.
-void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, int boneCount, unsigned seed,
-                                           int frameCount)
+void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, int boneCount, int reversedClip,
+                                           unsigned seed, int frameCount)
 {
     TempDir dir;
     std::mt19937 rng(seed);
@@ -461,6 +462,8 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
                     {f, AxisAngle(vec(unit(rng), unit(rng), unit(rng) + 0.1f), angle(rng))});
             clip.bones.push_back(block);
         }
+        if (static_cast<int>(c) == reversedClip) // bone blocks from the last bone to the first
+            std::reverse(clip.bones.begin(), clip.bones.end());
         const std::string name = "clip" + std::to_string(c) + ".xqa";
         ASSERT_TRUE(SaveAnimation(name.c_str(), clip));
         for (auto* s : {fused.get(), stepped.get()})
@@ -537,6 +540,6 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
 // eighty bones (runs longer than a batch holds).
 TEST(AnimatedSkeleton, RandomisedOnePassFramesEqualTheThreeStepsBitForBit)
 {
-    ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 15, 97531u, 1500);
-    ExpectOnePassFramesEqualTheThreeSteps(std::vector<int>(12, 0), 81, 8642u, 400);
+    ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 15, 3, 97531u, 1500);
+    ExpectOnePassFramesEqualTheThreeSteps(std::vector<int>(12, 0), 81, -1, 8642u, 400);
 }

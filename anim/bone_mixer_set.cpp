@@ -96,6 +96,7 @@ CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
     const unsigned count = skeleton ? skeleton->GetBoneCount() : 0;
     skeleton_revision = skeleton ? skeleton->GetRevision() : 0;
     slots.resize(count);
+    results.resize(count);
     for (unsigned i = 0; i < count; ++i)
         slots[i].bone = skeleton->GetBone(static_cast<int>(i));
     PlanRuns();
@@ -165,14 +166,17 @@ void CBoneMixerSet::PlanRuns()
         {
             while (end < n && SameWeights(i, end))
                 ++end;
-            runs.push_back(RUN{static_cast<uint32_t>(end), true, TracksSideBySide(i, end)});
+            bool bones_side_by_side = true;
+            for (size_t k = i + 1; k < end; ++k)
+                bones_side_by_side = bones_side_by_side && slots[k].bone == slots[i].bone + (k - i);
+            runs.push_back(RUN{static_cast<uint32_t>(end), true, TracksSideBySide(i, end), bones_side_by_side});
             i = end;
             continue;
         }
         while (end < n && end - i < kBatch && slots[end].first + slots[end].count - slots[i].first <= kBatch &&
                !uniform_from(end))
             ++end;
-        runs.push_back(RUN{static_cast<uint32_t>(end), false, false});
+        runs.push_back(RUN{static_cast<uint32_t>(end), false, false, false});
         i = end;
     }
 }
@@ -295,9 +299,9 @@ void CBoneMixerSet::Mix(size_t i, float dt)
         return static_cast<const vec4*>(in.track->GetTarget());
     };
     const auto blend = [](vec4& result, const vec4& v, float e) { result.Slerp(result, v, e); };
-    if (MixInputs(first, last, slot.result, advance, blend))
+    if (MixInputs(first, last, results[i], advance, blend))
         if (vec4* out = first->track->GetTarget())
-            *out = slot.result;
+            *out = results[i];
 }
 
 void CBoneMixerSet::Update(float dt)
@@ -363,7 +367,7 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
         if (batch.share_count[b] > 0)
         {
             SHARE& first = shares[slots[first_bone + b].first];
-            slots[first_bone + b].result = first.value * first.e;
+            results[first_bone + b] = first.value * first.e;
         }
     // Round j: result = Slerp(result, v_j, e_j) for every bone with a share j, the arc cosines and
     // then the sines of all those bones taken together, in vec4::Slerp's order of operations.
@@ -392,7 +396,7 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
             {
                 const size_t i = batch.blending[k + l];
                 SHARE& share = shares[slots[i].first + j];
-                p[l] = &slots[i].result;
+                p[l] = &results[i];
                 q[l] = &share.value;
                 e[l] = share.e;
             }
@@ -405,7 +409,7 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
         for (; k < m; ++k)
         {
             const size_t i = batch.blending[k];
-            const vec4& p = slots[i].result;
+            const vec4& p = results[i];
             SHARE& share = shares[slots[i].first + j];
             vec4& q = share.value;
             weights[k] = share.e;
@@ -437,7 +441,7 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
             for (size_t l = 0; l < 4; ++l)
             {
                 const size_t i = batch.blending[k + l];
-                p[l] = &slots[i].result;
+                p[l] = &results[i];
                 q[l] = &shares[slots[i].first + j].value;
             }
             const __m128 ev = _mm_loadu_ps(weights + k);
@@ -454,7 +458,7 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
         {
             const size_t i = batch.blending[k];
             const SHARE& share = shares[slots[i].first + j];
-            vec4& p = slots[i].result;
+            vec4& p = results[i];
             const vec4& q = share.value;
             float kp, kq;
             if (1.0f - cosines[k] > 1e-8f)
@@ -472,7 +476,7 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
     }
     for (size_t b = 0; b < bones; ++b)
         if (batch.share_count[b] > 0)
-            slots[first_bone + b].bone->Rotation() = slots[first_bone + b].result;
+            slots[first_bone + b].bone->Rotation() = results[first_bone + b];
 }
 
 namespace
@@ -525,8 +529,10 @@ template <typename Products>
     {
         if (!mixed && i + 2 < end)
             PrefetchBone(*slots[i + 2].bone);
-        CBone& bone = *slots[i].bone;
-        const bool animated = slots[i].count > 0;
+        // A uniform batch names its bones side by side where it can (and every one is animated).
+        const bool side_by_side = mixed && mixed->bones;
+        CBone& bone = side_by_side ? mixed->bones[i - mixed->first_bone] : *slots[i].bone;
+        const bool animated = side_by_side || slots[i].count > 0;
         if (animated && !mixed)
             Mix(i, dt);
         Products::PoseWorldSkin(bone, animated, mixed ? mixed->rotation[i - mixed->first_bone] : nullptr,
@@ -557,6 +563,7 @@ void CBoneMixerSet::MixRun(BATCH& batch, size_t first, size_t end, float dt)
     }
     batch.first_bone = first;
     batch.end_bone = end;
+    batch.bones = nullptr;
     batch.request_count = 0;
     batch.copy_count = 0;
     for (size_t k = first; k < first + kAhead && k < end; ++k)
@@ -576,7 +583,7 @@ void CBoneMixerSet::MixRun(BATCH& batch, size_t first, size_t end, float dt)
     PoseAndMatrices(first, end, &batch, dt);
 }
 
-void CBoneMixerSet::MixUniformRun(BATCH& batch, size_t first, size_t end, bool side_by_side, float dt)
+void CBoneMixerSet::MixUniformRun(BATCH& batch, size_t first, size_t end, const RUN& run, float dt)
 {
     // The budget walk of MixInputs, taken once: every bone of the run reads the same weights.
     const MIX_INPUT* const in = inputs.data() + slots[first].first;
@@ -606,11 +613,14 @@ void CBoneMixerSet::MixUniformRun(BATCH& batch, size_t first, size_t end, bool s
     }
     const size_t per_batch = kBatch / batch.rounds;
     for (size_t b = first; b < end; b += per_batch)
-        MixUniformBatch(batch, b, std::min(end, b + per_batch), side_by_side, dt);
+        MixUniformBatch(batch, b, std::min(end, b + per_batch), run, dt);
 }
 
-void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, bool side_by_side, float dt)
+void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, const RUN& run, float dt)
 {
+    const bool side_by_side = run.side_by_side;
+    batch.bones = run.bones_side_by_side ? slots[first].bone : nullptr;
+    const auto bone_of = [&](size_t b) -> CBone& { return batch.bones ? batch.bones[b] : *slots[first + b].bone; };
     batch.first_bone = first;
     batch.end_bone = end;
     batch.request_count = 0;
@@ -625,7 +635,7 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, bool
     const auto track_of = [&](size_t b, size_t j)
     { return side_by_side ? first_tracks[j] + b : in[b * stride + batch.round_input[j]].track; };
     for (size_t b = 0; b < kAhead && b < bones; ++b)
-        PrefetchBone(*slots[first + b].bone);
+        PrefetchBone(bone_of(b));
     for (size_t b = 0; b < kTracksAhead && b < bones; ++b)
         for (size_t j = 0; j < rounds; ++j)
             __builtin_prefetch(track_of(b, j));
@@ -633,7 +643,7 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, bool
     for (size_t b = 0; b < bones; ++b)
     {
         if (b + kAhead < bones)
-            PrefetchBone(*slots[first + b + kAhead].bone);
+            PrefetchBone(bone_of(b + kAhead));
         if (b + kTracksAhead < bones)
             for (size_t j = 0; j < rounds; ++j) // the tracks the bone kTracksAhead on will advance
                 __builtin_prefetch(track_of(b + kTracksAhead, j));
@@ -657,7 +667,7 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, bool
             else if (track.AdvanceClock(g, dt))
                 pending = Evaluate(track, g, batch, hint, value);
             else if (j == 0)
-                value = slots[first + b].bone->Rotation();
+                value = bone_of(b).Rotation();
             else if (pending)
                 batch.copies[batch.copy_count++] = SHARE_COPY{&value, &batch.values[(j - 1) * bones + b].v};
             else
@@ -747,9 +757,9 @@ void CBoneMixerSet::BlendUniform(BATCH& batch)
         StoreLanes(lanes(batch.result_lanes[q]), out);
         for (size_t l = 0; l < 4 && 4 * q + l < bones; ++l)
         {
-            BONE_SLOT& slot = slots[first + 4 * q + l];
-            slot.result = result[l];
-            slot.bone->Rotation() = result[l];
+            const size_t i = first + 4 * q + l;
+            results[i] = result[l];
+            (batch.bones ? batch.bones[i - first] : *slots[i].bone).Rotation() = result[l];
         }
     }
 }
@@ -795,7 +805,7 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
     for (const RUN& run : runs)
     {
         if (run.uniform)
-            MixUniformRun(batch, i, run.end, run.side_by_side, dt);
+            MixUniformRun(batch, i, run.end, run, dt);
         else
             MixRun(batch, i, run.end, dt);
         i = run.end;
@@ -814,6 +824,6 @@ const CBoneRotationMixer* CBoneMixerSet::GetMixer(int index) const
     mixer.nodes.clear();
     for (uint32_t k = slots[i].first; k < slots[i].first + slots[i].count; ++k)
         mixer.nodes.push_back(CBoneRotationMixer::MIX_NODE{inputs[k].track, inputs[k].weight, priorities[k]});
-    mixer.result = slots[i].result;
+    mixer.result = results[i];
     return &mixer;
 }

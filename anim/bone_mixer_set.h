@@ -75,12 +75,11 @@ private:
             return *static_cast<const CCurveGraphSlerp*>(track->GetGraph());
         }
     };
-    // What a mixer holds besides its inputs: its bone, the blend of its last update that had a
-    // contributing input ((0, 0, 0, 0) before) and where its inputs lie in `inputs`.
+    // What a mixer holds besides its inputs and its result: its bone and where its inputs lie in
+    // `inputs`. Read-only while frames run; the results, written every frame, lie apart.
     struct BONE_SLOT
     {
         CBone* bone = nullptr; // not owned
-        vec4 result;
         uint32_t first = 0, count = 0;
     };
 
@@ -157,6 +156,7 @@ private:
         // round j blends input round_input[j] of every bone at e = round_weight[j]. Bone b's value
         // in round j lies at values[j * bones + b]; the blends of four bones are kept a lane each.
         size_t rounds = 0;
+        CBone* bones = nullptr; // the batch's bones side by side, or null: the slots name them
         SEGMENT_HINT round_hints[kBatch]; // the hint of each round
         uint32_t round_input[kBatch];
         float round_weight[kBatch];
@@ -176,11 +176,12 @@ private:
     // hint is the segment hint of the input's position.
     [[gnu::always_inline]] static bool Evaluate(CControllerGraph<vec4>& track, const CCurveGraphSlerp& g,
                                                 BATCH& b, SEGMENT_HINT& hint, vec4& value);
+    struct RUN;
     // Bones [first, end), a run whose inputs have the same weights: the budget walk once, then
     // batches of as many bones as the batch holds values for.
-    void MixUniformRun(BATCH& b, size_t first, size_t end, bool side_by_side, float dt);
+    void MixUniformRun(BATCH& b, size_t first, size_t end, const RUN& run, float dt);
     // One such batch: clocks and values bone after bone, key sines, blend, matrices.
-    void MixUniformBatch(BATCH& b, size_t first, size_t end, bool side_by_side, float dt);
+    void MixUniformBatch(BATCH& b, size_t first, size_t end, const RUN& run, float dt);
     // The blend rounds of a uniform batch, four bones a lane, and its bones' rotations and columns.
     void BlendUniform(BATCH& b);
     // Bones [first, end) of a run of any other bones.
@@ -213,6 +214,9 @@ private:
         // before (a clip's tracks lie side by side in bone order), so the pass finds the tracks
         // without reading the inputs.
         bool side_by_side;
+        // Uniform runs only: the run's bones lie side by side (one skeleton's bone array), so the
+        // pass finds them from the first without reading the slots.
+        bool bones_side_by_side;
     };
     void PlanRuns();
     bool TracksSideBySide(size_t first, size_t end) const;
@@ -220,6 +224,9 @@ private:
     std::vector<RUN> runs;
 
     std::vector<BONE_SLOT> slots;        // slot i is bone i's mixer
+    // results[i]: mixer i's blend of its last update that had a contributing input ((0, 0, 0, 0)
+    // before)
+    std::vector<vec4> results;
     std::vector<MIX_INPUT> inputs;       // every mixer's inputs in node order, bone after bone
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made

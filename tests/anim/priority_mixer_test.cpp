@@ -9,7 +9,9 @@
 #include "support/log_text.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace fixtures;
 
@@ -342,5 +344,51 @@ TEST(BoneMixerSet, InputsThatWriteNothingShareTheValueWrittenBeforeThem)
                 EXPECT_EQ(batched.GetBone(1)->Pose().m[i], stepwise.GetBone(1)->Pose().m[i]) << frame;
         }
         EXPECT_FLOAT_EQ(tracks[0][1]->GetLocalTime(), 0.0f); // the finished track stays put
+    }
+}
+
+// A skeleton loaded in two parts keeps its bones in two blocks; a run of bones with the same inputs
+// across the two must still find every bone (the batched pass finds bones of one block from the
+// first): rotations and poses equal the mixers' own update bit for bit.
+TEST(BoneMixerSet, UniformRunAcrossTwoBoneBlocksEqualsTheStepwiseUpdate)
+{
+    TempDir dir;
+    CSkeleton skeletons[2];
+    for (CSkeleton& s : skeletons)
+    {
+        ASSERT_TRUE(LoadSkeleton(s, Chain(3)));
+        ASSERT_TRUE(LoadSkeleton(s, Chain(3))); // three more bones, in a block of their own
+        ASSERT_EQ(s.GetBoneCount(), 6u);
+    }
+    std::vector<std::unique_ptr<Track>> tracks[2];
+    std::vector<std::unique_ptr<CBoneMixerSet>> sets;
+    float weights[2] = {0.7f, 0.3f};
+    for (int s = 0; s < 2; ++s)
+    {
+        sets.push_back(std::make_unique<CBoneMixerSet>(&skeletons[s]));
+        for (int b = 0; b < 6; ++b)
+            for (int c = 0; c < 2; ++c)
+            {
+                auto* g = new CCurveGraphSlerp;
+                g->AddKeys({{0.0f, AxisAngle(vec(0, 1, 0), 10.0f * static_cast<float>(b + c))},
+                            {1.0f, AxisAngle(vec(1, 0, 0), 25.0f * static_cast<float>(c + 1))},
+                            {2.0f, AxisAngle(vec(0, 0, 1), -30.0f)}});
+                tracks[s].push_back(std::make_unique<Track>(&skeletons[s].GetBone(b)->Rotation(), g, "t"));
+                sets[s]->Register(&weights[c], 0, tracks[s].back().get(), b);
+            }
+    }
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        sets[0]->UpdateWithMatrices(0.07f);
+        skeletons[1].ResetPose();
+        sets[1]->Update(0.07f);
+        skeletons[1].UpdateMatrices();
+        for (int b = 0; b < 6; ++b)
+        {
+            const CBone& x = *skeletons[0].GetBone(b);
+            const CBone& y = *skeletons[1].GetBone(b);
+            ASSERT_EQ(std::memcmp(&x.Rotation(), &y.Rotation(), sizeof(vec4)), 0) << frame << " " << b;
+            ASSERT_EQ(std::memcmp(x.Pose().m, y.Pose().m, sizeof x.Pose().m), 0) << frame << " " << b;
+        }
     }
 }

@@ -149,8 +149,13 @@ bool CBoneMixerSet::TracksSideBySide(size_t first, size_t end) const
     const uint32_t n = slots[first].count;
     for (size_t i = first + 1; i < end; ++i)
         for (uint32_t k = 0; k < n; ++k)
-            if (inputs[slots[i].first + k].track != inputs[slots[i - 1].first + k].track + 1)
+        {
+            const MIX_INPUT& in = inputs[slots[i].first + k];
+            const MIX_INPUT& before = inputs[slots[i - 1].first + k];
+            if (in.track != before.track + 1 || &in.track->Clock() != &before.track->Clock() + 1 ||
+                &in.Slerp() != &before.Slerp() + 1)
                 return false;
+        }
     return true;
 }
 
@@ -158,7 +163,8 @@ void CBoneMixerSet::PlanRuns()
 {
     runs.clear();
     const size_t n = slots.size();
-    const auto uniform_from = [&](size_t i) { return slots[i].count > 0 && i + 1 < n && SameWeights(i, i + 1); };
+    const auto uniform_from = [&](size_t i)
+    { return slots[i].count > 0 && i + 1 < n && SameWeights(i, i + 1); };
     for (size_t i = 0; i < n;)
     {
         size_t end = i + 1;
@@ -169,12 +175,13 @@ void CBoneMixerSet::PlanRuns()
             bool bones_side_by_side = true;
             for (size_t k = i + 1; k < end; ++k)
                 bones_side_by_side = bones_side_by_side && slots[k].bone == slots[i].bone + (k - i);
-            runs.push_back(RUN{static_cast<uint32_t>(end), true, TracksSideBySide(i, end), bones_side_by_side});
+            runs.push_back(
+                RUN{static_cast<uint32_t>(end), true, TracksSideBySide(i, end), bones_side_by_side});
             i = end;
             continue;
         }
-        while (end < n && end - i < kBatch && slots[end].first + slots[end].count - slots[i].first <= kBatch &&
-               !uniform_from(end))
+        while (end < n && end - i < kBatch &&
+               slots[end].first + slots[end].count - slots[i].first <= kBatch && !uniform_from(end))
             ++end;
         runs.push_back(RUN{static_cast<uint32_t>(end), false, false, false});
         i = end;
@@ -189,7 +196,7 @@ void CBoneMixerSet::PrefetchTracks(size_t i) const
     const BONE_SLOT& slot = slots[i];
     for (uint32_t k = slot.first; k < slot.first + slot.count; ++k)
     {
-        __builtin_prefetch(inputs[k].track); // the clock fields, in the track's first cache line
+        __builtin_prefetch(inputs[k].track); // the graph and clock pointers (the clock follows from them)
         __builtin_prefetch(inputs[k].weight);
     }
 }
@@ -224,7 +231,8 @@ inline bool CBoneMixerSet::Evaluate(CControllerGraph<vec4>& track, const CCurveG
         if (g.Locate(t, track.SearchHint(), value, p, u))
             return false;
         const auto& nodes = g.GetNodes();
-        hint = SEGMENT_HINT{t, nodes[static_cast<size_t>(p)].time, nodes[static_cast<size_t>(p) + 1].time, u, p};
+        hint =
+            SEGMENT_HINT{t, nodes[static_cast<size_t>(p)].time, nodes[static_cast<size_t>(p) + 1].time, u, p};
     }
     AddRequest(batch, g, p, u, value);
     return true;
@@ -620,7 +628,8 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, cons
 {
     const bool side_by_side = run.side_by_side;
     batch.bones = run.bones_side_by_side ? slots[first].bone : nullptr;
-    const auto bone_of = [&](size_t b) -> CBone& { return batch.bones ? batch.bones[b] : *slots[first + b].bone; };
+    const auto bone_of = [&](size_t b) -> CBone&
+    { return batch.bones ? batch.bones[b] : *slots[first + b].bone; };
     batch.first_bone = first;
     batch.end_bone = end;
     batch.request_count = 0;
@@ -628,17 +637,38 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, cons
     const size_t bones = end - first, rounds = batch.rounds;
     const uint32_t stride = slots[first].count;
     const MIX_INPUT* const in = inputs.data() + slots[first].first;
-    // Bone b's track of round j: side by side, the first bone's plus b; else read from the inputs.
+    // Bone b's track of round j, its clock and its graph: side by side, the first bone's plus b;
+    // else read from the inputs.
     CControllerGraph<vec4>* first_tracks[kBatch];
+    CController::CLOCK* first_clocks[kBatch];
+    const CCurveGraphSlerp* first_graphs[kBatch];
     for (size_t j = 0; j < rounds; ++j)
-        first_tracks[j] = in[batch.round_input[j]].track;
-    const auto track_of = [&](size_t b, size_t j)
-    { return side_by_side ? first_tracks[j] + b : in[b * stride + batch.round_input[j]].track; };
+    {
+        const MIX_INPUT& input = in[batch.round_input[j]];
+        first_tracks[j] = input.track;
+        first_clocks[j] = &input.track->Clock();
+        first_graphs[j] = &input.Slerp();
+    }
+    const auto track_of = [&](size_t b, size_t j) -> CControllerGraph<vec4>&
+    { return side_by_side ? first_tracks[j][b] : *in[b * stride + batch.round_input[j]].track; };
+    const auto clock_of = [&](size_t b, size_t j) -> CController::CLOCK&
+    { return side_by_side ? first_clocks[j][b] : in[b * stride + batch.round_input[j]].track->Clock(); };
+    const auto graph_of = [&](size_t b, size_t j) -> const CCurveGraphSlerp&
+    { return side_by_side ? first_graphs[j][b] : in[b * stride + batch.round_input[j]].Slerp(); };
+    // What the pass reads of a track: its clock when side by side (the track object is read only
+    // when the clock's usual case does not hold), else the track itself.
+    const auto prefetch_track = [&](size_t b, size_t j)
+    {
+        if (side_by_side)
+            __builtin_prefetch(&first_clocks[j][b]);
+        else
+            __builtin_prefetch(in[b * stride + batch.round_input[j]].track);
+    };
     for (size_t b = 0; b < kAhead && b < bones; ++b)
         PrefetchBone(bone_of(b));
     for (size_t b = 0; b < kTracksAhead && b < bones; ++b)
         for (size_t j = 0; j < rounds; ++j)
-            __builtin_prefetch(track_of(b, j));
+            prefetch_track(b, j);
     // As CollectShares, bone after bone (tracks that end with RANDOM draw in the same order).
     for (size_t b = 0; b < bones; ++b)
     {
@@ -646,26 +676,26 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, cons
             PrefetchBone(bone_of(b + kAhead));
         if (b + kTracksAhead < bones)
             for (size_t j = 0; j < rounds; ++j) // the tracks the bone kTracksAhead on will advance
-                __builtin_prefetch(track_of(b + kTracksAhead, j));
+                prefetch_track(b + kTracksAhead, j);
         bool pending = false;
         for (size_t j = 0; j < rounds; ++j)
         {
-            CControllerGraph<vec4>& track = *track_of(b, j);
-            const CCurveGraphSlerp& g = *static_cast<const CCurveGraphSlerp*>(track.GetGraph());
+            CController::CLOCK& clock = clock_of(b, j);
+            const CCurveGraphSlerp& g = graph_of(b, j);
             vec4& value = batch.values[j * bones + b].v;
             SEGMENT_HINT& hint = batch.round_hints[j];
             // Mostly the round's tracks keep step over keys at the same times: the new time lies in
             // the segment the hint holds, so this is the clock step and search of Evaluate.
             const auto in_hint = [&](float t)
             { return SameBits(t, hint.time) && g.SegmentTimesAre(hint.p, hint.t0, hint.t1); };
-            if (g.HasSegmentConstants() && track.AdvanceInside(dt, in_hint))
+            if (g.HasSegmentConstants() && CControllerGraph<vec4>::AdvanceInside(clock, dt, in_hint))
             {
-                track.SearchHint() = hint.p;
+                clock.cursor = hint.p;
                 AddRequest(batch, g, hint.p, hint.u, value);
                 pending = true;
             }
-            else if (track.AdvanceClock(g, dt))
-                pending = Evaluate(track, g, batch, hint, value);
+            else if (track_of(b, j).AdvanceClock(g, dt))
+                pending = Evaluate(track_of(b, j), g, batch, hint, value);
             else if (j == 0)
                 value = bone_of(b).Rotation();
             else if (pending)
@@ -704,7 +734,8 @@ void CBoneMixerSet::BlendUniform(BATCH& batch)
     for (size_t q = 0; q < quads; ++q)
     {
         const QUAT_LANES v = values_of(0, q);
-        keep(batch.result_lanes[q], {_mm_mul_ps(v.x, e0), _mm_mul_ps(v.y, e0), _mm_mul_ps(v.z, e0), _mm_mul_ps(v.w, e0)});
+        keep(batch.result_lanes[q],
+             {_mm_mul_ps(v.x, e0), _mm_mul_ps(v.y, e0), _mm_mul_ps(v.z, e0), _mm_mul_ps(v.w, e0)});
     }
     // Round j: result = Slerp(result, v_j, e_j) in vec4::Slerp's order of operations.
     const size_t lanes_count = 4 * quads;
@@ -785,7 +816,7 @@ size_t CBoneMixerSet::FirstLines(const void* lines[], size_t n) const
         for (size_t offset = 0; offset < sizeof(CBone); offset += 64)
             add(bone + offset);
         for (uint32_t k = slots[i].first; k < slots[i].first + slots[i].count; ++k)
-            add(inputs[k].track);
+            add(&inputs[k].track->Clock());
     }
     return count;
 }

@@ -48,9 +48,9 @@ public:
     // (clocks, cursors); the keys are only read.
     void UpdateWithMatrices(float dt);
     // The memory the start of a pass reads first (this set, its plan, the first bone's weights, the
-    // first bones and their tracks), up to n addresses into lines; returns how many. An owner keeps them and asks for them
-    // all at once before a frame, instead of finding them one after the other. Valid until the next
-    // Register.
+    // first bones and their tracks' clocks), up to n addresses into lines; returns how many. An
+    // owner keeps them and asks for them all at once before a frame, instead of finding them one
+    // after the other. Valid until the next Register.
     size_t FirstLines(const void* lines[], size_t n) const;
 
     size_t GetMixerCount() const { return slots.size(); }
@@ -134,8 +134,9 @@ private:
         int p;
     };
     static constexpr SEGMENT_HINT kNoHint{0.0f, std::numeric_limits<float>::quiet_NaN(),
-                                          std::numeric_limits<float>::quiet_NaN(), 0.0f, 0}; // matches no keys
-    static constexpr size_t kHints = 4; // positions with a hint of their own; later ones share the last
+                                          std::numeric_limits<float>::quiet_NaN(), 0.0f,
+                                          0}; // matches no keys
+    static constexpr size_t kHints = 4;       // positions with a hint of their own; later ones share the last
     struct BATCH
     {
         size_t first_bone = 0, end_bone = 0;
@@ -156,7 +157,7 @@ private:
         // round j blends input round_input[j] of every bone at e = round_weight[j]. Bone b's value
         // in round j lies at values[j * bones + b]; the blends of four bones are kept a lane each.
         size_t rounds = 0;
-        CBone* bones = nullptr; // the batch's bones side by side, or null: the slots name them
+        CBone* bones = nullptr;           // the batch's bones side by side, or null: the slots name them
         SEGMENT_HINT round_hints[kBatch]; // the hint of each round
         uint32_t round_input[kBatch];
         float round_weight[kBatch];
@@ -187,7 +188,8 @@ private:
     // Bones [first, end) of a run of any other bones.
     void MixRun(BATCH& b, size_t first, size_t end, float dt);
     // Records a request for segment p at fraction u of g, its value awaited in value.
-    [[gnu::always_inline]] static void AddRequest(BATCH& b, const CCurveGraphSlerp& g, int p, float u, vec4& value);
+    [[gnu::always_inline]] static void AddRequest(BATCH& b, const CCurveGraphSlerp& g, int p, float u,
+                                                  vec4& value);
     // Takes the sines of all requests at once (their arguments stored with them), fills in their
     // shares' values, then the copies.
     static void EvaluateRequests(BATCH& b);
@@ -211,8 +213,9 @@ private:
         uint32_t end;
         bool uniform;
         // Uniform runs only: input k of each next bone is the track right after input k of the bone
-        // before (a clip's tracks lie side by side in bone order), so the pass finds the tracks
-        // without reading the inputs.
+        // before, its clock and its graph right after that track's (a clip's tracks, clocks and
+        // graphs lie side by side in bone order), so the pass finds them without reading the inputs
+        // and, in the clock's usual case, without reading the track.
         bool side_by_side;
         // Uniform runs only: the run's bones lie side by side (one skeleton's bone array), so the
         // pass finds them from the first without reading the slots.
@@ -223,7 +226,7 @@ private:
     bool SameWeights(size_t a, size_t b) const;
     std::vector<RUN> runs;
 
-    std::vector<BONE_SLOT> slots;        // slot i is bone i's mixer
+    std::vector<BONE_SLOT> slots; // slot i is bone i's mixer
     // results[i]: mixer i's blend of its last update that had a contributing input ((0, 0, 0, 0)
     // before)
     std::vector<vec4> results;

@@ -46,12 +46,10 @@ bool ReadKeyCount(CMemFile& f, const std::string& path, const char* kind, int bl
 }
 
 // count keys (time in frames, three floats) as graph nodes; make turns the floats into a value.
-template <typename G, typename MAKE>
-std::unique_ptr<G> ReadKeys(CMemFile& f, int32_t count, float frames_per_second, MAKE make)
+template <typename NODE, typename MAKE>
+std::vector<NODE> ReadNodes(CMemFile& f, int32_t count, float frames_per_second, MAKE make)
 {
-    if (count <= 0)
-        return nullptr;
-    std::vector<typename G::GRAPH_NODE> keys(static_cast<size_t>(count));
+    std::vector<NODE> keys(count > 0 ? static_cast<size_t>(count) : 0);
     for (auto& key : keys)
     {
         float k[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -59,13 +57,31 @@ std::unique_ptr<G> ReadKeys(CMemFile& f, int32_t count, float frames_per_second,
         key.time = k[0] / frames_per_second;
         key.value = make(k[1], k[2], k[3]);
     }
-    auto graph = std::make_unique<G>();
-    graph->AddKeys(std::move(keys));
-    return graph;
+    return keys;
 }
 } // namespace
 
 void CClipData::Read(const std::string& path, CMemFile& f, float frames_per_second)
+{
+    std::vector<ROTATION_KEYS> rotations;
+    ReadBlocks(path, f, frames_per_second, rotations);
+    size_t count = 0;
+    for (const ROTATION_KEYS& keys : rotations)
+        count += keys.empty() ? 0 : 1;
+    if (count == 0)
+        return;
+    rotation_graphs = std::make_unique<CCurveGraphSlerp[]>(count);
+    CCurveGraphSlerp* graph = rotation_graphs.get();
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (!rotations[i].empty())
+        {
+            graph->AddKeys(std::move(rotations[i]));
+            blocks[i].rotations = graph++;
+        }
+}
+
+void CClipData::ReadBlocks(const std::string& path, CMemFile& f, float frames_per_second,
+                           std::vector<ROTATION_KEYS>& rotations)
 {
     uint16_t bonecount = 0;
     if (f.Read(&total_time, 1) != 1 || f.Read(&bonecount, 1) != 1)
@@ -91,14 +107,19 @@ void CClipData::Read(const std::string& path, CMemFile& f, float frames_per_seco
             stopped = stop_has_bone_id = true;
             return;
         }
-        b.positions = ReadKeys<CCurveGraphLinear<vec>>(
-            f, count, frames_per_second, [](float x, float y, float z) { return vec(x, y, z); });
+        if (count > 0)
+        {
+            b.positions = std::make_unique<CCurveGraphLinear<vec>>();
+            b.positions->AddKeys(ReadNodes<CCurveGraphLinear<vec>::GRAPH_NODE>(
+                f, count, frames_per_second, [](float x, float y, float z) { return vec(x, y, z); }));
+        }
         if (!ReadKeyCount(f, path, "rotation", block, count, error))
         {
             stopped = stop_has_bone_id = true;
             return;
         }
-        b.rotations = ReadKeys<CCurveGraphSlerp>(f, count, frames_per_second, QuatFromXYZ);
+        rotations.push_back(
+            ReadNodes<CCurveGraphSlerp::GRAPH_NODE>(f, count, frames_per_second, QuatFromXYZ));
         blocks.push_back(std::move(b));
     }
 }

@@ -25,11 +25,14 @@ struct CClipData
     {
         int32_t bone_id = 0;
         std::unique_ptr<CCurveGraphLinear<vec>> positions; // null: no position keys
-        std::unique_ptr<CCurveGraphSlerp> rotations;       // null: no rotation keys
+        CCurveGraphSlerp* rotations = nullptr;             // in rotation_graphs; null: no rotation keys
     };
 
     int32_t total_time = 0;    // frames; playback does not use it
     std::vector<BLOCK> blocks; // the complete blocks
+    // owned: the blocks' rotation graphs side by side in block order, so a pass over a clip's
+    // rotation tracks in bone order walks its graphs in memory order too
+    std::unique_ptr<CCurveGraphSlerp[]> rotation_graphs;
     // Reading stopped: error is the line to write; when stop_has_bone_id the block it stopped in
     // had its bone id read (stop_bone_id), which the loader checks against its skeleton first.
     bool stopped = false;
@@ -40,6 +43,12 @@ struct CClipData
     // Parses the file's bytes; times are divided by frames_per_second. Keys load in O(n log n)
     // whatever their order.
     void Read(const std::string& path, CMemFile& f, float frames_per_second);
+
+private:
+    using ROTATION_KEYS = std::vector<CCurveGraphSlerp::GRAPH_NODE>;
+    // The blocks, their rotation keys still apart (rotations[i]: block i's, empty for none).
+    void ReadBlocks(const std::string& path, CMemFile& f, float frames_per_second,
+                    std::vector<ROTATION_KEYS>& rotations);
 };
 
 class CClipCache

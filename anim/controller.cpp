@@ -3,18 +3,35 @@
 
 #include "core/log.h"
 
-CController::CController(const std::string& aName) : name(aName) {}
+CController::CController(const std::string& aName) : clock(nullptr), name(aName)
+{
+    clock = new CLOCK();
+}
+
+CController::CController(const std::string& aName, CLOCK* aClock)
+    : clock(aClock), name(aName), owns_clock(false)
+{
+    *clock = CLOCK();
+}
+
+CController::CController(const CController& other)
+    : clock(new CLOCK(*other.clock)), name(other.name), observers(other.observers), end_mode(other.end_mode),
+      passive(other.passive)
+{
+}
 
 CController::~CController()
 {
     observers.NotifyObservers();
+    if (owns_clock)
+        delete clock;
 }
 
 void CController::Reset(bool activate)
 {
-    local_time = 0.0f;
+    clock->local_time = 0.0f;
     if (activate)
-        state = ACTIVE;
+        clock->state = ACTIVE;
 }
 
 void LogControllerCreated(const std::string& name, const char* type)

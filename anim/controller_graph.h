@@ -17,19 +17,19 @@ public:
     // announces itself in the log.
     CControllerGraph(T* aTarget, CCurveGraph<T>* aGraph, const std::string& aName) : CController(aName)
     {
-        if (kAnnounces)
-            LogControllerCreated(GetName(), GetTypeName());
-        graph = aGraph;
-        target = aTarget;
+        Init(aTarget, aGraph);
     }
     // A track of a shared clip: plays a graph it does not own (the clip cache keeps it, and it must
-    // outlive the controller); otherwise as above.
+    // outlive the controller), its clock in the owner's storage (CController's constructor with a
+    // clock); otherwise as above.
     struct SHARED_GRAPH
     {
     };
-    CControllerGraph(T* aTarget, CCurveGraph<T>* aGraph, const std::string& aName, SHARED_GRAPH)
-        : CControllerGraph(aTarget, aGraph, aName)
+    CControllerGraph(T* aTarget, CCurveGraph<T>* aGraph, const std::string& aName, SHARED_GRAPH,
+                     CLOCK* aClock)
+        : CController(aName, aClock)
     {
+        Init(aTarget, aGraph);
         owns_graph = false;
     }
     CControllerGraph(const CControllerGraph&) = delete; // owns its graph
@@ -57,7 +57,7 @@ public:
     template <typename G> void UpdateWith(const G& g, float dt)
     {
         if (target && AdvanceClock(g, dt))
-            *target = g.EvaluateFrom(local_time, cursor);
+            *target = g.EvaluateFrom(clock->local_time, clock->cursor);
     }
 
     // The clock part of Update(dt) with the graph g this controller plays: advances the clock and
@@ -65,20 +65,21 @@ public:
     // and writes only the base part's fields (the bone mixers' batched pass evaluates itself).
     template <typename G> bool AdvanceClock(const G& g, float dt)
     {
-        if (state == ACTIVE && !g.IsPastEnd(local_time + dt * speed)) // the usual case, tested first
+        CLOCK& c = *clock;
+        if (c.state == ACTIVE && !g.IsPastEnd(c.local_time + dt * c.speed)) // the usual case, tested first
         {
-            local_time += dt * speed;
+            c.local_time += dt * c.speed;
             return true;
         }
-        if (state == FINISHED || state == WAITING)
+        if (c.state == FINISHED || c.state == WAITING)
             return false;
-        if (state == SLEEPING)
+        if (c.state == SLEEPING)
         {
-            local_time += dt;
+            c.local_time += dt;
             return false;
         }
-        local_time += dt * speed;
-        if (g.IsPastEnd(local_time))
+        c.local_time += dt * c.speed;
+        if (g.IsPastEnd(c.local_time))
         {
             switch (end_mode)
             {
@@ -86,10 +87,10 @@ public:
                 Reset(false);
                 break;
             case RANDOM:
-                local_time = RandomRange(0.0f, g.GetEndTime());
+                c.local_time = RandomRange(0.0f, g.GetEndTime());
                 break;
             case STOP:
-                state = FINISHED;
+                c.state = FINISHED;
                 return false;
             default:
                 break; // the clock runs on; the last key's value is written
@@ -98,17 +99,18 @@ public:
         return true;
     }
 
-    // AdvanceClock's usual case for a caller that can tell whether a time lies within the graph's
-    // keys: when ACTIVE and inside(t) holds for the new time t (inside must imply that t is not past
-    // the graph's end), the clock advances to t and the answer is true; otherwise nothing changes.
-    template <typename INSIDE> bool AdvanceInside(float dt, INSIDE inside)
+    // AdvanceClock's usual case on a track's clock c, for a caller that can tell whether a time lies
+    // within the graph's keys: when c is ACTIVE and inside(t) holds for the new time t (inside must
+    // imply that t is not past the graph's end), the clock advances to t and the answer is true;
+    // otherwise nothing changes.
+    template <typename INSIDE> static bool AdvanceInside(CLOCK& c, float dt, INSIDE inside)
     {
-        if (state != ACTIVE)
+        if (c.state != ACTIVE)
             return false;
-        const float t = local_time + dt * speed;
+        const float t = c.local_time + dt * c.speed;
         if (!inside(t))
             return false;
-        local_time = t;
+        c.local_time = t;
         return true;
     }
 
@@ -117,16 +119,23 @@ public:
     // The animated value (the mixers read their inputs' latest values through it).
     T* GetTarget() const { return target; }
     CCurveGraph<T>* GetGraph() const { return graph; } // still owned by the controller (or shared)
-    // The graph segment this track's evaluation found last: the search hint of Update, also used by
-    // an owner that evaluates the graph itself (the bone mixers' batched pass). Speed only: any
-    // value gives the same results.
-    int& SearchHint() { return cursor; }
+    // The graph segment this track's evaluation found last (the clock's cursor): the search hint of
+    // Update, also used by an owner that evaluates the graph itself (the bone mixers' batched
+    // pass). Speed only: any value gives the same results.
+    int& SearchHint() { return clock->cursor; }
 
 private:
     static constexpr bool kAnnounces = std::is_same<T, vec4>::value;
 
+    void Init(T* aTarget, CCurveGraph<T>* aGraph)
+    {
+        if (kAnnounces)
+            LogControllerCreated(GetName(), GetTypeName());
+        graph = aGraph;
+        target = aTarget;
+    }
+
     bool owns_graph = true;          // first: the small fields fill the base's padding
-    int cursor = -1;                 // the graph segment found last: a search hint
     T* target = nullptr;             // not owned
     CCurveGraph<T>* graph = nullptr; // owned unless constructed with SHARED_GRAPH
 };

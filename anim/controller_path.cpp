@@ -37,15 +37,15 @@ void CControllerPath::SetTargets(vec* positionTarget, vec* directionTarget)
 
 void CControllerPath::Update(float dt)
 {
-    if (!path || !position_target || state == FINISHED || state == WAITING)
+    if (!path || !position_target || clock->state == FINISHED || clock->state == WAITING)
         return;
-    if (state == SLEEPING)
+    if (clock->state == SLEEPING)
     {
-        local_time += dt;
+        clock->local_time += dt;
         return;
     }
-    local_time += dt * speed;
-    travelled += dt * speed * velocity;
+    clock->local_time += dt * clock->speed;
+    travelled += dt * clock->speed * velocity;
 
     bool outOfRange = false;
     *position_target = path->GetPoint(travelled, outOfRange);
@@ -67,11 +67,11 @@ void CControllerPath::Update(float dt)
         travelled = 0.0f;
         break;
     case RANDOM:
-        local_time = RandomRange(0.0f, 100.0f);
-        travelled = local_time * velocity;
+        clock->local_time = RandomRange(0.0f, 100.0f);
+        travelled = clock->local_time * velocity;
         break;
     case STOP:
-        state = FINISHED;
+        clock->state = FINISHED;
         break;
     default:
         break;

@@ -15,15 +15,15 @@ CControllerTrigger::~CControllerTrigger()
 
 void CControllerTrigger::Update(float dt)
 {
-    if (disabled || state == FINISHED)
+    if (disabled || clock->state == FINISHED)
         return;
-    local_time += dt * speed;
-    if (local_time < trigger_time)
+    clock->local_time += dt * clock->speed;
+    if (clock->local_time < trigger_time)
         return;
     if (action)
         action->Fire();
     if (end_mode == LOOP)
-        local_time = 0.0f;
+        clock->local_time = 0.0f;
     else
-        state = FINISHED;
+        clock->state = FINISHED;
 }

@@ -19,11 +19,11 @@ CMorphTargetController::CMorphTargetController(const std::string& name, const CM
 
 void CMorphTargetController::Update(float dt)
 {
-    if (state == FINISHED || state == WAITING)
+    if (clock->state == FINISHED || clock->state == WAITING)
         return;
-    if (state == SLEEPING)
+    if (clock->state == SLEEPING)
     {
-        local_time += dt;
+        clock->local_time += dt;
         return;
     }
     for (int i = 0; i < target_count; ++i)

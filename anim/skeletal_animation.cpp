@@ -25,7 +25,10 @@ template <typename T> void CControllerSkeletalAnimation::TRACK_STORE<T>::Reserve
 {
     Free();
     if (n > 0)
+    {
         tracks = std::allocator<T>().allocate(n);
+        clocks = std::make_unique<CController::CLOCK[]>(n);
+    }
     capacity = n;
 }
 
@@ -35,7 +38,9 @@ T* CControllerSkeletalAnimation::TRACK_STORE<T>::Add(ARGS&&... args)
 {
     if (count == capacity)
         return nullptr;
-    return new (tracks + count++) T(std::forward<ARGS>(args)...);
+    T* track = new (tracks + count) T(std::forward<ARGS>(args)..., &clocks[count]);
+    ++count;
+    return track;
 }
 
 template <typename T> void CControllerSkeletalAnimation::TRACK_STORE<T>::Free()
@@ -43,6 +48,7 @@ template <typename T> void CControllerSkeletalAnimation::TRACK_STORE<T>::Free()
     if (tracks)
         std::allocator<T>().deallocate(tracks, capacity);
     tracks = nullptr;
+    clocks.reset();
     capacity = count = 0;
 }
 
@@ -59,15 +65,47 @@ CControllerSkeletalAnimation::~CControllerSkeletalAnimation()
     CLog::Instance().Info("Destroying Controller - %s (%s)", GetName().c_str(), GetTypeName());
 }
 
+template <typename Fn> void CControllerSkeletalAnimation::ForEachBone(Fn fn) const
+{
+    size_t p = 0, r = 0;
+    for (const KEYED_BONE& keyed : keyed_bones)
+        fn(*keyed.bone, keyed.position ? &pos_tracks.tracks[p++] : nullptr,
+           keyed.rotation ? &rot_tracks.tracks[r++] : nullptr);
+}
+
+const std::vector<CControllerSkeletalAnimation::BONE_KEYFRAMED>&
+CControllerSkeletalAnimation::GetBonesKeyframed() const
+{
+    if (bones_keyframed.size() != keyed_bones.size())
+    {
+        bones_keyframed.clear();
+        ForEachBone(
+            [&](CBone& bone, CControllerGraph<vec>* pos, CControllerGraph<vec4>* rot)
+            {
+                BONE_KEYFRAMED entry;
+                entry.bone = &bone;
+                entry.pos_graph = pos ? pos->GetGraph() : nullptr;
+                // a rotation track plays the CCurveGraphSlerp its block holds (Load)
+                entry.rot_graph = rot ? static_cast<CCurveGraphSlerp*>(rot->GetGraph()) : nullptr;
+                entry.pos_controller = pos;
+                entry.rot_controller = rot;
+                bones_keyframed.push_back(entry);
+            });
+    }
+    return bones_keyframed;
+}
+
 void CControllerSkeletalAnimation::ReleaseTracks()
 {
-    for (BONE_KEYFRAMED& entry : bones_keyframed)
-    {
-        if (entry.pos_controller)
-            entry.pos_controller->~CControllerGraph();
-        if (entry.rot_controller)
-            entry.rot_controller->~CControllerGraph();
-    }
+    ForEachBone(
+        [](CBone&, CControllerGraph<vec>* pos, CControllerGraph<vec4>* rot)
+        {
+            if (pos)
+                pos->~CControllerGraph();
+            if (rot)
+                rot->~CControllerGraph();
+        });
+    keyed_bones.clear();
     bones_keyframed.clear();
     pos_tracks.Free();
     rot_tracks.Free();
@@ -94,7 +132,7 @@ bool CControllerSkeletalAnimation::Load(const std::string& path)
         positions += block.positions ? 1 : 0;
         rotations += block.rotations ? 1 : 0;
     }
-    bones_keyframed.reserve(data->blocks.size());
+    keyed_bones.reserve(data->blocks.size());
     pos_tracks.Reserve(positions);
     rot_tracks.Reserve(rotations);
 
@@ -115,17 +153,18 @@ bool CControllerSkeletalAnimation::Load(const std::string& path)
         }
         using SHARED_VEC = CControllerGraph<vec>::SHARED_GRAPH;
         using SHARED_VEC4 = CControllerGraph<vec4>::SHARED_GRAPH;
-        BONE_KEYFRAMED entry;
-        entry.bone = bone;
-        entry.pos_graph = block.positions.get();
-        entry.rot_graph = block.rotations.get();
-        if (entry.pos_graph)
-            entry.pos_controller = pos_tracks.Add(&bone->Position(), entry.pos_graph,
-                                                  anim_name + "_" + bone->Name() + "_PosCnt", SHARED_VEC{});
-        if (entry.rot_graph)
-            entry.rot_controller = rot_tracks.Add(&bone->Rotation(), entry.rot_graph,
-                                                  anim_name + "_" + bone->Name() + "_RotCnt", SHARED_VEC4{});
-        bones_keyframed.push_back(entry);
+        KEYED_BONE keyed;
+        keyed.bone = bone;
+        if (block.positions)
+            keyed.position =
+                pos_tracks.Add(&bone->Position(), block.positions.get(),
+                               anim_name + "_" + bone->Name() + "_PosCnt", SHARED_VEC{}) != nullptr;
+        if (block.rotations)
+            keyed.rotation =
+                rot_tracks.Add(&bone->Rotation(), block.rotations, anim_name + "_" + bone->Name() + "_RotCnt",
+                               SHARED_VEC4{}) != nullptr;
+        keyed_bones.push_back(keyed);
+        bones_keyframed.clear(); // GetBonesKeyframed makes its entries anew
         log.Info("Added keyframe for bone %s.", bone->Name().c_str());
     }
     if (data->stopped)
@@ -144,53 +183,55 @@ void CControllerSkeletalAnimation::AttachToMixers(CBoneMixerSet* mixers, float* 
 {
     if (!mixers || !skeleton)
         return;
-    for (BONE_KEYFRAMED& entry : bones_keyframed)
-    {
-        const int i = skeleton->GetBoneIndex(entry.bone);
-        if (entry.rot_controller)
-            mixers->Register(weight, priority, entry.rot_controller, i);
-    }
+    ForEachBone(
+        [&](CBone& bone, CControllerGraph<vec>*, CControllerGraph<vec4>* rot)
+        {
+            if (rot)
+                mixers->Register(weight, priority, rot, skeleton->GetBoneIndex(&bone));
+        });
 }
 
 void CControllerSkeletalAnimation::Update(float dt)
 {
-    if (state == FINISHED || state == WAITING)
+    if (clock->state == FINISHED || clock->state == WAITING)
         return;
-    if (state == SLEEPING)
+    if (clock->state == SLEEPING)
     {
-        local_time += dt;
+        clock->local_time += dt;
         return;
     }
     bool all_finished = true;
-    for (BONE_KEYFRAMED& entry : bones_keyframed)
-    {
-        if (entry.pos_controller)
+    ForEachBone(
+        [&](CBone& bone, CControllerGraph<vec>* pos, CControllerGraph<vec4>* rot)
         {
-            entry.pos_controller->Update(dt);
-            if (entry.pos_controller->GetState() != FINISHED)
-                all_finished = false;
-        }
-        if (entry.rot_controller)
-        {
-            entry.rot_controller->Update(dt);
-            if (entry.rot_controller->GetState() != FINISHED)
-                all_finished = false;
-        }
-        entry.bone->RebuildPose();
-    }
+            if (pos)
+            {
+                pos->Update(dt);
+                if (pos->GetState() != FINISHED)
+                    all_finished = false;
+            }
+            if (rot)
+            {
+                rot->Update(dt);
+                if (rot->GetState() != FINISHED)
+                    all_finished = false;
+            }
+            bone.RebuildPose();
+        });
     if (all_finished)
-        state = FINISHED;
+        clock->state = FINISHED;
 }
 
 template <typename Fn> void CControllerSkeletalAnimation::ForEachTrack(Fn fn)
 {
-    for (BONE_KEYFRAMED& entry : bones_keyframed)
-    {
-        if (entry.pos_controller)
-            fn(static_cast<CController&>(*entry.pos_controller));
-        if (entry.rot_controller)
-            fn(static_cast<CController&>(*entry.rot_controller));
-    }
+    ForEachBone(
+        [&](CBone&, CControllerGraph<vec>* pos, CControllerGraph<vec4>* rot)
+        {
+            if (pos)
+                fn(static_cast<CController&>(*pos));
+            if (rot)
+                fn(static_cast<CController&>(*rot));
+        });
 }
 
 void CControllerSkeletalAnimation::SetSpeed(float s)

@@ -62,24 +62,39 @@ public:
     void Reset(bool activate) override;
     const char* GetTypeName() const override { return "CControllerSkeletalAnimation"; }
 
-    const std::vector<BONE_KEYFRAMED>& GetBonesKeyframed() const { return bones_keyframed; }
+    // One entry per animated bone, in file order. Made from the clip's tracks on the first call
+    // after a Load (a clip keeps only its bones and tracks; most never make the entries); valid
+    // until the next Load, not to be called at the same time as another call on the clip.
+    const std::vector<BONE_KEYFRAMED>& GetBonesKeyframed() const;
 
 private:
     void ReleaseTracks();
+    // Calls fn(bone, position track or null, rotation track or null) for every animated bone in
+    // file order.
+    template <typename Fn> void ForEachBone(Fn fn) const;
     // Calls fn(CController&) on every track, per bone the position track, then the rotation track.
     template <typename Fn> void ForEachTrack(Fn fn);
 
-    // Room for count tracks side by side, so a pass over the bones walks them in memory order.
+    // Room for count tracks side by side, so a pass over the bones walks them in memory order, and
+    // their clocks side by side in an array of their own, so a pass over the clocks walks only them.
     template <typename T> struct TRACK_STORE
     {
         T* tracks = nullptr; // owned: raw room; the tracks in it are constructed and destroyed by hand
+        std::unique_ptr<CController::CLOCK[]> clocks; // owned: track k's clock at k
         size_t capacity = 0, count = 0;
         void Reserve(size_t n);
-        template <typename... ARGS> T* Add(ARGS&&... args);
+        template <typename... ARGS> T* Add(ARGS&&... args); // constructs T(args..., its clock)
         void Free(); // the room only: the tracks in it are destroyed by ReleaseTracks
     };
+    // An animated bone: the bone and which tracks it has (they lie in the stores in file order).
+    struct KEYED_BONE
+    {
+        CBone* bone = nullptr; // not owned
+        bool position = false, rotation = false;
+    };
 
-    std::vector<BONE_KEYFRAMED> bones_keyframed; // one per animated bone, in file order
+    std::vector<KEYED_BONE> keyed_bones;                 // one per animated bone, in file order
+    mutable std::vector<BONE_KEYFRAMED> bones_keyframed; // GetBonesKeyframed's entries, once made
     TRACK_STORE<CControllerGraph<vec>> pos_tracks;
     TRACK_STORE<CControllerGraph<vec4>> rot_tracks;
     std::shared_ptr<CClipData> keys; // shared with every clip of the same file

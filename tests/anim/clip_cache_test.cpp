@@ -63,6 +63,30 @@ TEST_F(ClipCacheTest, ClipsOfOneFileShareTheirKeysUntilTheLastGoes)
     EXPECT_EQ(CClipCache::Instance().GetLiveCount(), before);
 }
 
+// A clip's rotation graphs lie side by side in block order (a block with positions only holds
+// none), and its rotation tracks' clocks lie side by side too: the bone mixers' pass walks both in
+// memory order.
+TEST_F(ClipCacheTest, RotationGraphsAndTrackClocksLieSideBySide)
+{
+    ANIM_CLIP c = TwoBones();
+    ANIM_BONE_BLOCK positions_only;
+    positions_only.bone_id = 1;
+    positions_only.position_keys.push_back({0.0f, vec(1, 2, 3)});
+    c.bones.insert(c.bones.begin() + 1, positions_only);
+    ASSERT_TRUE(SaveAnimation("packed.xqa", c));
+    CControllerSkeletalAnimation clip("packed.xqa", &skeleton);
+    ASSERT_TRUE(clip.Load("packed.xqa"));
+    const auto& entries = clip.GetBonesKeyframed();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].rot_graph, nullptr);
+    ASSERT_NE(entries[0].rot_graph, nullptr);
+    EXPECT_EQ(entries[2].rot_graph, entries[0].rot_graph + 1);
+    EXPECT_EQ(entries[2].rot_graph->GetNodeCount(), 3);
+    EXPECT_EQ(entries[2].rot_controller, entries[0].rot_controller + 1);
+    EXPECT_EQ(&entries[2].rot_controller->Clock(), &entries[0].rot_controller->Clock() + 1);
+    EXPECT_EQ(entries[1].pos_controller->GetGraph()->GetNodeCount(), 1);
+}
+
 TEST_F(ClipCacheTest, ARewrittenFileIsReadAnew)
 {
     ASSERT_TRUE(SaveAnimation("c.xqa", TwoBones()));

@@ -27,7 +27,7 @@ public:
     void Update(float dt) override
     {
         ++updates;
-        local_time += dt;
+        clock->local_time += dt;
         if (hook)
             hook();
     }

@@ -15,7 +15,7 @@ public:
     void Update(float dt) override
     {
         ++updates;
-        local_time += dt;
+        clock->local_time += dt;
     }
     int updates = 0;
 };
@@ -56,6 +56,38 @@ TEST(Controller, DefaultsAndConstants)
     EXPECT_FALSE(c.IsPassive());
     EXPECT_EQ(c.GetName(), "c1");
     EXPECT_STREQ(c.GetTypeName(), "CController");
+}
+
+// A clock in the owner's storage is the one the accessors read and write; the controller leaves the
+// storage to its owner, and a copy keeps a clock of its own.
+TEST(Controller, ClockInTheOwnersStorageIsTheControllers)
+{
+    CController::CLOCK storage[2];
+    storage[0].local_time = storage[1].local_time = 7.0f;
+    storage[1].state = CController::FINISHED;
+    {
+        CCounting c("c2", &storage[1]);
+        EXPECT_FLOAT_EQ(storage[1].local_time, 0.0f); // set to the defaults
+        EXPECT_EQ(storage[1].state, CController::ACTIVE);
+        EXPECT_EQ(&c.Clock(), &storage[1]);
+        c.SetSpeed(2.0f);
+        c.SetState(CController::SLEEPING);
+        c.Update(0.5f);
+        EXPECT_FLOAT_EQ(storage[1].local_time, 0.5f);
+        EXPECT_FLOAT_EQ(storage[1].speed, 2.0f);
+        EXPECT_EQ(storage[1].state, CController::SLEEPING);
+
+        CCounting copy(c);
+        EXPECT_NE(&copy.Clock(), &storage[1]);
+        EXPECT_FLOAT_EQ(copy.GetLocalTime(), 0.5f);
+        copy.Update(1.0f);
+        copy.Reset(true);
+        EXPECT_FLOAT_EQ(copy.GetLocalTime(), 0.0f);
+        EXPECT_FLOAT_EQ(c.GetLocalTime(), 0.5f);
+        EXPECT_EQ(c.GetState(), CController::SLEEPING);
+    }
+    EXPECT_FLOAT_EQ(storage[0].local_time, 7.0f); // the neighbour is untouched
+    EXPECT_FLOAT_EQ(storage[1].local_time, 0.5f); // and the storage outlives the controller
 }
 
 TEST(Controller, SettersStoreWithoutSideEffects)

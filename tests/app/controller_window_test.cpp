@@ -21,13 +21,13 @@ public:
     CRowProbe(const std::string& aName, int aState = ACTIVE, bool aPassive = false, float time = 0.0f)
         : CController(aName)
     {
-        state = aState;
+        clock->state = aState;
         passive = aPassive;
-        local_time = time;
+        clock->local_time = time;
     }
     void Update(float /*dt*/) override { ++updates; }
     const char* GetTypeName() const override { return typeName; }
-    void SetTime(float time) { local_time = time; }
+    void SetTime(float time) { clock->local_time = time; }
 
     int updates = 0;
     const char* typeName = "CRowProbe";

@@ -208,13 +208,13 @@ void CBoneMixerSet::PrefetchBone(const CBone& bone)
         __builtin_prefetch(p + offset);
 }
 
-inline bool CBoneMixerSet::Evaluate(CControllerGraph<vec4>& track, const CCurveGraphSlerp& g, BATCH& batch,
+inline bool CBoneMixerSet::Evaluate(CController::CLOCK& clock, const CCurveGraphSlerp& g, BATCH& batch,
                                     SEGMENT_HINT& hint, vec4& value)
 {
-    const float t = track.GetLocalTime();
+    const float t = clock.local_time;
     if (!g.HasSegmentConstants())
     {
-        value = g.EvaluateFrom(t, track.SearchHint());
+        value = g.EvaluateFrom(t, clock.cursor);
         return false;
     }
     int p = 0;
@@ -224,11 +224,11 @@ inline bool CBoneMixerSet::Evaluate(CControllerGraph<vec4>& track, const CCurveG
         // What the search would find, the cursor as it leaves it.
         p = hint.p;
         u = hint.u;
-        track.SearchHint() = p;
+        clock.cursor = p;
     }
     else
     {
-        if (g.Locate(t, track.SearchHint(), value, p, u))
+        if (g.Locate(t, clock.cursor, value, p, u))
             return false;
         const auto& nodes = g.GetNodes();
         hint =
@@ -279,7 +279,7 @@ inline void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
         CControllerGraph<vec4>& track = *in->track;
         const CCurveGraphSlerp& g = in->Slerp();
         if (track.AdvanceClock(g, dt))
-            pending = Evaluate(track, g, batch, hint, out->value);
+            pending = Evaluate(track.Clock(), g, batch, hint, out->value);
         else if (out == shares)
             out->value = slot.bone->Rotation();
         else if (pending)
@@ -624,6 +624,75 @@ void CBoneMixerSet::MixUniformRun(BATCH& batch, size_t first, size_t end, const 
         MixUniformBatch(batch, b, std::min(end, b + per_batch), run, dt);
 }
 
+// A round's tracks side by side: bone b's clock and graph are the first bone's plus b.
+struct CBoneMixerSet::ROUND_SIDE_BY_SIDE
+{
+    CController::CLOCK* clocks;
+    const CCurveGraphSlerp* graphs;
+    CController::CLOCK& Clock(size_t b) const { return clocks[b]; }
+    const CCurveGraphSlerp& Graph(size_t b) const { return graphs[b]; }
+    void Prefetch(size_t b) const { __builtin_prefetch(clocks + b); }
+};
+
+// A round's tracks as the inputs name them: bone b's is stride inputs after the bone before's.
+struct CBoneMixerSet::ROUND_OF_INPUTS
+{
+    const MIX_INPUT* first;
+    uint32_t stride;
+    CController::CLOCK& Clock(size_t b) const { return first[b * stride].track->Clock(); }
+    const CCurveGraphSlerp& Graph(size_t b) const { return first[b * stride].Slerp(); }
+    void Prefetch(size_t b) const { __builtin_prefetch(first[b * stride].track); }
+};
+
+// The slow part of a step, apart so that the loop keeps its values in registers.
+[[gnu::noinline]] bool CBoneMixerSet::SearchAndEvaluate(CController::CLOCK& clock, const CCurveGraphSlerp& g,
+                                                        BATCH& batch, SEGMENT_HINT& hint, vec4& value)
+{
+    return Evaluate(clock, g, batch, hint, value);
+}
+
+template <typename ROUND, typename STEP>
+size_t CBoneMixerSet::StepRound(BATCH& batch, const ROUND& round, size_t bones, size_t j, float dt, STEP step)
+{
+    SEGMENT_HINT& hint = batch.round_hints[j];
+    RAW_VALUE* const row = batch.values + j * bones;
+    uint8_t* const kinds = batch.share_kinds + j * bones;
+    size_t deferred = 0;
+    for (size_t b = 0; b < kTracksAhead && b < bones; ++b)
+        round.Prefetch(b);
+    for (size_t b = 0; b < bones; ++b)
+    {
+        if (b + kTracksAhead < bones)
+            round.Prefetch(b + kTracksAhead);
+        step(b);
+        CController::CLOCK& clock = round.Clock(b);
+        const CCurveGraphSlerp& g = round.Graph(b);
+        const float t = clock.local_time + dt * clock.speed;
+        if (clock.state == CController::ACTIVE && g.HasSegmentConstants())
+        {
+            // Mostly the round's tracks keep step over keys at the same times: the new time lies in
+            // the segment the hint holds, so this is the clock step and search of Evaluate.
+            if (SameBits(t, hint.time) && g.SegmentTimesAre(hint.p, hint.t0, hint.t1))
+            {
+                clock.local_time = t;
+                clock.cursor = hint.p;
+                AddRequest(batch, g, hint.p, hint.u, row[b].v);
+                kinds[b] = kRequested;
+                continue;
+            }
+            if (!g.IsPastEnd(t))
+            {
+                clock.local_time = t;
+                kinds[b] = SearchAndEvaluate(clock, g, batch, hint, row[b].v) ? kRequested : kValued;
+                continue;
+            }
+        }
+        kinds[b] = kDeferred;
+        ++deferred;
+    }
+    return deferred;
+}
+
 void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, const RUN& run, float dt)
 {
     const bool side_by_side = run.side_by_side;
@@ -651,51 +720,51 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, cons
     }
     const auto track_of = [&](size_t b, size_t j) -> CControllerGraph<vec4>&
     { return side_by_side ? first_tracks[j][b] : *in[b * stride + batch.round_input[j]].track; };
-    const auto clock_of = [&](size_t b, size_t j) -> CController::CLOCK&
-    { return side_by_side ? first_clocks[j][b] : in[b * stride + batch.round_input[j]].track->Clock(); };
     const auto graph_of = [&](size_t b, size_t j) -> const CCurveGraphSlerp&
     { return side_by_side ? first_graphs[j][b] : in[b * stride + batch.round_input[j]].Slerp(); };
-    // What the pass reads of a track: its clock when side by side (the track object is read only
-    // when the clock's usual case does not hold), else the track itself.
-    const auto prefetch_track = [&](size_t b, size_t j)
+    // Round by round, the tracks whose clocks take their usual step (ACTIVE, not past the end):
+    // clock, segment and request, or the key itself as the value. Such a step draws no random number
+    // and touches nothing but its track, so its place in the order does not matter; the others are
+    // left to the pass after, which takes them bone after bone, as the mixers do.
+    uint8_t* const kinds = batch.share_kinds;
+    size_t deferred = 0;
+    for (size_t j = 0; j < rounds; ++j)
     {
+        const bool last = j + 1 == rounds; // the blend and the products come next: their bones
+        if (last)
+            for (size_t b = 0; b < kAhead && b < bones; ++b)
+                PrefetchBone(bone_of(b));
+        const auto ahead = [&](size_t b)
+        {
+            if (last && b + kAhead < bones)
+                PrefetchBone(bone_of(b + kAhead));
+        };
         if (side_by_side)
-            __builtin_prefetch(&first_clocks[j][b]);
+            deferred +=
+                StepRound(batch, ROUND_SIDE_BY_SIDE{first_clocks[j], first_graphs[j]}, bones, j, dt, ahead);
         else
-            __builtin_prefetch(in[b * stride + batch.round_input[j]].track);
-    };
-    for (size_t b = 0; b < kAhead && b < bones; ++b)
-        PrefetchBone(bone_of(b));
-    for (size_t b = 0; b < kTracksAhead && b < bones; ++b)
-        for (size_t j = 0; j < rounds; ++j)
-            prefetch_track(b, j);
-    // As CollectShares, bone after bone (tracks that end with RANDOM draw in the same order).
-    for (size_t b = 0; b < bones; ++b)
+            deferred +=
+                StepRound(batch, ROUND_OF_INPUTS{in + batch.round_input[j], stride}, bones, j, dt, ahead);
+    }
+    // The others as CollectShares, bone after bone (tracks that end with RANDOM draw in the same
+    // order); a share whose track writes nothing takes the value before it, once that is known.
+    for (size_t b = 0; b < bones && deferred > 0; ++b)
     {
-        if (b + kAhead < bones)
-            PrefetchBone(bone_of(b + kAhead));
-        if (b + kTracksAhead < bones)
-            for (size_t j = 0; j < rounds; ++j) // the tracks the bone kTracksAhead on will advance
-                prefetch_track(b + kTracksAhead, j);
         bool pending = false;
         for (size_t j = 0; j < rounds; ++j)
         {
-            CController::CLOCK& clock = clock_of(b, j);
+            const uint8_t kind = kinds[j * bones + b];
+            if (kind != kDeferred)
+            {
+                pending = kind == kRequested;
+                continue;
+            }
+            --deferred;
+            CControllerGraph<vec4>& track = track_of(b, j);
             const CCurveGraphSlerp& g = graph_of(b, j);
             vec4& value = batch.values[j * bones + b].v;
-            SEGMENT_HINT& hint = batch.round_hints[j];
-            // Mostly the round's tracks keep step over keys at the same times: the new time lies in
-            // the segment the hint holds, so this is the clock step and search of Evaluate.
-            const auto in_hint = [&](float t)
-            { return SameBits(t, hint.time) && g.SegmentTimesAre(hint.p, hint.t0, hint.t1); };
-            if (g.HasSegmentConstants() && CControllerGraph<vec4>::AdvanceInside(clock, dt, in_hint))
-            {
-                clock.cursor = hint.p;
-                AddRequest(batch, g, hint.p, hint.u, value);
-                pending = true;
-            }
-            else if (track_of(b, j).AdvanceClock(g, dt))
-                pending = Evaluate(track_of(b, j), g, batch, hint, value);
+            if (track.AdvanceClock(g, dt))
+                pending = Evaluate(track.Clock(), g, batch, batch.round_hints[j], value);
             else if (j == 0)
                 value = bone_of(b).Rotation();
             else if (pending)

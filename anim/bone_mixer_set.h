@@ -136,7 +136,13 @@ private:
     static constexpr SEGMENT_HINT kNoHint{0.0f, std::numeric_limits<float>::quiet_NaN(),
                                           std::numeric_limits<float>::quiet_NaN(), 0.0f,
                                           0}; // matches no keys
-    static constexpr size_t kHints = 4;       // positions with a hint of their own; later ones share the last
+    enum : uint8_t
+    {
+        kRequested,
+        kValued,
+        kDeferred
+    };
+    static constexpr size_t kHints = 4; // positions with a hint of their own; later ones share the last
     struct BATCH
     {
         size_t first_bone = 0, end_bone = 0;
@@ -162,6 +168,9 @@ private:
         uint32_t round_input[kBatch];
         float round_weight[kBatch];
         RAW_VALUE values[kBatch];
+        // How bone b's value of round j came, at j * bones + b: a request, the key itself, or left
+        // to the bone-by-bone pass.
+        uint8_t share_kinds[kBatch];
         __m128 result_lanes[kBatch / 4][4]; // x, y, z, w of four bones' blends
         __m128 other_lanes[kBatch / 4][4];  // the round's values on the shorter arc
     };
@@ -173,9 +182,9 @@ private:
     // Advances bone i's contributing inputs as Mix does and records their shares; the slerps of
     // their keys are left as requests.
     [[gnu::always_inline]] void CollectShares(BATCH& b, size_t i, float dt);
-    // The value of the track at its time (over its graph g) in share, or a request for it (true);
-    // hint is the segment hint of the input's position.
-    [[gnu::always_inline]] static bool Evaluate(CControllerGraph<vec4>& track, const CCurveGraphSlerp& g,
+    // The value of a track with this clock at its time (over its graph g) in value, or a request
+    // for it (true); hint is the segment hint of the input's position.
+    [[gnu::always_inline]] static bool Evaluate(CController::CLOCK& clock, const CCurveGraphSlerp& g,
                                                 BATCH& b, SEGMENT_HINT& hint, vec4& value);
     struct RUN;
     // Bones [first, end), a run whose inputs have the same weights: the budget walk once, then
@@ -183,6 +192,15 @@ private:
     void MixUniformRun(BATCH& b, size_t first, size_t end, const RUN& run, float dt);
     // One such batch: clocks and values bone after bone, key sines, blend, matrices.
     void MixUniformBatch(BATCH& b, size_t first, size_t end, const RUN& run, float dt);
+    // Round j of a uniform batch: the tracks whose clocks take their usual step advance, with their
+    // values or requests; the others are marked kDeferred (how many, the answer). step(b) runs
+    // before bone b's track.
+    struct ROUND_SIDE_BY_SIDE;
+    struct ROUND_OF_INPUTS;
+    template <typename ROUND, typename STEP>
+    size_t StepRound(BATCH& b, const ROUND& round, size_t bones, size_t j, float dt, STEP step);
+    static bool SearchAndEvaluate(CController::CLOCK& clock, const CCurveGraphSlerp& g, BATCH& b,
+                                  SEGMENT_HINT& hint, vec4& value);
     // The blend rounds of a uniform batch, four bones a lane, and its bones' rotations and columns.
     void BlendUniform(BATCH& b);
     // Bones [first, end) of a run of any other bones.

@@ -423,8 +423,8 @@ namespace
 // One randomised run for the test below: clips on the given channels (clips on channel 0 animate
 // every bone, the others groups of bones), most tracks of a clip keyed at the same times (as
 // exported clips are) and some at times of their own, the bone blocks of clip reversedClip in
-// reverse order (its tracks then do not lie side by side in bone order); plays, stops, replays, speed changes of a
-// whole clip and of single tracks, end modes STOP and RANDOM (both skeletons draw the same random
+// reverse order (its tracks then do not lie side by side in bone order); plays, stops, replays, speed changes
+// of a whole clip and of single tracks, end modes STOP and RANDOM (both skeletons draw the same random
 // numbers in the same order). Rotations, poses and every track's clock and state bit for bit.
 void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, int boneCount, int reversedClip,
                                            unsigned seed, int frameCount)
@@ -434,9 +434,10 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
     // The last bone is a leaf no clip animates, which the stepped skeleton drops.
     std::vector<BONE_RECORD> bones;
     for (int b = 0; b < boneCount; ++b)
-        bones.push_back({"b" + std::to_string(b), b == 0 ? -1 : (b < 5 ? b - 1 : (b % 4 == 0 ? 2 : b - 1)),
-                         vec(0.3f * static_cast<float>(b % 4), 1.5f, 0.2f),
-                         AxisAngle(vec(1, 0.3f * static_cast<float>(b % 3), 0.5f), 7.0f * static_cast<float>(b))});
+        bones.push_back(
+            {"b" + std::to_string(b), b == 0 ? -1 : (b < 5 ? b - 1 : (b % 4 == 0 ? 2 : b - 1)),
+             vec(0.3f * static_cast<float>(b % 4), 1.5f, 0.2f),
+             AxisAngle(vec(1, 0.3f * static_cast<float>(b % 3), 0.5f), 7.0f * static_cast<float>(b))});
     auto fused = MakeSkeleton(bones);
     auto stepped = MakeSkeleton(bones);
 
@@ -505,6 +506,14 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
                 if (nth < entries.size())
                     entries[nth].rot_controller->SetSpeed(speed);
             }
+            else if (r < 75) // one track stops or sleeps on its own (its share takes the value before it)
+            {
+                const auto& entries = s->GetAnimation(c)->GetBonesKeyframed();
+                const int states[] = {CController::FINISHED, CController::WAITING, CController::SLEEPING,
+                                      CController::ACTIVE};
+                if (nth < entries.size())
+                    entries[nth].rot_controller->SetState(states[r % 4]);
+            }
         }
         const float dt = frame % 97 == 0 ? 0.0f : dtOf(rng);
         std::srand(static_cast<unsigned>(frame));
@@ -516,8 +525,10 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
         {
             const CBone& x = *fused->GetSkeleton().GetBone(b);
             const CBone& y = *stepped->GetSkeleton().GetBone(b);
-            ASSERT_EQ(std::memcmp(&x.Rotation(), &y.Rotation(), sizeof(vec4)), 0) << "frame " << frame << " bone " << b;
-            ASSERT_EQ(std::memcmp(x.Pose().m, y.Pose().m, sizeof x.Pose().m), 0) << "frame " << frame << " bone " << b;
+            ASSERT_EQ(std::memcmp(&x.Rotation(), &y.Rotation(), sizeof(vec4)), 0)
+                << "frame " << frame << " bone " << b;
+            ASSERT_EQ(std::memcmp(x.Pose().m, y.Pose().m, sizeof x.Pose().m), 0)
+                << "frame " << frame << " bone " << b;
         }
         for (int a = 0; a < clips; ++a)
         {
@@ -526,9 +537,12 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
             ASSERT_EQ(ex.size(), ey.size());
             for (size_t k = 0; k < ex.size(); ++k)
             {
-                const float tx = ex[k].rot_controller->GetLocalTime(), ty = ey[k].rot_controller->GetLocalTime();
-                ASSERT_EQ(std::memcmp(&tx, &ty, sizeof tx), 0) << "frame " << frame << " clip " << a << " track " << k;
-                ASSERT_EQ(ex[k].rot_controller->GetState(), ey[k].rot_controller->GetState()) << "frame " << frame;
+                const float tx = ex[k].rot_controller->GetLocalTime(),
+                            ty = ey[k].rot_controller->GetLocalTime();
+                ASSERT_EQ(std::memcmp(&tx, &ty, sizeof tx), 0)
+                    << "frame " << frame << " clip " << a << " track " << k;
+                ASSERT_EQ(ex[k].rot_controller->GetState(), ey[k].rot_controller->GetState())
+                    << "frame " << frame;
             }
         }
     }

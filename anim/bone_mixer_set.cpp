@@ -730,13 +730,13 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, cons
     size_t deferred = 0;
     for (size_t j = 0; j < rounds; ++j)
     {
-        const bool last = j + 1 == rounds; // the blend and the products come next: their bones
-        if (last)
+        const bool bones_ahead = j == 0; // the bones, for the blend and the products, from the start
+        if (bones_ahead)
             for (size_t b = 0; b < kAhead && b < bones; ++b)
                 PrefetchBone(bone_of(b));
         const auto ahead = [&](size_t b)
         {
-            if (last && b + kAhead < bones)
+            if (bones_ahead && b + kAhead < bones)
                 PrefetchBone(bone_of(b + kAhead));
         };
         if (side_by_side)

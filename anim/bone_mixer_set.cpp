@@ -668,11 +668,11 @@ size_t CBoneMixerSet::StepRound(BATCH& batch, const ROUND& round, size_t bones, 
         CController::CLOCK& clock = round.Clock(b);
         const CCurveGraphSlerp& g = round.Graph(b);
         const float t = clock.local_time + dt * clock.speed;
-        if (clock.state == CController::ACTIVE && g.HasSegmentConstants())
+        if (__builtin_expect(clock.state == CController::ACTIVE && g.HasSegmentConstants(), 1))
         {
             // Mostly the round's tracks keep step over keys at the same times: the new time lies in
             // the segment the hint holds, so this is the clock step and search of Evaluate.
-            if (SameBits(t, hint.time) && g.SegmentTimesAre(hint.p, hint.t0, hint.t1))
+            if (__builtin_expect(SameBits(t, hint.time) && g.SegmentTimesAre(hint.p, hint.t0, hint.t1), 1))
             {
                 clock.local_time = t;
                 clock.cursor = hint.p;

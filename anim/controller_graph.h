@@ -99,30 +99,11 @@ public:
         return true;
     }
 
-    // AdvanceClock's usual case on a track's clock c, for a caller that can tell whether a time lies
-    // within the graph's keys: when c is ACTIVE and inside(t) holds for the new time t (inside must
-    // imply that t is not past the graph's end), the clock advances to t and the answer is true;
-    // otherwise nothing changes.
-    template <typename INSIDE> static bool AdvanceInside(CLOCK& c, float dt, INSIDE inside)
-    {
-        if (c.state != ACTIVE)
-            return false;
-        const float t = c.local_time + dt * c.speed;
-        if (!inside(t))
-            return false;
-        c.local_time = t;
-        return true;
-    }
-
     const char* GetTypeName() const override { return "CControllerGraph"; }
 
     // The animated value (the mixers read their inputs' latest values through it).
     T* GetTarget() const { return target; }
     CCurveGraph<T>* GetGraph() const { return graph; } // still owned by the controller (or shared)
-    // The graph segment this track's evaluation found last (the clock's cursor): the search hint of
-    // Update, also used by an owner that evaluates the graph itself (the bone mixers' batched
-    // pass). Speed only: any value gives the same results.
-    int& SearchHint() { return clock->cursor; }
 
 private:
     static constexpr bool kAnnounces = std::is_same<T, vec4>::value;

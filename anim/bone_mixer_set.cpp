@@ -196,7 +196,7 @@ void CBoneMixerSet::PrefetchTracks(size_t i) const
     const BONE_SLOT& slot = slots[i];
     for (uint32_t k = slot.first; k < slot.first + slot.count; ++k)
     {
-        __builtin_prefetch(inputs[k].track); // the graph and clock pointers (the clock follows from them)
+        __builtin_prefetch(inputs[k].track); // the track object: its clock and graph pointers
         __builtin_prefetch(inputs[k].weight);
     }
 }
@@ -720,8 +720,6 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, cons
     }
     const auto track_of = [&](size_t b, size_t j) -> CControllerGraph<vec4>&
     { return side_by_side ? first_tracks[j][b] : *in[b * stride + batch.round_input[j]].track; };
-    const auto graph_of = [&](size_t b, size_t j) -> const CCurveGraphSlerp&
-    { return side_by_side ? first_graphs[j][b] : in[b * stride + batch.round_input[j]].Slerp(); };
     // Round by round, the tracks whose clocks take their usual step (ACTIVE, not past the end):
     // clock, segment and request, or the key itself as the value. Such a step draws no random number
     // and touches nothing but its track, so its place in the order does not matter; the others are
@@ -761,7 +759,8 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, cons
             }
             --deferred;
             CControllerGraph<vec4>& track = track_of(b, j);
-            const CCurveGraphSlerp& g = graph_of(b, j);
+            // a batched track plays a CCurveGraphSlerp (MIX_INPUT::Slerp)
+            const CCurveGraphSlerp& g = *static_cast<const CCurveGraphSlerp*>(track.GetGraph());
             vec4& value = batch.values[j * bones + b].v;
             if (track.AdvanceClock(g, dt))
                 pending = Evaluate(track.Clock(), g, batch, batch.round_hints[j], value);

@@ -164,7 +164,6 @@ bool CControllerSkeletalAnimation::Load(const std::string& path)
                 rot_tracks.Add(&bone->Rotation(), block.rotations, anim_name + "_" + bone->Name() + "_RotCnt",
                                SHARED_VEC4{}) != nullptr;
         keyed_bones.push_back(keyed);
-        bones_keyframed.clear(); // GetBonesKeyframed makes its entries anew
         log.Info("Added keyframe for bone %s.", bone->Name().c_str());
     }
     if (data->stopped)

@@ -94,8 +94,6 @@ void CSkeletalAnimationChannel::Stop()
 
 void CSkeletalAnimationChannel::Update(float dt)
 {
-    if (entries.empty()) // most of a skeleton's eight channels hold no clip
-        return;
     // Weights move by the share of a fade that dt is (dt itself for the 1 s fade).
     const float step = dt / kFadeTime;
     if (fading_in != -1)

@@ -93,6 +93,7 @@ void CAnimatedSkeleton::Update(float dt)
     // order.
     for (size_t i = 0; i < first_line_count; ++i)
         __builtin_prefetch(first_lines[i]);
+    bone_mixers->PrefetchFrame();
     for (int c = 0; c < kChannelCount; ++c)
         if (used_channels & (1u << c))
             channels[c].Update(dt);

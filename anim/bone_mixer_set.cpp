@@ -100,6 +100,7 @@ CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
     for (unsigned i = 0; i < count; ++i)
         slots[i].bone = skeleton->GetBone(static_cast<int>(i));
     PlanRuns();
+    PlanFrameLines();
 }
 
 void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGraph<vec4>* controller,
@@ -132,6 +133,7 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
     for (size_t i = static_cast<size_t>(bone_index) + 1; i < slots.size(); ++i)
         ++slots[i].first;
     PlanRuns();
+    PlanFrameLines();
 }
 
 bool CBoneMixerSet::SameWeights(size_t a, size_t b) const
@@ -186,6 +188,56 @@ void CBoneMixerSet::PlanRuns()
         runs.push_back(RUN{static_cast<uint32_t>(end), false, false, false});
         i = end;
     }
+}
+
+void CBoneMixerSet::PlanFrameLines()
+{
+    frame_lines.clear();
+    size_t budget = kFrameLines;
+    bool cut = false; // a range was cut short at the budget
+    // Byte ranges of one group, merged by address into line ranges within the budget.
+    std::vector<std::pair<uintptr_t, uintptr_t>> group;
+    const auto add_group = [&]()
+    {
+        std::sort(group.begin(), group.end());
+        size_t k = 0;
+        while (k < group.size() && budget > 0)
+        {
+            const uintptr_t first = group[k].first & ~uintptr_t{63};
+            uintptr_t end = group[k].second;
+            for (++k; k < group.size() && group[k].first <= ((end + 63) & ~uintptr_t{63}); ++k)
+                end = std::max(end, group[k].second);
+            const size_t wanted = (end - first + 63) / 64, lines = std::min(budget, wanted);
+            cut = cut || lines < wanted;
+            frame_lines.push_back(
+                LINE_RANGE{reinterpret_cast<const char*>(first), static_cast<uint32_t>(lines)});
+            budget -= lines;
+        }
+        cut = cut || k < group.size();
+        group.clear();
+    };
+    const auto bytes = [&](const void* p, size_t size)
+    {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        group.emplace_back(a, a + size);
+    };
+    for (const MIX_INPUT& input : inputs)
+        bytes(&input.track->Clock(), sizeof(CController::CLOCK));
+    add_group();
+    for (const BONE_SLOT& slot : slots)
+        bytes(slot.bone, sizeof(CBone));
+    add_group();
+    if (!results.empty())
+        bytes(results.data(), results.size() * sizeof(vec4));
+    add_group();
+    frame_lines_cover = !cut;
+}
+
+void CBoneMixerSet::PrefetchFrame() const
+{
+    for (const LINE_RANGE& range : frame_lines)
+        for (uint32_t k = 0; k < range.lines; ++k)
+            __builtin_prefetch(range.first + 64 * k);
 }
 
 // A character's tracks and bones lie in blocks of their own on the heap, reached through pointers;
@@ -535,7 +587,7 @@ template <typename Products>
 {
     for (size_t i = first; i < end; ++i)
     {
-        if (!mixed && i + 2 < end)
+        if (!mixed && i + 2 < end && !frame_lines_cover)
             PrefetchBone(*slots[i + 2].bone);
         // A uniform batch names its bones side by side where it can (and every one is animated).
         const bool side_by_side = mixed && mixed->bones;
@@ -574,14 +626,15 @@ void CBoneMixerSet::MixRun(BATCH& batch, size_t first, size_t end, float dt)
     batch.bones = nullptr;
     batch.request_count = 0;
     batch.copy_count = 0;
-    for (size_t k = first; k < first + kAhead && k < end; ++k)
+    for (size_t k = first; k < first + kAhead && k < end && !frame_lines_cover; ++k)
         PrefetchBone(*slots[k].bone);
     for (size_t k = first; k < end; ++k)
     {
         if (k + kAhead < end)
         {
             PrefetchTracks(k + kAhead);
-            PrefetchBone(*slots[k + kAhead].bone); // for the pose pass after the blend
+            if (!frame_lines_cover)
+                PrefetchBone(*slots[k + kAhead].bone); // for the pose pass after the blend
         }
         CollectShares(batch, k, dt);
     }
@@ -632,6 +685,8 @@ struct CBoneMixerSet::ROUND_SIDE_BY_SIDE
     CController::CLOCK& Clock(size_t b) const { return clocks[b]; }
     const CCurveGraphSlerp& Graph(size_t b) const { return graphs[b]; }
     void Prefetch(size_t b) const { __builtin_prefetch(clocks + b); }
+    bool asked_for; // the frame's lines hold the clocks
+    bool AskedFor() const { return asked_for; }
 };
 
 // A round's tracks as the inputs name them: bone b's is stride inputs after the bone before's.
@@ -642,6 +697,7 @@ struct CBoneMixerSet::ROUND_OF_INPUTS
     CController::CLOCK& Clock(size_t b) const { return first[b * stride].track->Clock(); }
     const CCurveGraphSlerp& Graph(size_t b) const { return first[b * stride].Slerp(); }
     void Prefetch(size_t b) const { __builtin_prefetch(first[b * stride].track); }
+    bool AskedFor() const { return false; } // the track objects are not among the frame's lines
 };
 
 // The slow part of a step, apart so that the loop keeps its values in registers.
@@ -658,11 +714,12 @@ size_t CBoneMixerSet::StepRound(BATCH& batch, const ROUND& round, size_t bones, 
     RAW_VALUE* const row = batch.values + j * bones;
     uint8_t* const kinds = batch.share_kinds + j * bones;
     size_t deferred = 0;
-    for (size_t b = 0; b < kTracksAhead && b < bones; ++b)
+    const size_t ask_until = round.AskedFor() ? 0 : bones; // the tracks asked for ahead up to here
+    for (size_t b = 0; b < kTracksAhead && b < ask_until; ++b)
         round.Prefetch(b);
     for (size_t b = 0; b < bones; ++b)
     {
-        if (b + kTracksAhead < bones)
+        if (b + kTracksAhead < ask_until)
             round.Prefetch(b + kTracksAhead);
         step(b);
         CController::CLOCK& clock = round.Clock(b);
@@ -728,7 +785,8 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, cons
     size_t deferred = 0;
     for (size_t j = 0; j < rounds; ++j)
     {
-        const bool bones_ahead = j == 0; // the bones, for the blend and the products, from the start
+        // the bones, for the blend and the products, from the start
+        const bool bones_ahead = j == 0 && !frame_lines_cover;
         if (bones_ahead)
             for (size_t b = 0; b < kAhead && b < bones; ++b)
                 PrefetchBone(bone_of(b));
@@ -739,7 +797,8 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, cons
         };
         if (side_by_side)
             deferred +=
-                StepRound(batch, ROUND_SIDE_BY_SIDE{first_clocks[j], first_graphs[j]}, bones, j, dt, ahead);
+                StepRound(batch, ROUND_SIDE_BY_SIDE{first_clocks[j], first_graphs[j], frame_lines_cover},
+                          bones, j, dt, ahead);
         else
             deferred +=
                 StepRound(batch, ROUND_OF_INPUTS{in + batch.round_input[j], stride}, bones, j, dt, ahead);
@@ -875,17 +934,10 @@ size_t CBoneMixerSet::FirstLines(const void* lines[], size_t n) const
     add(runs.data());
     add(slots.data());
     add(inputs.data());
-    if (!slots.empty()) // the weights (the channels read them first), then the first bones and tracks
+    add(frame_lines.data());
+    if (!slots.empty()) // the weights: the channels read them first
         for (uint32_t k = slots[0].first; k < slots[0].first + slots[0].count; ++k)
             add(inputs[k].weight);
-    for (size_t i = 0; i < slots.size() && i < kAhead; ++i)
-    {
-        const char* bone = reinterpret_cast<const char*>(slots[i].bone);
-        for (size_t offset = 0; offset < sizeof(CBone); offset += 64)
-            add(bone + offset);
-        for (uint32_t k = slots[i].first; k < slots[i].first + slots[i].count; ++k)
-            add(&inputs[k].track->Clock());
-    }
     return count;
 }
 

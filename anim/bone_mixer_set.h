@@ -47,11 +47,15 @@ public:
     // Only when CoversSkeleton holds. Touches this set, its skeleton's bones and the inputs' tracks
     // (clocks, cursors); the keys are only read.
     void UpdateWithMatrices(float dt);
-    // The memory the start of a pass reads first (this set, its plan, the first bone's weights, the
-    // first bones and their tracks' clocks), up to n addresses into lines; returns how many. An
-    // owner keeps them and asks for them all at once before a frame, instead of finding them one
-    // after the other. Valid until the next Register.
+    // The memory the start of a pass reads first (this set, its plan and the first bone's weights),
+    // up to n addresses into lines; returns how many. An owner keeps them and asks for them all at
+    // once before a frame, instead of finding them one after the other. Valid until the next
+    // Register.
     size_t FirstLines(const void* lines[], size_t n) const;
+    // Asks for every line a pass touches in the character's own memory (its tracks' clocks, its
+    // bones, the mixers' results; at most kFrameLines of them) at once, before the pass. In a crowd
+    // that has outgrown the caches the pass would otherwise find them a few at a time.
+    void PrefetchFrame() const;
 
     size_t GetMixerCount() const { return slots.size(); }
     // Mixer index as it stands now (its inputs in order and its last result), null when index is
@@ -240,6 +244,17 @@ private:
         bool bones_side_by_side;
     };
     void PlanRuns();
+    // Address ranges of the lines PrefetchFrame asks for: the clocks, then the bones, then the
+    // results (the order the pass first needs them), each group merged by address.
+    struct LINE_RANGE
+    {
+        const char* first; // the range's first line
+        uint32_t lines;
+    };
+    static constexpr size_t kFrameLines = 256; // 16 KB: well inside any first-level data cache
+    void PlanFrameLines();
+    std::vector<LINE_RANGE> frame_lines;
+    bool frame_lines_cover = false; // they hold every clock and bone: the pass asks for none itself
     bool TracksSideBySide(size_t first, size_t end) const;
     bool SameWeights(size_t a, size_t b) const;
     std::vector<RUN> runs;

@@ -209,8 +209,7 @@ void CBoneMixerSet::PlanFrameLines()
                 end = std::max(end, group[k].second);
             const size_t wanted = (end - first + 63) / 64, lines = std::min(budget, wanted);
             cut = cut || lines < wanted;
-            frame_lines.push_back(
-                LINE_RANGE{reinterpret_cast<const char*>(first), static_cast<uint32_t>(lines)});
+            frame_lines.push_back(LINE_RANGE{first, static_cast<uint32_t>(lines)});
             budget -= lines;
         }
         cut = cut || k < group.size();
@@ -235,9 +234,22 @@ void CBoneMixerSet::PlanFrameLines()
 
 void CBoneMixerSet::PrefetchFrame() const
 {
+    // Addresses as integers: a range may start before the object its first line holds.
+    const auto ask = [](uintptr_t line) { __builtin_prefetch(reinterpret_cast<const void*>(line)); };
     for (const LINE_RANGE& range : frame_lines)
-        for (uint32_t k = 0; k < range.lines; ++k)
-            __builtin_prefetch(range.first + 64 * k);
+    {
+        uintptr_t line = range.first;
+        const uintptr_t end = line + 64 * uintptr_t{range.lines};
+        for (; end - line >= 256; line += 256) // four at a time: the loop costs less than the asking
+        {
+            ask(line);
+            ask(line + 64);
+            ask(line + 128);
+            ask(line + 192);
+        }
+        for (; line < end; line += 64)
+            ask(line);
+    }
 }
 
 // A character's tracks and bones lie in blocks of their own on the heap, reached through pointers;

@@ -248,7 +248,7 @@ private:
     // results (the order the pass first needs them), each group merged by address.
     struct LINE_RANGE
     {
-        const char* first; // the range's first line
+        uintptr_t first; // the address of the range's first line
         uint32_t lines;
     };
     static constexpr size_t kFrameLines = 256; // 16 KB: well inside any first-level data cache

@@ -236,6 +236,12 @@ bool ProcessorHasAvx2()
     return __builtin_cpu_supports("avx2");
 }
 
+bool ProcessorHasAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
 void SinBatch(const float* in, float* out, size_t n)
 {
     const size_t done = g_wide ? Batch4<false>(in, out, n, -kSinMax, kSinMax, LibSin) : 0;

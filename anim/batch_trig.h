@@ -19,6 +19,8 @@ void AcosBatch(const float* in, float* out, size_t n);
 bool UseWideBatches(bool wide);
 // True where the processor runs AVX2 (the pose products then use it).
 bool ProcessorHasAvx2();
+// True where the processor runs AVX-512F (the batched bones' products then use it).
+bool ProcessorHasAvx512();
 
 // One argument: the value SinBatch and AcosBatch give (the scalar paths use them).
 float SinRounded(float x);

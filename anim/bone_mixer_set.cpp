@@ -17,6 +17,8 @@ namespace
 {
 // The pose products with AVX2 where the processor has it.
 const bool kWideProducts = ProcessorHasAvx2();
+// And with AVX-512F, a matrix per register, where it has that.
+const bool kWholeMatrixProducts = ProcessorHasAvx512();
 // How many bones ahead the batched pass asks for a bone's and its tracks' memory; a uniform batch
 // reads the tracks first (their clocks), so it asks for them further ahead.
 constexpr size_t kAhead = 4;
@@ -589,6 +591,21 @@ struct AVX2_PRODUCTS
                               bone.InverseBind(), world, pose);
     }
 };
+struct AVX512_PRODUCTS
+{
+    __attribute__((target("avx512f"))) static void
+    PoseWorldSkin(const CBone& bone, bool animated, const __m128* rotation, mat4& world, mat4& pose)
+    {
+        const CBone* parent = bone.GetParent();
+        const mat4* parent_world = parent ? &parent->World() : nullptr;
+        if (animated && rotation)
+            PoseWorldSkin512(bone.BindLocal(), rotation, bone.Position(), parent_world, bone.InverseBind(),
+                             world, pose);
+        else
+            PoseWorldSkinWide(bone.BindLocal(), animated, bone.Rotation(), bone.Position(), parent_world,
+                              bone.InverseBind(), world, pose);
+    }
+};
 } // namespace
 
 // The pass written once; always inlined, so that the AVX2 caller compiles it (and inlines its
@@ -614,10 +631,18 @@ template <typename Products>
 
 void CBoneMixerSet::PoseAndMatrices(size_t first, size_t end, const BATCH* mixed, float dt)
 {
-    if (kWideProducts)
+    if (kWholeMatrixProducts)
+        PoseAndMatrices512(first, end, mixed, dt);
+    else if (kWideProducts)
         PoseAndMatricesWide(first, end, mixed, dt);
     else
         PoseAndMatricesWith<SSE_PRODUCTS>(first, end, mixed, dt);
+}
+
+__attribute__((target("avx512f"))) void CBoneMixerSet::PoseAndMatrices512(size_t first, size_t end,
+                                                                          const BATCH* mixed, float dt)
+{
+    PoseAndMatricesWith<AVX512_PRODUCTS>(first, end, mixed, dt);
 }
 
 __attribute__((target("avx2"))) void CBoneMixerSet::PoseAndMatricesWide(size_t first, size_t end,

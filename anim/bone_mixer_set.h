@@ -224,6 +224,7 @@ private:
     // batch that mixed them, with their rotation columns).
     void PoseAndMatrices(size_t first, size_t end, const BATCH* mixed, float dt);
     void PoseAndMatricesWide(size_t first, size_t end, const BATCH* mixed, float dt); // the AVX2 products
+    void PoseAndMatrices512(size_t first, size_t end, const BATCH* mixed, float dt);  // AVX-512F
     template <typename Products>
     void PoseAndMatricesWith(size_t first, size_t end, const BATCH* mixed, float dt);
 

@@ -168,6 +168,60 @@ PoseWorldSkinWide(const mat4& bind_local, const __m128 rotation[3], const vec& p
                   inverse_bind, world, pose);
 }
 
+// ---- the same with AVX-512, a whole matrix per register (callers check for AVX-512F first) ------
+// GCC 12's AVX-512 intrinsics start from a deliberately undefined register, which its
+// uninitialised-value warnings take for a fault once inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// a * b for the columns a0..a3 of a, each held four times: MulColumns2's operations on all four
+// columns at once.
+__attribute__((target("avx512f"))) inline __m512 MulColumns4(__m512 a0, __m512 a1, __m512 a2, __m512 a3,
+                                                             __m512 b)
+{
+    const __m512 s01 = _mm512_add_ps(_mm512_mul_ps(a0, _mm512_permute_ps(b, _MM_SHUFFLE(0, 0, 0, 0))),
+                                     _mm512_mul_ps(a1, _mm512_permute_ps(b, _MM_SHUFFLE(1, 1, 1, 1))));
+    const __m512 s012 = _mm512_add_ps(s01, _mm512_mul_ps(a2, _mm512_permute_ps(b, _MM_SHUFFLE(2, 2, 2, 2))));
+    return _mm512_add_ps(s012, _mm512_mul_ps(a3, _mm512_permute_ps(b, _MM_SHUFFLE(3, 3, 3, 3))));
+}
+
+// m's columns, each held four times.
+__attribute__((target("avx512f"))) inline void ColumnsOf(const mat4& m, __m512 c[4])
+{
+    for (int k = 0; k < 4; ++k)
+        c[k] = _mm512_broadcast_f32x4(_mm_loadu_ps(m.m + 4 * k));
+}
+
+// PoseWorldSkinWide with M's rotation columns already built, a matrix per register.
+__attribute__((target("avx512f"))) inline void
+PoseWorldSkin512(const mat4& bind_local, const __m128 rotation[3], const vec& position,
+                 const mat4* parent_world, const mat4& inverse_bind, mat4& world, mat4& pose)
+{
+    const __m256 m01 = _mm256_set_m128(rotation[1], rotation[0]);
+    const __m256 m23 = _mm256_set_m128(_mm_setr_ps(position.x, position.y, position.z, 1.0f), rotation[2]);
+    const __m512 m = _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(m01)), _mm256_castps_pd(m23), 1));
+    __m512 a[4];
+    ColumnsOf(bind_local, a);
+    __m512 w = MulColumns4(a[0], a[1], a[2], a[3], m);
+    if (parent_world)
+    {
+        __m512 b[4];
+        ColumnsOf(*parent_world, b);
+        w = MulColumns4(b[0], b[1], b[2], b[3], w);
+    }
+    _mm512_storeu_ps(world.m, w);
+    const __m512 c0 = _mm512_shuffle_f32x4(w, w, 0x00), c1 = _mm512_shuffle_f32x4(w, w, 0x55);
+    const __m512 c2 = _mm512_shuffle_f32x4(w, w, 0xAA), c3 = _mm512_shuffle_f32x4(w, w, 0xFF);
+    _mm512_storeu_ps(pose.m, MulColumns4(c0, c1, c2, c3, _mm512_loadu_ps(inverse_bind.m)));
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 // pose := bind_local * M with M's rotation columns already built (RotationColumns4): BuildPose's
 // products.
 inline void BuildPoseFromColumns(const mat4& bind_local, const __m128 rotation[3], const vec& position,

@@ -174,7 +174,8 @@ TEST(PoseMath, InlinedProductsEqualTheMatrixProductBitForBit)
 }
 
 // The rotation columns of four poses at once, then the pose and the chain built from them, against
-// BuildPose one bone at a time: bit for bit, for unit, short, zero and huge rotations.
+// BuildPose one bone at a time (the chain in AVX2 and in AVX-512 where the processor has them): bit
+// for bit, for unit, short, zero and huge rotations.
 TEST(PoseMath, RotationColumnsOfFourPosesEqualBuildPoseBitForBit)
 {
     std::mt19937 rng(5u);
@@ -216,6 +217,27 @@ TEST(PoseMath, RotationColumnsOfFourPosesEqualBuildPoseBitForBit)
                 {
                     ASSERT_TRUE(SameValue(world.m[i], stepWorld.m[i])) << round << " " << l << " " << i;
                     ASSERT_TRUE(SameValue(pose.m[i], stepPose.m[i])) << round << " " << l << " " << i;
+                }
+            }
+            if (__builtin_cpu_supports("avx512f"))
+            {
+                mat4 stepWorld, stepPose, world, pose, rootPose;
+                MulMat4(bind[(l + 1) % 4], want, stepWorld);
+                MulMat4(stepWorld, bind[(l + 2) % 4], stepPose);
+                PoseWorldSkin512(bind[l], columns[l], position[l], &bind[(l + 1) % 4], bind[(l + 2) % 4],
+                                 world, pose);
+                for (int i = 0; i < 16; ++i)
+                {
+                    ASSERT_TRUE(SameValue(world.m[i], stepWorld.m[i])) << round << " " << l << " " << i;
+                    ASSERT_TRUE(SameValue(pose.m[i], stepPose.m[i])) << round << " " << l << " " << i;
+                }
+                MulMat4(want, bind[(l + 2) % 4], stepPose); // a root: world is the pose itself
+                PoseWorldSkin512(bind[l], columns[l], position[l], nullptr, bind[(l + 2) % 4], world,
+                                 rootPose);
+                for (int i = 0; i < 16; ++i)
+                {
+                    ASSERT_TRUE(SameValue(world.m[i], want.m[i])) << round << " " << l << " " << i;
+                    ASSERT_TRUE(SameValue(rootPose.m[i], stepPose.m[i])) << round << " " << l << " " << i;
                 }
             }
         }

@@ -36,6 +36,7 @@ void CAnimatedSkeleton::TakeFirstLines()
     for (int c = 0; c < kChannelCount && n < kFirstLines; ++c)
         if (used_channels & (1u << c))
             first_lines[n++] = channels[c].EntriesLine();
+    bone_mixers->PlanFrameLines(); // once per clip added, not once per track registered
     n += bone_mixers->FirstLines(first_lines + n, kFirstLines - n);
     first_line_count = static_cast<uint8_t>(n);
 }

@@ -62,12 +62,13 @@ public:
     mat4* GetSkinningMatrices() const;
 
 private:
-    // Fills first_lines: the bone list, the used channels' entries, then the mixer set's FirstLines.
+    // Plans the mixer set's frame lines, then fills first_lines: the bone list, the used channels'
+    // entries, then the mixer set's FirstLines.
     void TakeFirstLines();
 
     // What a frame reads comes first (in a crowd each line of it is a wait): the skeleton, the
     // mixers, the lines asked for at the start, which channels hold clips, then the channels.
-    CSkeleton skeleton;                   // first: destroyed last, after every track that writes into the bones
+    CSkeleton skeleton; // first: destroyed last, after every track that writes into the bones
     CBoneMixerSet* bone_mixers = nullptr; // owned
     // The lines a frame reads first (TakeFirstLines), asked for together at its start;
     // taken again after each AddAnimation (a stale address would only cost a useless prefetch).

@@ -102,7 +102,6 @@ CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
     for (unsigned i = 0; i < count; ++i)
         slots[i].bone = skeleton->GetBone(static_cast<int>(i));
     PlanRuns();
-    PlanFrameLines();
 }
 
 void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGraph<vec4>* controller,
@@ -135,7 +134,8 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
     for (size_t i = static_cast<size_t>(bone_index) + 1; i < slots.size(); ++i)
         ++slots[i].first;
     PlanRuns();
-    PlanFrameLines();
+    frame_lines.clear(); // the new track's clock is not in it
+    frame_lines_cover = false;
 }
 
 bool CBoneMixerSet::SameWeights(size_t a, size_t b) const
@@ -591,19 +591,20 @@ struct AVX2_PRODUCTS
                               bone.InverseBind(), world, pose);
     }
 };
+// AVX2_PRODUCTS but for the batched bones, whose products take a matrix per register.
 struct AVX512_PRODUCTS
 {
     __attribute__((target("avx512f"))) static void
     PoseWorldSkin(const CBone& bone, bool animated, const __m128* rotation, mat4& world, mat4& pose)
     {
+        if (!animated || !rotation)
+        {
+            AVX2_PRODUCTS::PoseWorldSkin(bone, animated, rotation, world, pose);
+            return;
+        }
         const CBone* parent = bone.GetParent();
-        const mat4* parent_world = parent ? &parent->World() : nullptr;
-        if (animated && rotation)
-            PoseWorldSkin512(bone.BindLocal(), rotation, bone.Position(), parent_world, bone.InverseBind(),
-                             world, pose);
-        else
-            PoseWorldSkinWide(bone.BindLocal(), animated, bone.Rotation(), bone.Position(), parent_world,
-                              bone.InverseBind(), world, pose);
+        PoseWorldSkin512(bone.BindLocal(), rotation, bone.Position(), parent ? &parent->World() : nullptr,
+                         bone.InverseBind(), world, pose);
     }
 };
 } // namespace

@@ -52,6 +52,9 @@ public:
     // once before a frame, instead of finding them one after the other. Valid until the next
     // Register.
     size_t FirstLines(const void* lines[], size_t n) const;
+    // Plans the lines PrefetchFrame asks for. Register drops the plan (the pass then asks for its
+    // memory a few bones ahead itself), so an owner plans once after its registrations.
+    void PlanFrameLines();
     // Asks for every line a pass touches in the character's own memory (its tracks' clocks, its
     // bones, the mixers' results; at most kFrameLines of them) at once, before the pass. In a crowd
     // that has outgrown the caches the pass would otherwise find them a few at a time.
@@ -253,7 +256,6 @@ private:
         uint32_t lines;
     };
     static constexpr size_t kFrameLines = 256; // 16 KB: well inside any first-level data cache
-    void PlanFrameLines();
     std::vector<LINE_RANGE> frame_lines;
     bool frame_lines_cover = false; // they hold every clock and bone: the pass asks for none itself
     bool TracksSideBySide(size_t first, size_t end) const;

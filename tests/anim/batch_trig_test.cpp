@@ -206,40 +206,37 @@ TEST(PoseMath, RotationColumnsOfFourPosesEqualBuildPoseBitForBit)
             BuildPoseFromColumns(bind[l], columns[l], position[l], got);
             for (int i = 0; i < 16; ++i)
                 ASSERT_TRUE(SameValue(got.m[i], want.m[i])) << round << " " << l << " " << i;
-            if (__builtin_cpu_supports("avx2"))
+            // The chain under a parent, and for a root (world is the pose itself).
+            mat4 stepWorld, stepPose, rootPose, world, pose;
+            MulMat4(bind[(l + 1) % 4], want, stepWorld);
+            MulMat4(stepWorld, bind[(l + 2) % 4], stepPose);
+            MulMat4(want, bind[(l + 2) % 4], rootPose);
+            const auto expect_chain = [&](const mat4& wantWorld, const mat4& wantPose, const char* path)
             {
-                mat4 stepWorld, stepPose, world, pose;
-                MulMat4(bind[(l + 1) % 4], want, stepWorld);
-                MulMat4(stepWorld, bind[(l + 2) % 4], stepPose);
-                PoseWorldSkinWide(bind[l], columns[l], position[l], &bind[(l + 1) % 4], bind[(l + 2) % 4],
-                                  world, pose);
                 for (int i = 0; i < 16; ++i)
                 {
-                    ASSERT_TRUE(SameValue(world.m[i], stepWorld.m[i])) << round << " " << l << " " << i;
-                    ASSERT_TRUE(SameValue(pose.m[i], stepPose.m[i])) << round << " " << l << " " << i;
+                    ASSERT_TRUE(SameValue(world.m[i], wantWorld.m[i]))
+                        << path << " " << round << " " << l << " " << i;
+                    ASSERT_TRUE(SameValue(pose.m[i], wantPose.m[i]))
+                        << path << " " << round << " " << l << " " << i;
                 }
+            };
+            if (__builtin_cpu_supports("avx2"))
+            {
+                PoseWorldSkinWide(bind[l], columns[l], position[l], &bind[(l + 1) % 4], bind[(l + 2) % 4],
+                                  world, pose);
+                expect_chain(stepWorld, stepPose, "avx2");
             }
             if (__builtin_cpu_supports("avx512f"))
             {
-                mat4 stepWorld, stepPose, world, pose, rootPose;
-                MulMat4(bind[(l + 1) % 4], want, stepWorld);
-                MulMat4(stepWorld, bind[(l + 2) % 4], stepPose);
                 PoseWorldSkin512(bind[l], columns[l], position[l], &bind[(l + 1) % 4], bind[(l + 2) % 4],
                                  world, pose);
-                for (int i = 0; i < 16; ++i)
-                {
-                    ASSERT_TRUE(SameValue(world.m[i], stepWorld.m[i])) << round << " " << l << " " << i;
-                    ASSERT_TRUE(SameValue(pose.m[i], stepPose.m[i])) << round << " " << l << " " << i;
-                }
-                MulMat4(want, bind[(l + 2) % 4], stepPose); // a root: world is the pose itself
-                PoseWorldSkin512(bind[l], columns[l], position[l], nullptr, bind[(l + 2) % 4], world,
-                                 rootPose);
-                for (int i = 0; i < 16; ++i)
-                {
-                    ASSERT_TRUE(SameValue(world.m[i], want.m[i])) << round << " " << l << " " << i;
-                    ASSERT_TRUE(SameValue(rootPose.m[i], stepPose.m[i])) << round << " " << l << " " << i;
-                }
+                expect_chain(stepWorld, stepPose, "avx512f");
+                PoseWorldSkin512(bind[l], columns[l], position[l], nullptr, bind[(l + 2) % 4], world, pose);
+                expect_chain(want, rootPose, "avx512f root");
             }
+            if (HasFatalFailure())
+                return;
         }
     }
 }

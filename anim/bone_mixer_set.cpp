@@ -135,7 +135,8 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
         ++slots[i].first;
     PlanRuns();
     frame_lines.clear(); // the new track's clock is not in it
-    frame_lines_cover = false;
+    clock_ranges = 0;
+    clocks_planned = bones_planned = false;
 }
 
 bool CBoneMixerSet::SameWeights(size_t a, size_t b) const
@@ -196,11 +197,12 @@ void CBoneMixerSet::PlanFrameLines()
 {
     frame_lines.clear();
     size_t budget = kFrameLines;
-    bool cut = false; // a range was cut short at the budget
-    // Byte ranges of one group, merged by address into line ranges within the budget.
+    // Byte ranges of one group, merged by address into line ranges within the budget; false when
+    // the budget cut the group short.
     std::vector<std::pair<uintptr_t, uintptr_t>> group;
     const auto add_group = [&]()
     {
+        bool cut = false;
         std::sort(group.begin(), group.end());
         size_t k = 0;
         while (k < group.size() && budget > 0)
@@ -216,6 +218,7 @@ void CBoneMixerSet::PlanFrameLines()
         }
         cut = cut || k < group.size();
         group.clear();
+        return !cut;
     };
     const auto bytes = [&](const void* p, size_t size)
     {
@@ -224,22 +227,24 @@ void CBoneMixerSet::PlanFrameLines()
     };
     for (const MIX_INPUT& input : inputs)
         bytes(&input.track->Clock(), sizeof(CController::CLOCK));
-    add_group();
-    for (const BONE_SLOT& slot : slots)
-        bytes(slot.bone, sizeof(CBone));
-    add_group();
+    clocks_planned = add_group();
+    clock_ranges = static_cast<uint32_t>(frame_lines.size());
+    // The results before the bones: the blend writes them before the pose pass needs the bones.
     if (!results.empty())
         bytes(results.data(), results.size() * sizeof(vec4));
-    add_group();
-    frame_lines_cover = !cut;
+    bones_planned = add_group();
+    for (const BONE_SLOT& slot : slots)
+        bytes(slot.bone, sizeof(CBone));
+    bones_planned = add_group() && bones_planned;
 }
 
 void CBoneMixerSet::PrefetchFrame() const
 {
     // Addresses as integers: a range may start before the object its first line holds.
     const auto ask = [](uintptr_t line) { __builtin_prefetch(reinterpret_cast<const void*>(line)); };
-    for (const LINE_RANGE& range : frame_lines)
+    for (size_t r = 0; r < clock_ranges; ++r)
     {
+        const LINE_RANGE& range = frame_lines[r];
         uintptr_t line = range.first;
         const uintptr_t end = line + 64 * uintptr_t{range.lines};
         for (; end - line >= 256; line += 256) // four at a time: the loop costs less than the asking
@@ -398,7 +403,11 @@ void CBoneMixerSet::EvaluateRequests(BATCH& batch)
 {
     const size_t n = batch.request_count;
     float* sines = batch.angles; // the two arguments of each request, side by side
+    for (size_t k = 0; k < n; k += 16) // a planned line every other request
+        batch.lines_ahead.Ask<4>();
     SinBatch(sines, sines, 2 * n);
+    for (size_t k = 0; k < n; k += 16)
+        batch.lines_ahead.Ask<4>();
     for (size_t k = 0; k < n; ++k)
     {
         const KEY_REQUEST& r = batch.requests[k];
@@ -615,9 +624,15 @@ template <typename Products>
 [[gnu::always_inline]] inline void CBoneMixerSet::PoseAndMatricesWith(size_t first, size_t end,
                                                                       const BATCH* mixed, float dt)
 {
+    LINE_CURSOR lines_ahead = mixed ? mixed->lines_ahead : LINE_CURSOR{};
     for (size_t i = first; i < end; ++i)
     {
-        if (!mixed && i + 2 < end && !frame_lines_cover)
+        if (mixed)
+        {
+            if ((i - first) % 4 == 0) // a planned line a bone
+                lines_ahead.Ask<4>();
+        }
+        else if (i + 2 < end)
             PrefetchBone(*slots[i + 2].bone);
         // A uniform batch names its bones side by side where it can (and every one is animated).
         const bool side_by_side = mixed && mixed->bones;
@@ -628,6 +643,8 @@ template <typename Products>
         Products::PoseWorldSkin(bone, animated, mixed ? mixed->rotation[i - mixed->first_bone] : nullptr,
                                 bone.World(), bone.Pose());
     }
+    if (mixed)
+        mixed->lines_ahead = lines_ahead;
 }
 
 void CBoneMixerSet::PoseAndMatrices(size_t first, size_t end, const BATCH* mixed, float dt)
@@ -664,15 +681,14 @@ void CBoneMixerSet::MixRun(BATCH& batch, size_t first, size_t end, float dt)
     batch.bones = nullptr;
     batch.request_count = 0;
     batch.copy_count = 0;
-    for (size_t k = first; k < first + kAhead && k < end && !frame_lines_cover; ++k)
+    for (size_t k = first; k < first + kAhead && k < end; ++k)
         PrefetchBone(*slots[k].bone);
     for (size_t k = first; k < end; ++k)
     {
         if (k + kAhead < end)
         {
             PrefetchTracks(k + kAhead);
-            if (!frame_lines_cover)
-                PrefetchBone(*slots[k + kAhead].bone); // for the pose pass after the blend
+            PrefetchBone(*slots[k + kAhead].bone); // for the pose pass after the blend
         }
         CollectShares(batch, k, dt);
     }
@@ -824,7 +840,9 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, cons
     for (size_t j = 0; j < rounds; ++j)
     {
         // the bones, for the blend and the products, from the start
-        const bool bones_ahead = j == 0 && !frame_lines_cover;
+        const bool bones_ahead = j == 0 && !bones_planned;
+        for (size_t b = 0; b < bones; b += 8) // a planned line every other track
+            batch.lines_ahead.Ask<4>();
         if (bones_ahead)
             for (size_t b = 0; b < kAhead && b < bones; ++b)
                 PrefetchBone(bone_of(b));
@@ -834,9 +852,8 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, cons
                 PrefetchBone(bone_of(b + kAhead));
         };
         if (side_by_side)
-            deferred +=
-                StepRound(batch, ROUND_SIDE_BY_SIDE{first_clocks[j], first_graphs[j], frame_lines_cover},
-                          bones, j, dt, ahead);
+            deferred += StepRound(batch, ROUND_SIDE_BY_SIDE{first_clocks[j], first_graphs[j], clocks_planned},
+                                  bones, j, dt, ahead);
         else
             deferred +=
                 StepRound(batch, ROUND_OF_INPUTS{in + batch.round_input[j], stride}, bones, j, dt, ahead);
@@ -911,6 +928,8 @@ void CBoneMixerSet::BlendUniform(BATCH& batch)
     float* const sin_q = sin_p + lanes_count;
     for (size_t j = 1; j < batch.rounds; ++j)
     {
+        for (size_t q = 0; q < quads; ++q) // two planned lines a quad
+            batch.lines_ahead.Ask<2>();
         for (size_t q = 0; q < quads; ++q)
         {
             const QUAT_LANES p = lanes(batch.result_lanes[q]);
@@ -990,6 +1009,8 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
     BATCH batch;
     for (SEGMENT_HINT& hint : batch.hints)
         hint = kNoHint;
+    batch.lines_ahead =
+        LINE_CURSOR::Over(frame_lines.data() + clock_ranges, frame_lines.data() + frame_lines.size());
     size_t i = 0;
     for (const RUN& run : runs)
     {

@@ -52,12 +52,13 @@ public:
     // once before a frame, instead of finding them one after the other. Valid until the next
     // Register.
     size_t FirstLines(const void* lines[], size_t n) const;
-    // Plans the lines PrefetchFrame asks for. Register drops the plan (the pass then asks for its
-    // memory a few bones ahead itself), so an owner plans once after its registrations.
+    // Plans the lines of the character's own memory a pass touches (its tracks' clocks, the
+    // mixers' results, its bones; at most kFrameLines of them). Register drops the plan (the pass
+    // then asks for its memory a few bones ahead itself), so an owner plans once after its
+    // registrations.
     void PlanFrameLines();
-    // Asks for every line a pass touches in the character's own memory (its tracks' clocks, its
-    // bones, the mixers' results; at most kFrameLines of them) at once, before the pass. In a crowd
-    // that has outgrown the caches the pass would otherwise find them a few at a time.
+    // Asks for the planned clocks' lines, before the pass; the pass asks for the others as it goes.
+    // In a crowd that has outgrown the caches it would otherwise find them a few at a time.
     void PrefetchFrame() const;
 
     size_t GetMixerCount() const { return slots.size(); }
@@ -150,9 +151,68 @@ private:
         kDeferred
     };
     static constexpr size_t kHints = 4; // positions with a hint of their own; later ones share the last
+    // Address ranges of the frame's lines, each group of them (clocks, results, bones) merged by
+    // address.
+    struct LINE_RANGE
+    {
+        uintptr_t first; // the address of the range's first line
+        uint32_t lines;
+    };
+    // The planned lines after the clocks, in plan order, asked for a few at a time by the pass.
+    struct LINE_CURSOR
+    {
+        const LINE_RANGE* range = nullptr;
+        const LINE_RANGE* end = nullptr;
+        uintptr_t line = 0, range_end = 0; // equal once every line has been asked for
+
+        // The lines of the ranges [first, end).
+        static LINE_CURSOR Over(const LINE_RANGE* first, const LINE_RANGE* end)
+        {
+            LINE_CURSOR c;
+            c.range = first;
+            c.end = end;
+            if (first != end)
+            {
+                c.line = first->first;
+                c.range_end = c.line + 64 * uintptr_t{first->lines};
+            }
+            return c;
+        }
+        // Asks for the next n lines (fewer at the end). A loop may keep a copy in a local, so that
+        // it stays in registers there.
+        template <unsigned n> [[gnu::always_inline]] void Ask()
+        {
+            if (range_end - line >= 64 * n)
+            {
+                for (unsigned k = 0; k < n; ++k)
+                    __builtin_prefetch(reinterpret_cast<const void*>(line + 64 * k));
+                line += 64 * n;
+                if (line == range_end)
+                    NextRange();
+                return;
+            }
+            for (unsigned k = 0; k < n && line != range_end; ++k)
+            {
+                __builtin_prefetch(reinterpret_cast<const void*>(line));
+                line += 64;
+                if (line == range_end)
+                    NextRange();
+            }
+        }
+        void NextRange()
+        {
+            if (++range == end)
+                return; // line == range_end from now on
+            line = range->first;
+            range_end = line + 64 * uintptr_t{range->lines};
+        }
+    };
     struct BATCH
     {
         size_t first_bone = 0, end_bone = 0;
+        // The lines of the frame still to ask for. Mutable: the pose pass reads a batch that is
+        // otherwise done and asks for lines as it goes.
+        mutable LINE_CURSOR lines_ahead;
         SEGMENT_HINT hints[kHints];
         SHARE shares[kBatch];         // bone i's at slots[i].first - slots[first_bone].first, ...
         uint32_t share_count[kBatch]; // ... share_count[i - first_bone] of them
@@ -248,16 +308,15 @@ private:
         bool bones_side_by_side;
     };
     void PlanRuns();
-    // Address ranges of the lines PrefetchFrame asks for: the clocks, then the bones, then the
-    // results (the order the pass first needs them), each group merged by address.
-    struct LINE_RANGE
-    {
-        uintptr_t first; // the address of the range's first line
-        uint32_t lines;
-    };
     static constexpr size_t kFrameLines = 256; // 16 KB: well inside any first-level data cache
+    // The plan of the frame's lines: the clocks' ranges first (PrefetchFrame asks for them before
+    // the pass), then the results' and the bones' (the pass asks for them a line at a time as it
+    // goes: asked for all at once they queue behind each other and hold the pass up until the last
+    // has come; spread over the rounds and the blend they come while it computes).
     std::vector<LINE_RANGE> frame_lines;
-    bool frame_lines_cover = false; // they hold every clock and bone: the pass asks for none itself
+    uint32_t clock_ranges = 0;   // frame_lines[0, clock_ranges) hold the clocks
+    bool clocks_planned = false; // the plan holds every clock: the rounds ask for none themselves
+    bool bones_planned = false;  // and every result and bone: uniform batches ask for none themselves
     bool TracksSideBySide(size_t first, size_t end) const;
     bool SameWeights(size_t a, size_t b) const;
     std::vector<RUN> runs;

@@ -310,9 +310,9 @@ private:
     void PlanRuns();
     static constexpr size_t kFrameLines = 256; // 16 KB: well inside any first-level data cache
     // The plan of the frame's lines: the clocks' ranges first (PrefetchFrame asks for them before
-    // the pass), then the results' and the bones' (the pass asks for them a line at a time as it
-    // goes: asked for all at once they queue behind each other and hold the pass up until the last
-    // has come; spread over the rounds and the blend they come while it computes).
+    // the pass), then the results' and the bones' (the pass asks for them a few lines at a time as
+    // it goes: asked for all at once they queue behind each other and hold the pass up until the
+    // last has come; spread over the rounds and the blend they come while it computes).
     std::vector<LINE_RANGE> frame_lines;
     uint32_t clock_ranges = 0;   // frame_lines[0, clock_ranges) hold the clocks
     bool clocks_planned = false; // the plan holds every clock: the rounds ask for none themselves

@@ -16,6 +16,7 @@
 #if ANIM_HAVE_TBB
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_scheduler_observer.h>
 #endif
 
 #include <algorithm>
@@ -265,6 +266,28 @@ void CrowdFrame(std::vector<std::unique_ptr<CAnimatedSkeleton>>& characters, std
                       [&](const tbb::blocked_range<size_t>& r) { frame(r.begin(), r.end()); });
 }
 
+// Counts the pool's worker threads that have joined since it was made. The pool starts them on
+// demand, and each allocates as it starts: the counted frames wait until all of them have joined.
+class JoinedWorkers : public tbb::task_scheduler_observer
+{
+public:
+    JoinedWorkers() { observe(true); }
+    ~JoinedWorkers() override { observe(false); }
+    int Count() const { return count.load(); }
+
+private:
+    void on_scheduler_entry(bool is_worker) override
+    {
+        thread_local const JoinedWorkers* counted_by = nullptr; // a worker enters again and again
+        if (is_worker && counted_by != this)
+        {
+            counted_by = this;
+            count.fetch_add(1);
+        }
+    }
+    std::atomic<int> count{0};
+};
+
 void BM_AnimatedSkeletonCrowd(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -290,7 +313,12 @@ void BM_AnimatedSkeletonCrowd(benchmark::State& state)
         serial.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     std::sort(serial.begin(), serial.end());
-    for (int f = 0; f < 5; ++f) // the worker threads start and settle
+    // The worker threads start and settle (for at most two seconds, should the host keep some of
+    // them from joining).
+    JoinedWorkers joined;
+    const int workers = tbb::this_task_arena::max_concurrency() - 1;
+    const auto settled = Clock::now() + std::chrono::seconds(2);
+    for (int f = 0; f < 5 || (joined.Count() < workers && Clock::now() < settled); ++f)
         CrowdFrame(characters, playing, true);
 
     const long long allocationsBefore = g_allocations.load();

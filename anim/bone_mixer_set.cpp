@@ -240,23 +240,9 @@ void CBoneMixerSet::PlanFrameLines()
 
 void CBoneMixerSet::PrefetchFrame() const
 {
-    // Addresses as integers: a range may start before the object its first line holds.
-    const auto ask = [](uintptr_t line) { __builtin_prefetch(reinterpret_cast<const void*>(line)); };
-    for (size_t r = 0; r < clock_ranges; ++r)
-    {
-        const LINE_RANGE& range = frame_lines[r];
-        uintptr_t line = range.first;
-        const uintptr_t end = line + 64 * uintptr_t{range.lines};
-        for (; end - line >= 256; line += 256) // four at a time: the loop costs less than the asking
-        {
-            ask(line);
-            ask(line + 64);
-            ask(line + 128);
-            ask(line + 192);
-        }
-        for (; line < end; line += 64)
-            ask(line);
-    }
+    LINE_CURSOR clocks = LINE_CURSOR::Over(frame_lines.data(), frame_lines.data() + clock_ranges);
+    while (!clocks.Done())
+        clocks.Ask<4>(); // four at a time: the loop costs less than the asking
 }
 
 // A character's tracks and bones lie in blocks of their own on the heap, reached through pointers;
@@ -839,10 +825,10 @@ void CBoneMixerSet::MixUniformBatch(BATCH& batch, size_t first, size_t end, cons
     size_t deferred = 0;
     for (size_t j = 0; j < rounds; ++j)
     {
-        // the bones, for the blend and the products, from the start
-        const bool bones_ahead = j == 0 && !bones_planned;
         for (size_t b = 0; b < bones; b += 8) // a planned line every other track
             batch.lines_ahead.Ask<4>();
+        // the bones, for the blend and the products, from the start
+        const bool bones_ahead = j == 0 && !bones_planned;
         if (bones_ahead)
             for (size_t b = 0; b < kAhead && b < bones; ++b)
                 PrefetchBone(bone_of(b));

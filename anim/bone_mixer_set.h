@@ -155,7 +155,7 @@ private:
     // address.
     struct LINE_RANGE
     {
-        uintptr_t first; // the address of the range's first line
+        uintptr_t first; // the range's first line (an integer: it may start before the object it holds)
         uint32_t lines;
     };
     // The planned lines after the clocks, in plan order, asked for a few at a time by the pass.
@@ -178,6 +178,7 @@ private:
             }
             return c;
         }
+        bool Done() const { return line == range_end; }
         // Asks for the next n lines (fewer at the end). A loop may keep a copy in a local, so that
         // it stays in registers there.
         template <unsigned n> [[gnu::always_inline]] void Ask()

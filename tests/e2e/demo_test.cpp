@@ -305,10 +305,13 @@ TEST_F(DemoProgram, KeysAndMouseMoveTheView)
         double seconds;
     };
     // The mouse moves relative to where the camera keeps re-centring the cursor, as a mouse does
-    // (SDL refreshes its global cursor position on relative motion).
+    // (SDL refreshes its global cursor position on relative motion). It moves in four pushes, as a
+    // hand does: a push that lands between a frame's messages and its re-centring is lost (the
+    // cursor goes back to the centre before the motion is read), which a busy machine makes likely
+    // enough for a single push to be lost now and then.
     const STEP steps[] = {
         {"W flies forward", "w", nullptr, 3.0},
-        {"the mouse turns the view", nullptr, "xdotool mousemove_relative -- 200 0", 0.5},
+        {"the mouse turns the view", nullptr, "xdotool mousemove_relative -- 50 0", 0.5},
         {"A moves sideways", "a", nullptr, 3.0},
         {"D moves the other way", "d", nullptr, 3.0},
         {"S backs off", "s", nullptr, 3.0},
@@ -321,8 +324,12 @@ TEST_F(DemoProgram, KeysAndMouseMoveTheView)
             Tap(step.key, step.seconds);
         if (step.mouse)
         {
-            x.Command(step.mouse);
-            Sleep(step.seconds);
+            const int pushes = 4;
+            for (int push = 0; push < pushes; ++push)
+            {
+                x.Command(step.mouse);
+                Sleep(step.seconds / pushes);
+            }
         }
         Sleep(0.3);
         const auto after = Shot();

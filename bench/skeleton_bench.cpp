@@ -303,16 +303,7 @@ void BM_AnimatedSkeletonCrowd(benchmark::State& state)
     std::vector<int> playing(static_cast<size_t>(count), 1);
     Spread(characters);
 
-    // One thread first: the median of a few timed frames.
     using Clock = std::chrono::steady_clock;
-    std::vector<double> serial;
-    for (int f = 0; f < 15; ++f)
-    {
-        const auto t0 = Clock::now();
-        CrowdFrame(characters, playing, false);
-        serial.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    std::sort(serial.begin(), serial.end());
     // The worker threads start and settle (for at most two seconds, should the host keep some of
     // them from joining).
     JoinedWorkers joined;
@@ -323,24 +314,49 @@ void BM_AnimatedSkeletonCrowd(benchmark::State& state)
 
     const long long allocationsBefore = g_allocations.load();
     long long frames = 0;
-    const auto t0 = Clock::now();
     for (auto _ : state)
     {
         CrowdFrame(characters, playing, true);
         benchmark::ClobberMemory();
         ++frames;
     }
-    const double parallelFrame = std::chrono::duration<double>(Clock::now() - t0).count() / frames;
     const long long allocations = g_allocations.load() - allocationsBefore;
     if (allocations != 0)
         state.SkipWithError("a frame allocated memory");
+
+    // The speed-up: rounds of one-thread frames and all-core frames in turn, so that both meet the
+    // same host, each block's first frames untimed (the workers wake and the lines move to the
+    // cores that run them), and the median round of each (a round the host stalls moves neither).
+    const auto blockFrame = [&](bool inParallel, int untimed, int timed)
+    {
+        for (int f = 0; f < untimed; ++f)
+            CrowdFrame(characters, playing, inParallel);
+        const auto start = Clock::now();
+        for (int f = 0; f < timed; ++f)
+            CrowdFrame(characters, playing, inParallel);
+        return std::chrono::duration<double>(Clock::now() - start).count() / timed;
+    };
+    const auto median = [](std::vector<double>& seconds)
+    {
+        std::sort(seconds.begin(), seconds.end());
+        return seconds[seconds.size() / 2];
+    };
+    const int rounds = 9;
+    std::vector<double> serial, parallel;
+    serial.reserve(rounds);
+    parallel.reserve(rounds);
+    for (int r = 0; r < rounds; ++r)
+    {
+        serial.push_back(blockFrame(false, 1, 3));
+        parallel.push_back(blockFrame(true, 4, 16));
+    }
     state.counters["characters"] = count;
     state.counters["threads"] = static_cast<double>(tbb::this_task_arena::max_concurrency());
     state.counters["ns/char-frame"] =
         benchmark::Counter(static_cast<double>(count),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
                            benchmark::Counter::kIs1000);
-    state.counters["speed-up"] = serial[serial.size() / 2] / parallelFrame;
+    state.counters["speed-up"] = median(serial) / median(parallel);
     state.counters["allocs/frame"] = frames > 0 ? static_cast<double>(allocations) / (frames * count) : 0;
 }
 #endif

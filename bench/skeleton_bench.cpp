@@ -16,7 +16,7 @@
 #if ANIM_HAVE_TBB
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_scheduler_observer.h>
+#include <tbb/task_arena.h>
 #endif
 
 #include <algorithm>
@@ -245,9 +245,10 @@ void BM_AnimatedSkeletonFrame(benchmark::State& state)
 
 #if ANIM_HAVE_TBB
 // One frame of every character (Update and the cross-fade bookkeeping; the skinning matrices go to
-// one shared array, so they are not taken here), on one thread or spread over all cores.
+// one shared array, so they are not taken here), on one thread or spread over all cores. With
+// `ranChunk`, every thread that runs a chunk sets its slot (indexed by its place in the arena).
 void CrowdFrame(std::vector<std::unique_ptr<CAnimatedSkeleton>>& characters, std::vector<int>& playing,
-                bool parallel)
+                bool parallel, std::vector<char>* ranChunk = nullptr)
 {
     const auto frame = [&](size_t first, size_t last)
     {
@@ -263,30 +264,14 @@ void CrowdFrame(std::vector<std::unique_ptr<CAnimatedSkeleton>>& characters, std
         return;
     }
     tbb::parallel_for(tbb::blocked_range<size_t>(0, characters.size(), 8),
-                      [&](const tbb::blocked_range<size_t>& r) { frame(r.begin(), r.end()); });
+                      [&](const tbb::blocked_range<size_t>& r)
+                      {
+                          const int slot = tbb::this_task_arena::current_thread_index();
+                          if (ranChunk && slot >= 0 && static_cast<size_t>(slot) < ranChunk->size())
+                              (*ranChunk)[static_cast<size_t>(slot)] = 1;
+                          frame(r.begin(), r.end());
+                      });
 }
-
-// Counts the pool's worker threads that have joined since it was made. The pool starts them on
-// demand, and each allocates as it starts: the counted frames wait until all of them have joined.
-class JoinedWorkers : public tbb::task_scheduler_observer
-{
-public:
-    JoinedWorkers() { observe(true); }
-    ~JoinedWorkers() override { observe(false); }
-    int Count() const { return count.load(); }
-
-private:
-    void on_scheduler_entry(bool is_worker) override
-    {
-        thread_local const JoinedWorkers* counted_by = nullptr; // a worker enters again and again
-        if (is_worker && counted_by != this)
-        {
-            counted_by = this;
-            count.fetch_add(1);
-        }
-    }
-    std::atomic<int> count{0};
-};
 
 void BM_AnimatedSkeletonCrowd(benchmark::State& state)
 {
@@ -304,13 +289,15 @@ void BM_AnimatedSkeletonCrowd(benchmark::State& state)
     Spread(characters);
 
     using Clock = std::chrono::steady_clock;
-    // The worker threads start and settle (for at most two seconds, should the host keep some of
-    // them from joining).
-    JoinedWorkers joined;
-    const int workers = tbb::this_task_arena::max_concurrency() - 1;
+    // The worker threads start and settle: the pool starts them on demand and each allocates as it
+    // starts, so the counted frames wait until every thread has run a chunk (for at most two
+    // seconds, should the host keep some of them from joining).
+    std::vector<char> ranChunk(static_cast<size_t>(tbb::this_task_arena::max_concurrency()), 0);
+    const auto allRan = [&]
+    { return std::all_of(ranChunk.begin(), ranChunk.end(), [](char ran) { return ran; }); };
     const auto settled = Clock::now() + std::chrono::seconds(2);
-    for (int f = 0; f < 5 || (joined.Count() < workers && Clock::now() < settled); ++f)
-        CrowdFrame(characters, playing, true);
+    for (int f = 0; f < 5 || (!allRan() && Clock::now() < settled); ++f)
+        CrowdFrame(characters, playing, true, &ranChunk);
 
     const long long allocationsBefore = g_allocations.load();
     long long frames = 0;

@@ -331,9 +331,15 @@ TEST_F(DemoProgram, KeysAndMouseMoveTheView)
                 Sleep(step.seconds / pushes);
             }
         }
-        Sleep(0.3);
-        const auto after = Shot();
-        EXPECT_GT(ChangedOutside(rest.last, after, rest.mask), moved) << step.what;
+        // A loaded machine may take most of a second for a frame: look again for a few seconds
+        // before judging.
+        double changed = 0.0;
+        for (int look = 0; look < 20 && changed <= moved; ++look)
+        {
+            Sleep(0.3);
+            changed = ChangedOutside(rest.last, Shot(), rest.mask);
+        }
+        EXPECT_GT(changed, moved) << step.what;
         // Resting again: in particular a single mouse displacement turns the view once, not on and on.
         rest = Rest();
         EXPECT_LT(rest.share, 0.6) << "the view rests after: " << step.what;

@@ -389,7 +389,7 @@ void CBoneMixerSet::EvaluateRequests(BATCH& batch)
 {
     const size_t n = batch.request_count;
     float* sines = batch.angles; // the two arguments of each request, side by side
-    for (size_t k = 0; k < n; k += 16) // a planned line every other request
+    for (size_t k = 0; k < n; k += 16) // a planned line every four requests
         batch.lines_ahead.Ask<4>();
     SinBatch(sines, sines, 2 * n);
     for (size_t k = 0; k < n; k += 16)

@@ -347,9 +347,10 @@ inline void CBoneMixerSet::CollectShares(BATCH& batch, size_t i, float dt)
         ++out;
     }
     batch.share_count[i - batch.first_bone] = static_cast<uint32_t>(out - shares);
+    batch.unspent[i - batch.first_bone] = remaining > 0.0f ? remaining : 0.0f;
 }
 
-void CBoneMixerSet::Mix(size_t i, float dt)
+vec4 CBoneMixerSet::Mix(size_t i, float dt)
 {
     BONE_SLOT& slot = slots[i];
     const MIX_INPUT* first = inputs.data() + slot.first;
@@ -364,9 +365,12 @@ void CBoneMixerSet::Mix(size_t i, float dt)
         return static_cast<const vec4*>(in.track->GetTarget());
     };
     const auto blend = [](vec4& result, const vec4& v, float e) { result.Slerp(result, v, e); };
-    if (MixInputs(first, last, results[i], advance, blend))
+    float unspent;
+    const bool mixed = MixInputs(first, last, results[i], advance, blend, unspent);
+    if (mixed)
         if (vec4* out = first->track->GetTarget())
             *out = results[i];
+    return PoseRotationOfBlend(results[i], unspent, mixed);
 }
 
 void CBoneMixerSet::Update(float dt)
@@ -375,8 +379,9 @@ void CBoneMixerSet::Update(float dt)
     {
         if (slots[i].count == 0)
             continue;
-        Mix(i, dt);
-        slots[i].bone->RebuildPose();
+        const vec4 q = Mix(i, dt);
+        CBone& bone = *slots[i].bone;
+        BuildPose(bone.BindLocal(), q, bone.Position(), bone.Pose());
     }
 }
 
@@ -411,7 +416,7 @@ void CBoneMixerSet::RotationColumns(BATCH& batch) const
     {
         const vec4* q[4];
         for (size_t l = 0; l < 4; ++l)
-            q[l] = &slots[batch.first_bone + b + l].bone->Rotation();
+            q[l] = &batch.pose_rotations[b + l].v;
         RotationColumns4(q, &batch.rotation[b]);
     }
     if (b < bones) // the last bones, the missing lanes filled with the first of them
@@ -419,7 +424,7 @@ void CBoneMixerSet::RotationColumns(BATCH& batch) const
         const vec4* q[4];
         __m128 columns[4][3];
         for (size_t l = 0; l < 4; ++l)
-            q[l] = &slots[batch.first_bone + std::min(b + l, bones - 1)].bone->Rotation();
+            q[l] = &batch.pose_rotations[std::min(b + l, bones - 1)].v;
         RotationColumns4(q, columns);
         for (size_t l = 0; b + l < bones; ++l)
             for (int j = 0; j < 3; ++j)
@@ -430,12 +435,14 @@ void CBoneMixerSet::RotationColumns(BATCH& batch) const
 void CBoneMixerSet::BlendShares(BATCH& batch)
 {
     const size_t first_bone = batch.first_bone, bones = batch.end_bone - first_bone;
-    SHARE* const shares = batch.shares - slots[first_bone].first; // indexed by input number
+    // Share j of bone i: the batch's shares start with the first bone's.
+    const uint32_t base = slots[first_bone].first;
+    const auto share_of = [&](size_t i, uint32_t j) -> SHARE& { return batch.shares[slots[i].first - base + j]; };
     // Round 0: result = v * e from each bone's first share.
     for (size_t b = 0; b < bones; ++b)
         if (batch.share_count[b] > 0)
         {
-            SHARE& first = shares[slots[first_bone + b].first];
+            SHARE& first = share_of(first_bone + b, 0);
             results[first_bone + b] = first.value * first.e;
         }
     // Round j: result = Slerp(result, v_j, e_j) for every bone with a share j, the arc cosines and
@@ -464,7 +471,7 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
             for (size_t l = 0; l < 4; ++l)
             {
                 const size_t i = batch.blending[k + l];
-                SHARE& share = shares[slots[i].first + j];
+                SHARE& share = share_of(i, j);
                 p[l] = &results[i];
                 q[l] = &share.value;
                 e[l] = share.e;
@@ -479,7 +486,7 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
         {
             const size_t i = batch.blending[k];
             const vec4& p = results[i];
-            SHARE& share = shares[slots[i].first + j];
+            SHARE& share = share_of(i, j);
             vec4& q = share.value;
             weights[k] = share.e;
             const vec4 sum(p.x + q.x, p.y + q.y, p.z + q.z, p.w + q.w);
@@ -511,7 +518,7 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
             {
                 const size_t i = batch.blending[k + l];
                 p[l] = &results[i];
-                q[l] = &shares[slots[i].first + j].value;
+                q[l] = &share_of(i, j).value;
             }
             const __m128 ev = _mm_loadu_ps(weights + k);
             const __m128 s0 = _mm_loadu_ps(sin_omega + k);
@@ -526,7 +533,7 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
         for (; k < m; ++k)
         {
             const size_t i = batch.blending[k];
-            const SHARE& share = shares[slots[i].first + j];
+            const SHARE& share = share_of(i, j);
             vec4& p = results[i];
             const vec4& q = share.value;
             float kp, kq;
@@ -544,25 +551,30 @@ void CBoneMixerSet::BlendShares(BATCH& batch)
         }
     }
     for (size_t b = 0; b < bones; ++b)
-        if (batch.share_count[b] > 0)
-            slots[first_bone + b].bone->Rotation() = results[first_bone + b];
+    {
+        const size_t i = first_bone + b;
+        const bool mixed = batch.share_count[b] > 0;
+        if (mixed)
+            slots[i].bone->Rotation() = results[i];
+        batch.pose_rotations[b].v = PoseRotationOfBlend(results[i], batch.unspent[b], mixed);
+    }
 }
 
 namespace
 {
 // A bone's pose, world and skinning matrices, in SSE or in AVX2 (the same values); rotation: M's
-// rotation columns when the batched pass built them, else null.
+// rotation columns when the batched pass built them, else null and q is the rotation to build from.
 struct SSE_PRODUCTS
 {
-    static void PoseWorldSkin(const CBone& bone, bool animated, const __m128* rotation, mat4& world,
-                              mat4& pose)
+    static void PoseWorldSkin(const CBone& bone, bool animated, const __m128* rotation, const vec4& q,
+                              mat4& world, mat4& pose)
     {
         if (!animated)
             pose = bone.BindLocal();
         else if (rotation)
             BuildPoseFromColumns(bone.BindLocal(), rotation, bone.Position(), pose);
         else
-            BuildPose(bone.BindLocal(), bone.Rotation(), bone.Position(), pose);
+            BuildPose(bone.BindLocal(), q, bone.Position(), pose);
         if (const CBone* parent = bone.GetParent())
             MulMat4(parent->World(), pose, world);
         else
@@ -574,7 +586,8 @@ struct SSE_PRODUCTS
 struct AVX2_PRODUCTS
 {
     __attribute__((target("avx2"))) static void PoseWorldSkin(const CBone& bone, bool animated,
-                                                              const __m128* rotation, mat4& world, mat4& pose)
+                                                              const __m128* rotation, const vec4& q,
+                                                              mat4& world, mat4& pose)
     {
         const CBone* parent = bone.GetParent();
         const mat4* parent_world = parent ? &parent->World() : nullptr;
@@ -582,19 +595,20 @@ struct AVX2_PRODUCTS
             PoseWorldSkinWide(bone.BindLocal(), rotation, bone.Position(), parent_world, bone.InverseBind(),
                               world, pose);
         else
-            PoseWorldSkinWide(bone.BindLocal(), animated, bone.Rotation(), bone.Position(), parent_world,
+            PoseWorldSkinWide(bone.BindLocal(), animated, q, bone.Position(), parent_world,
                               bone.InverseBind(), world, pose);
     }
 };
 // AVX2_PRODUCTS but for the batched bones, whose products take a matrix per register.
 struct AVX512_PRODUCTS
 {
-    __attribute__((target("avx512f"))) static void
-    PoseWorldSkin(const CBone& bone, bool animated, const __m128* rotation, mat4& world, mat4& pose)
+    __attribute__((target("avx512f"))) static void PoseWorldSkin(const CBone& bone, bool animated,
+                                                                 const __m128* rotation, const vec4& q,
+                                                                 mat4& world, mat4& pose)
     {
         if (!animated || !rotation)
         {
-            AVX2_PRODUCTS::PoseWorldSkin(bone, animated, rotation, world, pose);
+            AVX2_PRODUCTS::PoseWorldSkin(bone, animated, rotation, q, world, pose);
             return;
         }
         const CBone* parent = bone.GetParent();
@@ -624,9 +638,10 @@ template <typename Products>
         const bool side_by_side = mixed && mixed->bones;
         CBone& bone = side_by_side ? mixed->bones[i - mixed->first_bone] : *slots[i].bone;
         const bool animated = side_by_side || slots[i].count > 0;
+        vec4 q(0.0f, 0.0f, 0.0f, 1.0f);
         if (animated && !mixed)
-            Mix(i, dt);
-        Products::PoseWorldSkin(bone, animated, mixed ? mixed->rotation[i - mixed->first_bone] : nullptr,
+            q = Mix(i, dt);
+        Products::PoseWorldSkin(bone, animated, mixed ? mixed->rotation[i - mixed->first_bone] : nullptr, q,
                                 bone.World(), bone.Pose());
     }
     if (mixed)
@@ -707,7 +722,8 @@ void CBoneMixerSet::MixUniformRun(BATCH& batch, size_t first, size_t end, const 
         batch.round_hints[batch.rounds] = kNoHint;
         ++batch.rounds;
     }
-    if (batch.rounds == 0) // nothing contributes: the bones keep their rotations
+    batch.uniform_unspent = remaining > 0.0f ? remaining : 0.0f;
+    if (batch.rounds == 0) // nothing contributes: the bones keep their rotations, their poses the bind pose
     {
         PoseAndMatrices(first, end, nullptr, dt);
         return;
@@ -949,10 +965,16 @@ void CBoneMixerSet::BlendUniform(BATCH& batch)
     }
     // The blends become the mixers' results and the bones' rotations; their rotation columns follow.
     static_assert(kBatch % 4 == 0, "the rotation columns of a batch's last four lanes fit");
+    // The poses' rotations give the budget the run's inputs left unspent to the identity.
+    const float unspent = batch.uniform_unspent;
     for (size_t q = 0; q < quads; ++q)
     {
         const __m128* r = batch.result_lanes[q];
-        RotationColumnsOfLanes(r[0], r[1], r[2], r[3], &batch.rotation[4 * q]);
+        __m128 w = r[3];
+        if (unspent > 0.0f)
+            w = _mm_add_ps(w, Select(_mm_cmplt_ps(w, _mm_setzero_ps()), _mm_set1_ps(-unspent),
+                                     _mm_set1_ps(unspent)));
+        RotationColumnsOfLanes(r[0], r[1], r[2], w, &batch.rotation[4 * q]);
         vec4 result[4];
         vec4* out[4] = {&result[0], &result[1], &result[2], &result[3]};
         StoreLanes(lanes(batch.result_lanes[q]), out);

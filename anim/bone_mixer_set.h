@@ -217,6 +217,8 @@ private:
         SEGMENT_HINT hints[kHints];
         SHARE shares[kBatch];         // bone i's at slots[i].first - slots[first_bone].first, ...
         uint32_t share_count[kBatch]; // ... share_count[i - first_bone] of them
+        float unspent[kBatch];        // the budget bone i's inputs left, at i - first_bone
+        RAW_VALUE pose_rotations[kBatch]; // what bone i's pose is built from, at i - first_bone
         KEY_REQUEST requests[kBatch];
         size_t request_count = 0;
         SHARE_COPY copies[kBatch]; // done in order once the requests are evaluated
@@ -231,6 +233,7 @@ private:
         // round j blends input round_input[j] of every bone at e = round_weight[j]. Bone b's value
         // in round j lies at values[j * bones + b]; the blends of four bones are kept a lane each.
         size_t rounds = 0;
+        float uniform_unspent = 0.0f;     // the budget the run's inputs left
         CBone* bones = nullptr;           // the batch's bones side by side, or null: the slots name them
         SEGMENT_HINT round_hints[kBatch]; // the hint of each round
         uint32_t round_input[kBatch];
@@ -245,8 +248,9 @@ private:
 
     void PrefetchTracks(size_t i) const;
     static void PrefetchBone(const CBone& bone);
-    // Blends mixer i's inputs into its target (Update of that mixer).
-    void Mix(size_t i, float dt);
+    // Blends mixer i's inputs into its target (Update of that mixer); returns the rotation its bone's
+    // pose is built from (PoseRotationOfBlend).
+    vec4 Mix(size_t i, float dt);
     // Advances bone i's contributing inputs as Mix does and records their shares; the slerps of
     // their keys are left as requests.
     [[gnu::always_inline]] void CollectShares(BATCH& b, size_t i, float dt);

@@ -16,8 +16,9 @@
 // e = min(remaining, w) out of a budget of 1 while the budget is not below 0; only inputs with a
 // weight above 0 are advanced. The first contribution sets result = v * e, later ones go through
 // blend(result, v, e). True when some input contributed (result then holds the blend).
+// unspent: the budget the inputs left, remaining at the end of the walk, 0 once it ran below 0.
 template <typename T, typename IT, typename ADVANCE, typename BLEND>
-bool MixInputs(IT first, IT last, T& result, ADVANCE advance, BLEND blend)
+bool MixInputs(IT first, IT last, T& result, ADVANCE advance, BLEND blend, float& unspent)
 {
     float remaining = 1.0f;
     bool mixed = false;
@@ -40,7 +41,30 @@ bool MixInputs(IT first, IT last, T& result, ADVANCE advance, BLEND blend)
                 blend(result, *v, e);
         }
     }
+    unspent = remaining > 0.0f ? remaining : 0.0f;
     return mixed;
+}
+
+template <typename T, typename IT, typename ADVANCE, typename BLEND>
+bool MixInputs(IT first, IT last, T& result, ADVANCE advance, BLEND blend)
+{
+    float unspent;
+    return MixInputs(first, last, result, advance, blend, unspent);
+}
+
+// The rotation a bone's pose is built from, given its mixer's blend and the budget the inputs left
+// unspent: that budget goes to the identity (the bind pose), on the blend's side of the arc. A lone
+// input fading out thus takes the bone back to its bind pose, while inputs that spend the whole
+// budget (a cross-fade) give their blend unchanged. mixed false (no input contributed): the bind
+// pose itself. The pose takes the result at unit length.
+inline vec4 PoseRotationOfBlend(const vec4& blend, float unspent, bool mixed)
+{
+    if (!mixed)
+        return vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    vec4 q = blend;
+    if (unspent > 0.0f)
+        q.w += q.w < 0.0f ? -unspent : unspent;
+    return q;
 }
 
 // CTRL is the input controller type (a graph controller with GetTarget and Update), T its value.

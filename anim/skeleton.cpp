@@ -123,7 +123,8 @@ bool CSkeleton::Load(CMemFile& f, unsigned count)
             bone->World() = parent->World() * bind.bind_local;
             bind.inverse_bind = bone->World().Inverse();
         }
-        bone->Rotation() = bind.bind_local.ToQuaternion();
+        // Animated rotations are changes from the bind pose: the identity reproduces it.
+        bone->Rotation() = vec4(0.0f, 0.0f, 0.0f, 1.0f);
     }
     // Every character made from the same records points at one copy of the matrices.
     if (!binds.empty())

@@ -283,10 +283,7 @@ void CViewerScene::Frame()
     DrawModel();
     if (showSkeleton && !content.stills)
         model->DrawSkeleton();
-    // The bind-pose still is the mesh as stored: before any clip plays, the mixers of clips at weight 0
-    // would rebuild each pose from the bone's rotation, which the loader sets to the bind rotation.
-    const bool bindStill = content.stills && stillStage < 0;
-    if (CAnimatedSkeleton* skeleton = GetSkeleton(); skeleton && !bindStill)
+    if (CAnimatedSkeleton* skeleton = GetSkeleton())
         skeleton->Update(dt);
 
     r.GetModelView().Identity();

@@ -332,11 +332,14 @@ TEST(AnimatedSkeleton, UpdateMatchesTheFormulasExactly)
             const CBone* bone = sk.GetBone(b);
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ((&bone->Rotation().x)[i], (&result.x)[i]) << "frame " << frame << " bone " << b;
-            // The pose is built from the blend at unit length; the bone keeps the blend itself.
-            const float len2 =
-                result.x * result.x + result.y * result.y + result.z * result.z + result.w * result.w;
+            // The pose is built from the blend, the unspent budget given to the identity, at unit
+            // length; the bone keeps the blend itself.
+            vec4 q = result;
+            if (remaining > 0.0f)
+                q.w += q.w < 0.0f ? -remaining : remaining;
+            const float len2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
             mat4 m;
-            m.SetRotation(result * (1.0f / std::sqrt(len2)));
+            m.SetRotation(q * (1.0f / std::sqrt(len2)));
             m.SetTranslation(vec(0, 0, 0));
             const mat4 local = bone->BindLocal() * m;
             world[b] = b == 0 ? local : world[bones[static_cast<size_t>(b)].parent] * local;
@@ -385,6 +388,142 @@ TEST(AnimatedSkeleton, CrossFadeKeepsSkinningMatricesAtUnitScale)
             }
     }
     EXPECT_LT(shortest, 0.9f); // the blend itself is not renormalised
+}
+
+namespace
+{
+// The ways a frame runs a skeleton: the one pass over runs of bones with the same inputs, the one
+// pass over bones with inputs of their own (a clip that never plays animates one bone more), and the
+// three steps (a skeleton with a bone removed).
+struct FRAME_PATH
+{
+    const char* name;
+    bool otherInputs;
+    bool threeSteps;
+};
+const FRAME_PATH kFramePaths[] = {{"uniform runs", false, false},
+                                  {"bones with inputs of their own", true, false},
+                                  {"three steps", false, true}};
+
+// Bones turned 40 degrees in their bind pose, and a leaf that no clip animates. Short bones, so that
+// the rounding of world * inverse_bind in the translations stays well below 1e-6.
+std::vector<BONE_RECORD> TurnedBones()
+{
+    return {{"root", -1, vec(0, 0.9f, 0), AxisAngle(vec(0, 1, 0), 40)},
+            {"spine", 0, vec(0, 0.1f, 0.02f), AxisAngle(vec(1, 0, 0), 40)},
+            {"arm", 1, vec(0.05f, 0, 0), AxisAngle(vec(0, 0, 1), -40)},
+            {"hand", 2, vec(0.04f, 0, 0), AxisAngle(vec(1, 1, 0), 40)},
+            {"leaf", 3, vec(0.01f, 0, 0), vec4(0, 0, 0, 1)}};
+}
+
+// A skeleton of TurnedBones with clip 0 ("a.xqa", rotation q on bones 0-3) on channel 0 and, for
+// otherInputs, clip 1 on channel 1 animating bone 1 only; never played.
+std::unique_ptr<CAnimatedSkeleton> TurnedSkeletonWithClips(const FRAME_PATH& path, const vec4& q)
+{
+    auto s = MakeSkeleton(TurnedBones());
+    SaveClip("a.xqa", {0, 1, 2, 3}, q);
+    SaveClip("b.xqa", {1}, AxisAngle(vec(0, 0, 1), 90));
+    s->AddAnimation("a.xqa", 0);
+    if (path.otherInputs)
+        s->AddAnimation("b.xqa", 1);
+    if (path.threeSteps)
+        s->GetSkeleton().RemoveBone(s->GetSkeleton().GetBone(4));
+    return s;
+}
+
+// The largest distance of bones 0-3's skinning matrices from the identity, element by element.
+float DistanceFromBindPose(CAnimatedSkeleton& s)
+{
+    const mat4* skin = s.GetSkinningMatrices();
+    float d = 0.0f;
+    for (int b = 0; b < 4; ++b)
+        for (int i = 0; i < 16; ++i)
+            d = std::max(d, std::fabs(skin[b].m[i] - mat4().m[i]));
+    return d;
+}
+
+// The angle by which the root's skinning matrix turns (the root's change from its bind pose).
+float RootTurn(CAnimatedSkeleton& s)
+{
+    const mat4& m = s.GetSkinningMatrices()[0];
+    const float c = (m.m[0] + m.m[5] + m.m[10] - 1.0f) / 2.0f;
+    return std::acos(std::min(1.0f, std::max(-1.0f, c)));
+}
+
+void ExpectUnitColumns(CAnimatedSkeleton& s, const std::string& where)
+{
+    const mat4* skin = s.GetSkinningMatrices();
+    for (int b = 0; b < 4; ++b)
+        for (int c = 0; c < 3; ++c)
+        {
+            const float* col = skin[b].m + 4 * c;
+            EXPECT_NEAR(std::sqrt(col[0] * col[0] + col[1] * col[1] + col[2] * col[2]), 1.0f, kFloatTolerance)
+                << where << " bone " << b << " column " << c;
+        }
+}
+} // namespace
+
+// Regression: the loader set each bone's animated rotation to its bind rotation, which the pose
+// applies inside the bind frame: as soon as clips were loaded (none playing yet) every bone with a
+// bind rotation was turned twice and the figure crumpled. The animated rotation starts as the
+// identity, so the skinning matrices stay the identity until a clip plays.
+TEST(AnimatedSkeleton, ClipsLoadedAndNonePlayingKeepTheBindPose)
+{
+    for (const FRAME_PATH& path : kFramePaths)
+    {
+        SCOPED_TRACE(path.name);
+        TempDir dir;
+        auto s = TurnedSkeletonWithClips(path, AxisAngle(vec(0, 1, 0), 120));
+        for (int b = 0; b < 4; ++b)
+            EXPECT_QUAT_NEAR(s->GetSkeleton().GetBone(b)->Rotation(), vec4(0, 0, 0, 1), 0.0f);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            s->Update(0.1f);
+            EXPECT_LE(DistanceFromBindPose(*s), 1e-6f) << "frame " << frame;
+        }
+    }
+}
+
+// Regression: the pose takes the blend at unit length (so a cross-fade keeps its limbs), which made a
+// stop on a channel with nothing beneath it keep the clip's pose at full strength while the weight
+// fell, and then freeze it. The budget the fading clip leaves goes to the bind pose: the figure
+// returns to it over the second of the fade, at unit scale, while the mixer's output stays the
+// described blend (the clip's rotation times its weight).
+TEST(AnimatedSkeleton, StopFadesToTheBindPoseOverOneSecond)
+{
+    const vec4 q = AxisAngle(vec(0.6f, 0.8f, 0), 120);
+    for (const FRAME_PATH& path : kFramePaths)
+    {
+        SCOPED_TRACE(path.name);
+        TempDir dir;
+        auto s = TurnedSkeletonWithClips(path, q);
+        s->PlayAnimation(0);
+        s->Update(0.1f);
+        EXPECT_GT(DistanceFromBindPose(*s), 0.5f) << "the clip turns the bones";
+        float before = RootTurn(*s);
+        EXPECT_NEAR(before, 120.0f * 3.14159265f / 180.0f, 1e-3f);
+        s->StopChannel(0);
+        int frame = 0;
+        for (; frame < 12 && DistanceFromBindPose(*s) > 1e-6f; ++frame)
+        {
+            s->Update(0.1f);
+            const float weight = s->GetChannel(0)->GetWeight(0);
+            const float now = RootTurn(*s);
+            const std::string where = "frame " + std::to_string(frame);
+            EXPECT_LT(now, before) << where << ": the pose moves towards the bind pose";
+            ExpectUnitColumns(*s, where);
+            if (weight > 0.0f)
+            {
+                SCOPED_TRACE(where);
+                EXPECT_QUAT_NEAR(s->GetSkeleton().GetBone(2)->Rotation(), Restored(q) * weight, kFloatTolerance);
+            }
+            before = now;
+        }
+        EXPECT_LE(frame, 11) << "the fade takes one second";
+        EXPECT_LE(DistanceFromBindPose(*s), 1e-6f);
+        s->Update(0.1f); // and stays there
+        EXPECT_LE(DistanceFromBindPose(*s), 1e-6f);
+    }
 }
 
 // The one-pass frame (reset, mixing and matrices fused) and the three steps it stands for give the

@@ -1,6 +1,6 @@
 // The per-frame pipeline of CAnimatedSkeleton against a plain scalar reference written from the
 // described formulas: track clocks and end modes, segment search, slerp, the mixers' weight budget,
-// the pose from the unit-length blend, world and skinning products. Long randomised runs with
+// the pose from the unit-length blend completed by the bind pose, world and skinning products. Long randomised runs with
 // cross-fades, stops and replays on several channels; skinning matrices within 4 ulp per element.
 #include "anim/animated_skeleton.h"
 #include "anim/skeletal_animation.h"
@@ -286,9 +286,19 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
             }
             if (!first)
                 rotation[bi] = result[bi];
+            // The pose: the budget left unspent goes to the identity (on the blend's side of the arc);
+            // with no contributing input, the bind pose.
+            vec4 poseRotation(0.0f, 0.0f, 0.0f, 1.0f);
+            if (!first)
+            {
+                poseRotation = result[bi];
+                const float unspent = remaining > 0.0f ? remaining : 0.0f;
+                if (unspent > 0.0f)
+                    poseRotation.w += poseRotation.w < 0.0f ? -unspent : unspent;
+            }
             const CBone* bone = sk.GetBone(b);
             const mat4 local =
-                inputsOf[bi].empty() ? bone->BindLocal() : RefLocalPose(bone->BindLocal(), rotation[bi]);
+                inputsOf[bi].empty() ? bone->BindLocal() : RefLocalPose(bone->BindLocal(), poseRotation);
             const int parent = bones[bi].parent;
             world[bi] = parent < 0 ? local : RefProduct(world[static_cast<size_t>(parent)], local);
             const mat4 skin = RefProduct(world[bi], bone->InverseBind());

@@ -217,14 +217,16 @@ TEST(BoneMixerSet, OneMixerPerBoneAndPoseRebuild)
     EXPECT_EQ(set.GetMixer(1)->GetNodes().size(), 1u);
     EXPECT_FALSE(set.GetMixer(0)->HasNodes());
 
-    // No input contributes: the bone's pose is still rebuilt from its stored rotation.
-    bone->Rotation() = AxisAngle(vec(1, 0, 0), 10);
+    // No input contributes: the stored rotation (the mixer's output) is left as it is and the
+    // bone's pose is still rebuilt, in the bind pose (the whole budget is unspent) with its position.
+    const vec4 stored = AxisAngle(vec(1, 0, 0), 10);
+    bone->Rotation() = stored;
     bone->Position() = vec(0, 0, 2);
     skeleton.ResetPose();
     skeleton.GetBone(0)->Pose().SetTranslation(7, 7, 7); // a bone without inputs keeps its pose
     set.Update(0.1f);
+    EXPECT_QUAT_NEAR(bone->Rotation(), stored, 0.0f);
     mat4 m;
-    m.SetRotation(AxisAngle(vec(1, 0, 0), 10));
     m.SetTranslation(0, 0, 2);
     const mat4 expected = bone->BindLocal() * m;
     for (int i = 0; i < 16; ++i)

@@ -188,7 +188,9 @@ TEST(Skeleton, ChildWorldIsParentWorldTimesBindAndDrawsLineToParent)
     EXPECT_VEC_NEAR(c->World().GetTranslation(), vec(1, 10, 0), kFloatTolerance);
     ExpectMatNear(c->InverseBind() * c->World(), mat4(), kFloatTolerance);
     // The stored x, y, z were negated so that the restored negative w gives the same rotation.
-    EXPECT_QUAT_NEAR(r->Rotation(), QuatY(90.0f), kFloatTolerance);
+    EXPECT_QUAT_NEAR(r->BindLocal().ToQuaternion(), QuatY(90.0f), kFloatTolerance);
+    // The animated rotation is a change from the bind pose: none yet.
+    EXPECT_QUAT_NEAR(r->Rotation(), vec4(0, 0, 0, 1), 0.0f);
 
     CRecordingDraw draw;
     ScopedDraw scoped(&draw);

@@ -37,7 +37,9 @@ bool CImage::LoadQuiet(const char* name)
     bool ok = false;
     if (IsContainedName(name) && path.size() <= static_cast<size_t>(kMaxPathLength))
     {
-        const char* dot = std::strrchr(name, '.');
+        // The first dot decides, so "wall.old.tga" has the extension "old.tga" and no reader. The
+        // texture cache's own test reads the last dot: such a name passes it and fails here.
+        const char* dot = std::strchr(name, '.');
         std::string ext = dot ? dot + 1 : "";
         for (char& c : ext)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -19,9 +19,10 @@ public:
     CImage(CImage&&) = default; // the buffer moves with it (decoded images go from a worker to the GL thread)
     CImage& operator=(CImage&&) = default;
 
-    // Reads "textury\" + name with the reader its extension selects (the text after the last '.',
-    // at most 4 characters, case-insensitive: bmp, jpg, tga). Logs "Image %s not found." with the
-    // path on every failure, also for names that are absolute or contain a ".." component.
+    // Reads "textury\" + name with the reader its extension selects (the text after the first '.',
+    // at most 4 characters, case-insensitive: bmp, jpg, tga; "a.old.tga" has none). Logs "Image %s
+    // not found." with the path on every failure, also for names that are absolute or contain a ".."
+    // component.
     bool Load(const char* name);
     // Load without the log line (safe on any thread: files and memory only); the caller reports a
     // failure with LogNotFound.

@@ -1,8 +1,10 @@
 // The include preprocessor: one left-to-right scan collecting tokens; an inclusion prepends the
 // included text, so the scan falls back into text already handled, whose directives are blanked.
 // Its cost stays in proportion to its output: every file is read once per expansion, the size cap
-// is checked before anything is copied, a missing file is reported and tried once, and the first
-// cycle, too deep or too long inclusion ends all further ones.
+// is checked before anything is copied, a missing file is tried once, and the first cycle, too deep
+// or too long inclusion ends all further ones. Every character of the text knows the file and
+// offset it came from, so a failing directive writes its line once however often its file is
+// included.
 #include "render/shader_source.h"
 
 #include "core/log.h"
@@ -11,10 +13,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -73,90 +77,141 @@ std::string CanonicalName(const std::string& name)
     return canonical;
 }
 
-// A text that grows at its front in amortised constant time per character: every inclusion is put
-// in front of the whole text, and moving all of it each time would make many inclusions quadratic.
-class FrontText
+// An expanded text that grows at its front in amortised constant time per character (every
+// inclusion is put in front of the whole text, and moving all of it each time would make many
+// inclusions quadratic), with the origin of every character: the file and the offset there.
+class ExpandedText
 {
 public:
-    explicit FrontText(std::string text) : buffer(std::move(text)) {}
+    ExpandedText() = default;
+    ExpandedText(std::string text, uint32_t file) : buffer(std::move(text))
+    {
+        if (!buffer.empty())
+            spans.push_back({file, 0, static_cast<uint32_t>(buffer.size()), 0});
+    }
     size_t Size() const { return buffer.size() - begin; }
     const char* Data() const { return buffer.data() + begin; } // valid until the next Prepend
     void Blank(size_t start, size_t count) { std::fill_n(buffer.begin() + begin + start, count, ' '); }
-    void Prepend(const std::string& front)
+    void Prepend(const ExpandedText& front)
     {
-        if (front.size() > begin)
+        const uint32_t size = static_cast<uint32_t>(Size());
+        for (const SPAN& span : front.spans)
+            spans.push_back({span.file, span.offset, span.length, span.fromEnd + size});
+        if (front.Size() > begin)
         {
             // Room in front for as much again as the text will then hold.
-            const size_t room = front.size() + Size();
+            const size_t room = front.Size() + Size();
             std::string grown(room + Size(), ' ');
             std::copy(buffer.begin() + begin, buffer.end(), grown.begin() + room);
             buffer.swap(grown);
             begin = room;
         }
-        begin -= front.size();
-        std::copy(front.begin(), front.end(), buffer.begin() + begin);
+        begin -= front.Size();
+        std::copy(front.Data(), front.Data() + front.Size(), buffer.begin() + begin);
+    }
+    // The file (high 32 bits) and the offset in it (low 32 bits) of the character at position.
+    uint64_t Origin(size_t position) const
+    {
+        assert(position < Size() && "Origin takes a position inside the text");
+        const uint32_t fromEnd = static_cast<uint32_t>(Size() - position); // 1 for the last character
+        // Spans run from the end of the text towards its front, so fromEnd rises along them.
+        const auto after = std::partition_point(
+            spans.begin(), spans.end(), [fromEnd](const SPAN& span) { return span.fromEnd < fromEnd; });
+        const SPAN& span = *(after - 1);
+        const uint32_t offset = span.offset + span.length - (fromEnd - span.fromEnd);
+        return static_cast<uint64_t>(span.file) << 32 | offset;
     }
     std::string Take()
     {
         buffer.erase(0, begin);
         begin = 0;
+        spans.clear();
         return std::move(buffer);
     }
 
 private:
+    // Characters [offset, offset + length) of one file, ending fromEnd characters before the end of
+    // the text. Sizes stay below kMaxShaderSourceBytes.
+    struct SPAN
+    {
+        uint32_t file;
+        uint32_t offset;
+        uint32_t length;
+        uint32_t fromEnd;
+    };
+    static_assert(kMaxShaderSourceBytes < (uint64_t{1} << 32), "offsets fit 32 bits");
+
     std::string buffer; // the text is buffer[begin, end)
     size_t begin = 0;
+    std::vector<SPAN> spans; // back to front: spans[0] holds the last characters
 };
 
 enum class Outcome
 {
     READ,      // the expanded text
-    NOT_FOUND, // "Shader file %s not found!" logged
+    NOT_FOUND, // the file cannot be opened or its name is refused; nothing logged
     TOO_LONG,  // the file alone is longer than the room left; nothing logged yet
+};
+
+struct FILE_TEXT
+{
+    std::string text; // as read, before its directives are handled
+    uint32_t index;   // the file's number in the origins of an ExpandedText
 };
 
 // One expansion of one shader file with everything it includes.
 struct Expansion
 {
-    std::vector<std::string> open;            // canonical names being read, outermost first
-    std::map<std::string, std::string> files; // canonical name -> its text, each file read once
-    std::set<std::string> missing;            // names (as written) that could not be read
-    bool stopped = false;                     // a limit was reached: no further inclusions
-    bool selfReported = false;                // "trying to include itself" is logged once
+    std::vector<std::string> open;          // canonical names being read, outermost first
+    std::map<std::string, FILE_TEXT> files; // canonical name -> its text, each file read once
+    std::set<std::string> missing;          // names (as written) that could not be read: tried once
+    std::unordered_set<uint64_t> reported;  // origins of the directives that wrote their error line
+    bool stopped = false;                   // a limit was reached: no further inclusions
 };
 
+// True the first time the directive at this origin (where its "#include" stands in its file)
+// fails: a file included many times shows each failing directive once, as the user wrote it.
+bool FirstFailure(Expansion& ex, uint64_t directive)
+{
+    return ex.reported.insert(directive).second;
+}
+
+// A failing include directive, as reading the named file reports it: the read's own line, then the
+// directive's.
+void ReportMissingInclude(const std::string& name)
+{
+    CLog::Instance().Error("Shader file %s not found!", name.c_str());
+    CLog::Instance().Error("include file (%s) not found", name.c_str());
+}
+
 // The expanded text of name, at most budget characters long.
-Outcome Load(const char* name, size_t budget, Expansion& ex, std::string& out)
+Outcome Load(const char* name, size_t budget, Expansion& ex, ExpandedText& out)
 {
     if (!name || std::strlen(name) > kMaxShaderNameLength || !IsContainedName(name))
-    {
-        CLog::Instance().Error("Shader file %s not found!", name ? name : "");
         return Outcome::NOT_FOUND;
-    }
     const std::string canonical = CanonicalName(name);
     auto cached = ex.files.find(canonical);
     if (cached == ex.files.end())
     {
         std::string read;
         if (!ReadText((std::string("shaders\\") + name).c_str(), budget, read))
-        {
-            CLog::Instance().Error("Shader file %s not found!", name);
             return Outcome::NOT_FOUND;
-        }
         if (read.size() > budget)
             return Outcome::TOO_LONG;
-        cached = ex.files.emplace(canonical, std::move(read)).first;
+        const uint32_t index = static_cast<uint32_t>(ex.files.size());
+        cached = ex.files.emplace(canonical, FILE_TEXT{std::move(read), index}).first;
     }
-    if (cached->second.size() > budget)
+    if (cached->second.text.size() > budget)
         return Outcome::TOO_LONG;
     ex.open.push_back(canonical);
 
-    FrontText text(cached->second);
+    ExpandedText text(cached->second.text, cached->second.index);
     const char* data = text.Data();
     size_t size = text.Size();
     constexpr size_t kNoToken = static_cast<size_t>(-1);
     size_t tokenStart = kNoToken; // the token is data[tokenStart, i)
     bool directiveOpen = false;
+    size_t directiveStart = 0; // where the open directive's "#include" stands in data
     // Index size acts as the terminator: a token that runs to the end is ended there.
     for (size_t i = 0; i <= size; ++i)
     {
@@ -176,6 +231,7 @@ Outcome Load(const char* name, size_t budget, Expansion& ex, std::string& out)
         {
             text.Blank(start, length);
             directiveOpen = true;
+            directiveStart = start;
             continue;
         }
         if (!directiveOpen)
@@ -188,13 +244,13 @@ Outcome Load(const char* name, size_t budget, Expansion& ex, std::string& out)
         const std::string target = CanonicalName(token);
         if (target == canonical)
         {
-            if (!ex.selfReported)
+            if (FirstFailure(ex, text.Origin(directiveStart)))
                 CLog::Instance().Error("trying to include itself");
-            ex.selfReported = true;
         }
         else if (ex.missing.count(token))
         {
-            // Reported the first time it was named.
+            if (FirstFailure(ex, text.Origin(directiveStart)))
+                ReportMissingInclude(token);
         }
         else if (std::find(ex.open.begin(), ex.open.end(), target) != ex.open.end())
         {
@@ -208,11 +264,11 @@ Outcome Load(const char* name, size_t budget, Expansion& ex, std::string& out)
         }
         else
         {
-            std::string included;
+            ExpandedText included;
             switch (Load(token.c_str(), budget - size, ex, included))
             {
             case Outcome::READ:
-                assert(size + included.size() <= budget && "Load keeps within its budget");
+                assert(size + included.Size() <= budget && "Load keeps within its budget");
                 text.Prepend(included);
                 data = text.Data();
                 size = text.Size();
@@ -222,14 +278,15 @@ Outcome Load(const char* name, size_t budget, Expansion& ex, std::string& out)
                 ex.stopped = true;
                 break;
             case Outcome::NOT_FOUND:
-                CLog::Instance().Error("include file (%s) not found", token.c_str());
                 ex.missing.insert(token);
+                if (FirstFailure(ex, text.Origin(directiveStart)))
+                    ReportMissingInclude(token);
                 break;
             }
         }
     }
     ex.open.pop_back();
-    out = text.Take();
+    out = std::move(text);
     return Outcome::READ;
 }
 } // namespace
@@ -237,15 +294,16 @@ Outcome Load(const char* name, size_t budget, Expansion& ex, std::string& out)
 std::optional<std::string> LoadShaderSource(const char* name)
 {
     Expansion ex;
-    std::string text;
+    ExpandedText text;
     switch (Load(name, kMaxShaderSourceBytes, ex, text))
     {
     case Outcome::READ:
-        return text;
+        return text.Take();
     case Outcome::TOO_LONG:
         CLog::Instance().Error("Shader file %s is too long", name);
         return std::nullopt;
     case Outcome::NOT_FOUND:
+        CLog::Instance().Error("Shader file %s not found!", name ? name : "");
         break;
     }
     return std::nullopt;

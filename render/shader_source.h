@@ -14,7 +14,9 @@ constexpr size_t kMaxShaderSourceBytes = 1 << 20; // an inclusion that would pas
 // cannot be opened, the name is longer than kMaxShaderNameLength, or it is absolute or has a ".."
 // component. CR LF pairs read as LF. Tokens end only at a space or a line feed. Every spelling of
 // one file ("./a", "a", "d/../a", a name with a NUL byte) is that file: naming the file being read
-// logs "trying to include itself" (once per expansion), naming one further out is a cycle. A file
-// that cannot be read is reported (and tried) once per expansion; after the first cycle, too deep
-// or too long inclusion later directives are only blanked. Costs time in proportion to its result.
+// logs "trying to include itself", naming one further out is a cycle. An include that cannot be
+// read logs "include file (%s) not found" (the file is tried once). Each failing directive writes
+// its line once, however often the file it stands in is included, so a log never holds more such
+// lines than the files hold directives. After the first cycle, too deep or too long inclusion
+// later directives are only blanked. Costs time in proportion to its result.
 std::optional<std::string> LoadShaderSource(const char* name);

@@ -331,18 +331,20 @@ TEST(ImageJPG, TheDecoderMemoryCapLeavesTheLargestAllowedProgressivePictureDecod
     EXPECT_NEAR(image.pixels[image.pixels.size() - 1], 0, 4);
 }
 
-// Regression: the reader took the text after the first dot, so "wall.old.tga" had no reader while
-// the texture cache's extension test (last dot) let it through. Both read the last dot now.
-TEST(ImageLoad, RegressionExtensionAfterLastDotSelectsTheReaderCaseInsensitively)
+// The extension is the text after the first dot: "wall.old.tga" reads as "old.tga", which has no
+// reader, so a valid TGA behind that name fails with the not-found line (the texture cache, which
+// reads the last dot, then hands out its default texture). Case does not matter.
+TEST(ImageLoad, ExtensionAfterTheFirstDotSelectsTheReaderCaseInsensitively)
 {
     TempDir dir;
     ASSERT_EQ(mkdir("textury", 0755), 0);
+    const std::string tga = TGA(1, 1, 24, std::string("\x01\x02\x03", 3));
     dir.WriteFile("textury/checker.BMP", SolidBMP(3, 2, 10, 20, 30));
-    dir.WriteFile("textury/wall.old.tga", TGA(1, 1, 24, std::string("\x01\x02\x03", 3)));
-    dir.WriteFile("textury/wall.tga", TGA(1, 1, 24, std::string("\x01\x02\x03", 3)));
+    for (const char* name : {"wall.tga", "WALL.TGA", "wall.old.tga", "wall.tga.old", "v.1.tga", "pic.jpeg"})
+        dir.WriteFile(std::string("textury/") + name, tga);
+    dir.WriteFile("textury/v.1.bmp", SolidBMP(1, 1, 1, 2, 3));
     dir.WriteFile("textury/x.dds", "DDS ");
-    dir.WriteFile("textury/noext", "");
-    dir.WriteFile("textury/pic.jpeg", "");
+    dir.WriteFile("textury/noext", tga);
     CImage image;
     ASSERT_TRUE(image.Load("checker.BMP"));
     EXPECT_EQ(image.width, 3);
@@ -351,14 +353,23 @@ TEST(ImageLoad, RegressionExtensionAfterLastDotSelectsTheReaderCaseInsensitively
     EXPECT_FALSE(image.alpha);
     EXPECT_EQ(image.pixels[0], 10);
     EXPECT_EQ(image.pixels[2], 30);
-    EXPECT_TRUE(image.Load("wall.tga"));
-    ASSERT_TRUE(image.Load("wall.old.tga"));
-    EXPECT_EQ(image.pixels, (std::vector<unsigned char>{3, 2, 1}));
-    dir.WriteFile("textury/wall.tga.old", TGA(1, 1, 24, std::string("\x01\x02\x03", 3)));
-    for (const char* name : {"x.dds", "wall.tga.old", "noext", "pic.jpeg", "absent.tga"})
+    for (const char* name : {"wall.tga", "WALL.TGA"})
     {
+        ASSERT_TRUE(image.Load(name)) << name;
+        EXPECT_EQ(image.pixels, (std::vector<unsigned char>{3, 2, 1})) << name;
+    }
+    EXPECT_EQ(CountOccurrences(ReadLog(dir), "<!> "), 0u) << ReadLog(dir);
+
+    for (const char* name :
+         {"wall.old.tga", "wall.tga.old", "v.1.tga", "v.1.bmp", "x.dds", "noext", "pic.jpeg", "absent.tga"})
+    {
+        ASSERT_TRUE(image.Load("wall.tga")); // a picture that the failure must drop
+        const size_t before = CountOccurrences(ReadLog(dir), "<!> ");
         EXPECT_FALSE(image.Load(name)) << name;
         EXPECT_TRUE(image.pixels.empty()) << name;
+        EXPECT_EQ(image.width, 0) << name;
+        EXPECT_EQ(image.height, 0) << name;
+        EXPECT_EQ(CountOccurrences(ReadLog(dir), "<!> ") - before, 1u) << name;
         EXPECT_TRUE(HasLine(dir, std::string("Image textury\\") + name + " not found.")) << name;
     }
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 
@@ -29,9 +31,22 @@ protected:
         return Log().find("<!> " + message + " <>\n") != std::string::npos;
     }
     size_t Count(const std::string& part) const { return CountOccurrences(Log(), part); }
+    // The log lines written since the log held `from` lines.
+    std::vector<std::string> LinesSince(size_t from) const
+    {
+        const std::vector<std::string> lines = ReadLogLines(dir);
+        return std::vector<std::string>(
+            lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end());
+    }
 
     TempDir dir;
 };
+
+// A log line of kind Error.
+std::string ErrorLine(const std::string& message)
+{
+    return "<!> " + message + " <>";
+}
 
 std::string Spaces(size_t n)
 {
@@ -121,15 +136,89 @@ TEST_F(ShaderSource, TokensEndAfter255CharactersDroppingTheNextOne)
     EXPECT_EQ(Load("long2.frag"), shorter + "X#include a.glsl\n");
 }
 
-TEST_F(ShaderSource, MissingFilesAndIncludesAreReported)
+TEST_F(ShaderSource, MissingFilesAndIncludesAreReportedWithOneLineEach)
 {
     EXPECT_FALSE(LoadShaderSource("nope.vert").has_value());
-    EXPECT_TRUE(Logged("Shader file nope.vert not found!"));
+    EXPECT_EQ(LinesSince(0), (std::vector<std::string>{ErrorLine("Shader file nope.vert not found!")}));
     Write("main.frag", "#include gone.glsl\nM\n");
     EXPECT_EQ(Load("main.frag"), Spaces(18) + "\nM\n");
-    EXPECT_TRUE(Logged("Shader file gone.glsl not found!"));
-    EXPECT_TRUE(Logged("include file (gone.glsl) not found"));
+    // The include is read as any shader file is, so its read reports it too.
+    EXPECT_EQ(LinesSince(1), (std::vector<std::string>{ErrorLine("Shader file gone.glsl not found!"),
+                                                       ErrorLine("include file (gone.glsl) not found")}));
     EXPECT_FALSE(LoadShaderSource(nullptr).has_value());
+}
+
+// Every failing directive is reported where it stands in a file: twice in one file is two reports,
+// one directive in a file that is included twice is one. A missing include's report is the read's
+// line and the directive's.
+TEST_F(ShaderSource, EachFailingDirectiveIsReportedOnce)
+{
+    const std::string read = ErrorLine("Shader file gone.glsl not found!");
+    const std::string missing = ErrorLine("include file (gone.glsl) not found");
+    const std::string self = ErrorLine("trying to include itself");
+    struct Row
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; // the first one is loaded
+        std::vector<std::string> lines;
+    };
+    const std::vector<Row> rows = {
+        {"two missing and two self includes in one file",
+         {{"x.frag", "#include gone.glsl\n#include x.frag\n#include gone.glsl\n#include ./x.frag\nX\n"}},
+         {read, missing, self, read, missing, self}},
+        {"a missing include in a file included twice",
+         {{"m.frag", "#include lib.glsl\n#include lib.glsl\nM\n"}, {"lib.glsl", "#include gone.glsl\nL\n"}},
+         {read, missing}},
+        {"a self include in a file included twice",
+         {{"s.frag", "#include s.glsl\n#include s.glsl\n"}, {"s.glsl", "#include s.glsl\nS\n"}},
+         {self}},
+        {"two files each naming the same missing file",
+         {{"t.frag", "#include a.glsl\n#include b.glsl\n#include a.glsl\n"},
+          {"a.glsl", "#include gone.glsl\nA\n"},
+          {"b.glsl", "#include gone.glsl\nB\n"}},
+         {read, missing, read, missing}},
+    };
+    for (const Row& row : rows)
+    {
+        for (const auto& file : row.files)
+            Write(file.first, file.second);
+        const size_t before = ReadLogLines(dir).size();
+        const std::string text = Load(row.files[0].first.c_str());
+        EXPECT_EQ(text.find("#include"), std::string::npos) << row.what;
+        EXPECT_EQ(LinesSince(before), row.lines) << row.what;
+    }
+}
+
+// An include bomb (every file includes itself, a missing file and the next file twice, so the
+// text would double at each of 16 levels) is cut at the size cap, and its lines follow the files:
+// each failing directive reported once, then the one line of the cut.
+TEST_F(ShaderSource, IncludeBombReportsEachDirectiveOnce)
+{
+    const int kLevels = kMaxIncludeDepth;
+    size_t directives = 0, bytes = 0;
+    for (int i = 0; i <= kLevels; ++i)
+    {
+        const std::string name = "b" + std::to_string(i);
+        const std::string next = "#include b" + std::to_string(i + 1) + "\n";
+        const std::string text = "#include gone\n#include " + name + "\n" + (i < kLevels ? next + next : "");
+        Write(name, text);
+        directives += i < kLevels ? 4 : 2;
+        bytes += text.size();
+    }
+    ASSERT_LE(bytes, 1024u) << "a file set of 1 KB";
+    const std::string text = Load("b0");
+    EXPECT_LE(text.size(), kMaxShaderSourceBytes);
+    EXPECT_EQ(text.find("#include"), std::string::npos);
+    const std::vector<std::string> lines = LinesSince(0);
+    EXPECT_LE(lines.size(), directives);
+    ASSERT_EQ(lines.size(), 3u * (kLevels + 1) + 1) << Log();
+    for (int i = 0; i <= kLevels; ++i)
+    {
+        EXPECT_EQ(lines[3 * i], ErrorLine("Shader file gone not found!")) << i;
+        EXPECT_EQ(lines[3 * i + 1], ErrorLine("include file (gone) not found")) << i;
+        EXPECT_EQ(lines[3 * i + 2], ErrorLine("trying to include itself")) << i;
+    }
+    EXPECT_NE(lines.back().find(" too long <>"), std::string::npos) << lines.back();
 }
 
 TEST_F(ShaderSource, NamesLongerThan119CharactersAreRefused)
@@ -205,20 +294,20 @@ TEST_F(ShaderSource, RegressionIncludeDiamondStopsAtTheCapWithOneErrorLine)
 
 // Regression: "./x.frag", "x.frag\0..." and other spellings of the file being read slipped past the
 // self-include test; each one read the file again, and nested copies wrote hundreds of thousands of
-// error lines. All spellings are that file, refused without reading it, with one error line.
-TEST_F(ShaderSource, RegressionSelfIncludeThroughOtherSpellingsWritesOneErrorLine)
+// error lines. All spellings are that file, refused without reading it, with one line per directive.
+TEST_F(ShaderSource, RegressionSelfIncludeThroughOtherSpellingsWritesOneLinePerDirective)
 {
     std::string self;
+    size_t directives = 0;
     for (const std::string& spelling :
          std::vector<std::string>{"./x.frag", "x.frag", ".//x.frag", "sub/../x.frag", "./././x.frag",
                                   std::string("x.frag\0tail", 11), ".\\x.frag"})
-        for (int copy = 0; copy < 8; ++copy)
+        for (int copy = 0; copy < 8; ++copy, ++directives)
             self += "#include " + spelling + "\n";
     Write("a.glsl", "A\n");
     Write("x.frag", self + "#include a.glsl\nX\n");
     const std::string text = Load("x.frag");
-    EXPECT_EQ(Count("<!> "), 1u) << Log();
-    EXPECT_TRUE(Logged("trying to include itself"));
+    EXPECT_EQ(LinesSince(0), std::vector<std::string>(directives, ErrorLine("trying to include itself")));
     EXPECT_EQ(text.rfind("A\n", 0), 0u) << "the directive after them still works";
     EXPECT_EQ(text.size(), self.size() + 2 + 16 + 2);
 
@@ -234,7 +323,8 @@ TEST_F(ShaderSource, RegressionSelfIncludeThroughOtherSpellingsWritesOneErrorLin
 }
 
 // Regression: a missing include inside a file that is included many times was tried and reported
-// for every copy. It is reported and tried once per expansion; the other directives still work.
+// for every copy. It is tried once and, being one directive, reported once; the other directives
+// still work.
 TEST_F(ShaderSource, RegressionMissingIncludeInsideADiamondIsReportedOnce)
 {
     const int kLevels = 10; // 1024 copies of the leaf, well below the size cap
@@ -246,7 +336,6 @@ TEST_F(ShaderSource, RegressionMissingIncludeInsideADiamondIsReportedOnce)
     Write("m" + std::to_string(kLevels) + ".glsl", "#include gone.glsl\nL\n");
     const std::string text = Load("m0.glsl");
     EXPECT_EQ(std::count(text.begin(), text.end(), 'L'), 1 << kLevels);
-    EXPECT_EQ(Count("<!> "), 2u) << Log();
-    EXPECT_TRUE(Logged("Shader file gone.glsl not found!"));
-    EXPECT_TRUE(Logged("include file (gone.glsl) not found"));
+    EXPECT_EQ(LinesSince(0), (std::vector<std::string>{ErrorLine("Shader file gone.glsl not found!"),
+                                                       ErrorLine("include file (gone.glsl) not found")}));
 }

@@ -96,27 +96,30 @@ TEST_F(TextureManagerGL, NamesAreCaseSensitiveButExtensionsAreNot)
     EXPECT_EQ(m.GetRecords().size(), 3u);
 }
 
-// Regression: the cache's extension test took the last dot and the image reader the first, so
-// "valid.1.bmp" passed the test and then got the default texture.
-TEST_F(TextureManagerGL, RegressionNameWithTwoDotsLoadsItsOwnTexture)
+// The cache's extension test reads the last dot and the image reader the first, so a valid picture
+// named "wall.old.tga" passes the test ("tga"), has no reader ("old.tga") and gets the default
+// texture with the two not-found lines, without being recorded.
+TEST_F(TextureManagerGL, NameWithTwoDotsPassesTheExtensionTestButGetsTheDefaultTexture)
 {
     const std::vector<std::uint8_t> px(2 * 2 * 3, 99);
-    dir.WriteFile("textury/valid.1.tga", MakeTGA(2, 2, false, px));
+    dir.WriteFile("textury/wall.old.tga", MakeTGA(2, 2, false, px));
     // 2 x 1, 24 bits, one padded row.
     dir.WriteFile("textury/valid.1.bmp", std::string("BM\x3E\0\0\0\0\0\0\0\x36\0\0\0", 14) +
                                              std::string("\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0", 16) +
                                              std::string(24, '\0') + std::string("\0\0\xFF\0\xFF\0\0\0", 8));
     CTextureManager& m = CTextureManager::Instance();
-    for (const char* name : {"valid.1.tga", "valid.1.bmp"})
+    for (const char* name : {"wall.old.tga", "valid.1.bmp"})
     {
         OGL_TEXTURE* t = nullptr;
         EXPECT_TRUE(m.AddTexture(name, t));
-        ASSERT_NE(t, nullptr) << name;
-        EXPECT_NE(t, Default()) << name;
-        EXPECT_EQ(m.GetRecords().back().name, name);
+        EXPECT_EQ(t, Default()) << name;
+        EXPECT_TRUE(Logged(std::string("<!> Image textury\\") + name + " not found. <>\n")) << name;
+        EXPECT_TRUE(Logged(std::string("<!> CTextureManager::AddTexture - textura ") + name +
+                           " nenalezena, nastavi se default texture <>\n"))
+            << name;
     }
-    EXPECT_EQ(m.GetRecords().size(), 3u);
-    EXPECT_FALSE(Logged("nenalezena"));
+    EXPECT_FALSE(Logged("spatny typ")) << "the cache's own test still reads the last dot";
+    EXPECT_EQ(m.GetRecords().size(), 1u);
 }
 
 TEST_F(TextureManagerGL, BadTypesAndMissingFilesGetTheDefaultAndAreNeverRecorded)

@@ -3,6 +3,11 @@
 # in build/fuzz, seeds each one from its committed corpus, the format writers and the generated run
 # folder, and runs each in turn on all cores (libFuzzer's fork mode) for FUZZ_SECONDS seconds.
 # Findings go to build/fuzz/findings/<harness>/; the script ends non-zero when there are any.
+# Before its campaign each harness replays, once each, its committed corpus, its reproducers
+# (tests/fuzz/reproducers/<harness>/), the writers' seeds and the run folder's files under clang's
+# AddressSanitizer and UndefinedBehaviorSanitizer (every report ends the harness: the build does
+# not recover); each report is printed with its input, the harness's campaign is then skipped and
+# the script ends non-zero.
 #
 # Environment: FUZZ_SECONDS (per harness, default 60; FUZZ_SECONDS_<harness> for one), FUZZ_JOBS (processes, default all cores),
 # FUZZ_CPUS (a taskset list such as 6-11, default unpinned), FUZZ_TARGETS (harness names, default
@@ -54,9 +59,52 @@ seed_run_folder() {
   esac
 }
 
+# Runs harness name once on each of the files given (absolute paths: the harness changes its
+# working folder), in one process up to a report and then on with the files after the input that
+# had it. Prints the error lines of each report with its input; false when there was any. The
+# whole output is in build/fuzz/replay/<name>.log.
+replay() {
+  local name="$1"
+  shift
+  local files=("$@") total=$# log="$replays/$name.log" part="$replays/$name.part" failed=0
+  : >"$log"
+  while [ ${#files[@]} -gt 0 ]; do
+    if (cd "$campaign/$name" && "$build/fuzz/fuzz_$name" -timeout=5 -rss_limit_mb=2048 "${files[@]}" \
+      >"$part" 2>&1); then
+      cat "$part" >>"$log"
+      break
+    fi
+    cat "$part" >>"$log"
+    failed=1
+    local last
+    last="$(grep '^Running: ' "$part" | tail -1)" || true
+    last="${last#Running: }"
+    echo "fuzz: $name: replay of ${last:-(no input: the harness did not start)} failed:"
+    { grep -E 'runtime error|ERROR: |property broken' "$part" || tail -3 "$part"; } | sed 's/^/  /'
+    local i=0
+    while [ $i -lt ${#files[@]} ] && [ "${files[$i]}" != "$last" ]; do i=$((i + 1)); done
+    [ $i -lt ${#files[@]} ] || break # no input to blame: the rest would fail the same way
+    files=("${files[@]:$((i + 1))}")
+  done
+  rm -f "$part"
+  [ "$failed" = 0 ] && echo "fuzz: $name: replay of $total inputs clean"
+  return $failed
+}
+
+# A report ends the process (the build does not recover from UBSan reports) with its stack.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# The harnesses' scratch folders go in one of the script's own, removed at the end: a harness that
+# a report ended leaves its folder behind.
+ANIM_FUZZ_SCRATCH="$(mktemp -d /dev/shm/animfuzz_run_XXXXXX 2>/dev/null || mktemp -d)"
+export ANIM_FUZZ_SCRATCH
+trap 'rm -rf "$ANIM_FUZZ_SCRATCH"' EXIT
+
 campaign="$build/campaign"
 findings="$build/findings"
+replays="$build/replay"
 mkdir -p "$campaign" "$findings"
+rm -rf "$replays"
+mkdir -p "$replays"
 rm -rf "$build/seeds"
 mkdir -p "$build/seeds"
 for name in model clip skeleton morph bmp jpeg tga config shader mem_file; do mkdir -p "$build/seeds/$name"; done
@@ -67,10 +115,21 @@ pin=()
 status=0
 for name in $targets; do
   corpus="$campaign/$name/corpus"
-  mkdir -p "$corpus" "$findings/$name"
+  run_seeds="$replays/$name.run"
+  mkdir -p "$corpus" "$findings/$name" "$run_seeds"
+  seed_run_folder "$name" "$run_seeds"
+  shopt -s nullglob
+  inputs=("$root/tests/fuzz/corpus/$name"/* "$root/tests/fuzz/reproducers/$name"/* \
+    "$build/seeds/$name"/* "$run_seeds"/*)
+  shopt -u nullglob
+  if [ ${#inputs[@]} -gt 0 ] && ! replay "$name" "${inputs[@]}"; then
+    echo "fuzz: $name: campaign skipped: its inputs above must run clean first"
+    status=1
+    continue
+  fi
   cp -n "$root/tests/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true
   cp -n "$build/seeds/$name"/* "$corpus"/ 2>/dev/null || true
-  seed_run_folder "$name" "$corpus"
+  cp -n "$run_seeds"/* "$corpus"/ 2>/dev/null || true
   dict=()
   [ -f "$root/tests/fuzz/dict/$name.dict" ] && dict=(-dict="$root/tests/fuzz/dict/$name.dict")
   secs_var="FUZZ_SECONDS_$name"
@@ -90,6 +149,8 @@ for name in $targets; do
   if [ "${FUZZ_MERGE:-0}" = 1 ]; then
     merged="$root/tests/fuzz/corpus/$name"
     rm -rf "$merged.new" && mkdir -p "$merged.new"
+    # Files under names of their own (the demo's clips) stay; the merge adds what they do not cover.
+    find "$merged" -maxdepth 1 -type f ! -regex '.*/[0-9a-f]\{40\}' -exec cp {} "$merged.new"/ \;
     (cd "$campaign/$name" && "$build/fuzz/fuzz_$name" -merge=1 -max_len="${max_len[$name]}" -timeout=5 \
       -close_fd_mask=2 "$merged.new" "$corpus" >"$campaign/$name.merge.log" 2>&1)
     rm -rf "$merged" && mv "$merged.new" "$merged"

@@ -22,6 +22,11 @@ void RemoveScratch()
 
 std::string ScratchParent()
 {
+    // A folder the caller removes afterwards (scripts/fuzz.sh): a harness that a report ends
+    // skips the removal at exit.
+    const char* own = std::getenv("ANIM_FUZZ_SCRATCH");
+    if (own && *own)
+        return own;
     struct stat st;
     if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0)
         return "/dev/shm";

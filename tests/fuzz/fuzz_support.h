@@ -9,9 +9,10 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-// Creates a fresh folder (in /dev/shm when it exists, else in TMPDIR or /tmp), changes into it and
-// makes "log.txt" a folder there, so the log, which cannot open it, stays silent. The folder and
-// what the harness wrote into it are removed at exit. Call once, from LLVMFuzzerInitialize.
+// Creates a fresh folder (in ANIM_FUZZ_SCRATCH when set, else in /dev/shm when it exists, else in
+// TMPDIR or /tmp), changes into it and makes "log.txt" a folder there, so the log, which cannot open
+// it, stays silent. The folder and what the harness wrote into it are removed at exit (not when a
+// sanitizer report ends the process). Call once, from LLVMFuzzerInitialize.
 void EnterScratchFolder();
 
 // Creates or replaces the file at path (relative to the scratch folder) with size bytes of data;

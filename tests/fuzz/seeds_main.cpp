@@ -2,6 +2,7 @@
 // Usage: fuzz_seeds OUT (the folders under OUT must exist). Run by scripts/fuzz.sh, which adds
 // the files of the generated run folder.
 #include "assets/model_fixtures.h"
+#include "tools/makedata/humanoid_rig.h"
 #include "tools/writers/animation_writer.h"
 #include "tools/writers/morph_writer.h"
 #include "tools/writers/skeleton_writer.h"
@@ -51,6 +52,11 @@ void Skeletons()
         WriteBoneRecords(w, bones);
         Seed("skeleton", count, w.Str());
     }
+    // The demo character's skeleton, as makedata writes it into mocap2.xq2.
+    CBinaryWriter humanoid;
+    humanoid.PutU16(static_cast<uint16_t>(kHumanoidBoneCount));
+    WriteBoneRecords(humanoid, HumanoidBones());
+    Seed("skeleton", kHumanoidBoneCount, humanoid.Str());
 }
 
 void Clips()

@@ -5,6 +5,7 @@
 
 #include "core/mem_file.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -46,16 +47,28 @@ bool ReadKeyCount(CMemFile& f, const std::string& path, const char* kind, int bl
 }
 
 // count keys (time in frames, three floats) as graph nodes; make turns the floats into a value.
+// A key whose time is not a finite number is read past and counted in dropped: a time that is not
+// a number sorts after every other and an infinite one makes the end of the track infinite, so
+// the track would never loop or stop, and a key at minus infinity would turn the first segment's
+// fraction into infinity / infinity.
 template <typename NODE, typename MAKE>
-std::vector<NODE> ReadNodes(CMemFile& f, int32_t count, float frames_per_second, MAKE make)
+std::vector<NODE> ReadNodes(CMemFile& f, int32_t count, float frames_per_second, MAKE make, size_t& dropped)
 {
-    std::vector<NODE> keys(count > 0 ? static_cast<size_t>(count) : 0);
-    for (auto& key : keys)
+    std::vector<NODE> keys;
+    keys.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+    for (int32_t i = 0; i < count; ++i)
     {
         float k[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         f.Read(k, 4); // the count check guarantees the bytes
-        key.time = k[0] / frames_per_second;
-        key.value = make(k[1], k[2], k[3]);
+        const float time = k[0] / frames_per_second;
+        if (!std::isfinite(time))
+        {
+            ++dropped;
+            continue;
+        }
+        keys.emplace_back();
+        keys.back().time = time;
+        keys.back().value = make(k[1], k[2], k[3]);
     }
     return keys;
 }
@@ -107,11 +120,15 @@ void CClipData::ReadBlocks(const std::string& path, CMemFile& f, float frames_pe
             stopped = stop_has_bone_id = true;
             return;
         }
-        if (count > 0)
+        size_t dropped = 0; // counted for the clip once the block is complete
+        // A track whose keys were all dropped is no track, as one with a count of 0.
+        using POSITION_NODE = CCurveGraphLinear<vec>::GRAPH_NODE;
+        std::vector<POSITION_NODE> positions = ReadNodes<POSITION_NODE>(
+            f, count, frames_per_second, [](float x, float y, float z) { return vec(x, y, z); }, dropped);
+        if (!positions.empty())
         {
             b.positions = std::make_unique<CCurveGraphLinear<vec>>();
-            b.positions->AddKeys(ReadNodes<CCurveGraphLinear<vec>::GRAPH_NODE>(
-                f, count, frames_per_second, [](float x, float y, float z) { return vec(x, y, z); }));
+            b.positions->AddKeys(std::move(positions));
         }
         if (!ReadKeyCount(f, path, "rotation", block, count, error))
         {
@@ -119,8 +136,9 @@ void CClipData::ReadBlocks(const std::string& path, CMemFile& f, float frames_pe
             return;
         }
         rotations.push_back(
-            ReadNodes<CCurveGraphSlerp::GRAPH_NODE>(f, count, frames_per_second, QuatFromXYZ));
+            ReadNodes<CCurveGraphSlerp::GRAPH_NODE>(f, count, frames_per_second, QuatFromXYZ, dropped));
         blocks.push_back(std::move(b));
+        dropped_keys += dropped;
     }
 }
 

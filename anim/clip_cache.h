@@ -30,6 +30,9 @@ struct CClipData
 
     int32_t total_time = 0;    // frames; playback does not use it
     std::vector<BLOCK> blocks; // the complete blocks
+    // Keys of the complete blocks left out because their time is not a finite number (not a
+    // number, or infinite): such a key would keep its track from ever looping or stopping.
+    size_t dropped_keys = 0;
     // owned: the blocks' rotation graphs side by side in block order, so a pass over a clip's
     // rotation tracks in bone order walks its graphs in memory order too
     std::unique_ptr<CCurveGraphSlerp[]> rotation_graphs;
@@ -41,7 +44,7 @@ struct CClipData
     std::string error;
 
     // Parses the file's bytes; times are divided by frames_per_second. Keys load in O(n log n)
-    // whatever their order.
+    // whatever their order; keys whose time is not finite are left out (dropped_keys).
     void Read(const std::string& path, CMemFile& f, float frames_per_second);
 
 private:

@@ -126,6 +126,10 @@ bool CControllerSkeletalAnimation::Load(const std::string& path)
     }
     ReleaseTracks();
     keys = data;
+    // The log has no warning kind: an error line, once per clip, before its tracks' lines.
+    if (data->dropped_keys > 0)
+        log.Error("Animation %s: %zu keys with a time that is not a finite number dropped.", path.c_str(),
+                  data->dropped_keys);
     size_t positions = 0, rotations = 0;
     for (const CClipData::BLOCK& block : data->blocks)
     {

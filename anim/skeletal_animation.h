@@ -45,6 +45,8 @@ public:
     // Reads the animation file into tracks, replacing the old ones once the file is open. False with
     // an error line when the file is missing (old tracks kept), names a bone the skeleton lacks, is
     // truncated, or holds more keys than its bytes can (the complete bone entries read so far stay).
+    // Keys whose time is not a finite number are left out, with one error line naming their count;
+    // a track left without keys is no track.
     // The keys come from the clip cache: a file is read once and its keys are shared by every clip
     // loaded from it; each clip has its own tracks (clocks, states) over them.
     // Must not be called once the clip is attached to mixers: they keep its rotation tracks.

@@ -31,8 +31,7 @@ CModelManager::CModelManager() = default;
 
 CModelManager::~CModelManager()
 {
-    for (auto& entry : ahead)
-        entry.second->task.wait();
+    DropReadAhead();
 }
 
 void CModelManager::Prefetch(const std::vector<std::string>& names)
@@ -122,6 +121,9 @@ void CModelManager::DropReadAhead()
 {
     for (auto& entry : ahead)
         entry.second->task.wait(); // never asked for: dropped with what they read
+    // Their load lines were held back and go with them; so do the lines their destruction writes
+    // (the skeleton's release), which would otherwise stand in the log without the load they close.
+    CLogCapture dropped;
     ahead.clear();
 }
 

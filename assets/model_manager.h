@@ -26,7 +26,8 @@ public:
     // Destroys every cached model and empties the cache; pointers handed out become invalid. Call it
     // at shut-down, after the texture manager's Release.
     void Release();
-    // Waits for the reads ahead and drops them, logging nothing (a program ending before its scene).
+    // Waits for the reads ahead and drops them, logging nothing, not even the release lines of what
+    // they built (a program ending before its scene asked for them). Call on the log's own thread.
     void DropReadAhead();
     // Logs the number of cached models and their names in map order.
     void PrintModels() const;
@@ -41,7 +42,8 @@ private:
 
     CModelManager();
     // Only discards the map: the models must have been released by then, since the texture
-    // manager their materials talk to may already be gone at process exit.
+    // manager their materials talk to may already be gone at process exit. Reads ahead still
+    // held are dropped as DropReadAhead does.
     ~CModelManager();
     // The model read ahead for name, finished on this thread; null when none was started.
     std::unique_ptr<CMODEL> FinishAhead(const std::string& name, bool& loaded);

@@ -1,9 +1,12 @@
 // mat4 operations, all in single precision; products go through a temporary so operands may alias.
 #include "math/mat4.h"
 
-#include "math/scalar.h"
-
 #include <cmath>
+
+namespace
+{
+constexpr float kPi = 3.14159265358979323846f; // rounds to 3.1415927f
+} // namespace
 
 mat4& mat4::Identity()
 {
@@ -155,7 +158,9 @@ mat4& mat4::operator/=(float s)
 
 mat4& mat4::Perspective(float fovy, float aspect, float zNear, float zFar)
 {
-    const float theta = fovy * kDegToRad;
+    // Degrees to radians as a division by 180, then a product with pi, each rounded to single
+    // precision (not the product with kDegToRad: that differs by an ulp for many angles).
+    const float theta = fovy / 180.0f * kPi;
     const float f = std::cos(theta / 2.0f) / std::sin(theta / 2.0f);
     mat4 p;
     for (float& e : p.m)

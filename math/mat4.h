@@ -37,7 +37,7 @@ struct mat4
     mat4 Inverse() const;
     // One reciprocal, then sixteen multiplications.
     mat4& operator/=(float s);
-    // M = M * P; fovy in degrees.
+    // M = M * P; fovy in degrees, turned into radians as fovy / 180 * pi (single precision).
     mat4& Perspective(float fovy, float aspect, float zNear, float zFar);
     // M = M * O.
     mat4& Ortho(float left, float right, float bottom, float top, float zNear, float zFar);

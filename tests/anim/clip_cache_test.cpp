@@ -108,7 +108,7 @@ TEST_F(ClipCacheTest, ARewrittenFileIsReadAnew)
 }
 
 // A large clip whose keys come in reverse time order, with runs of equal times (kept in file order)
-// and one time that is not a number (placed last): the same nodes as the file in time order.
+// and one time that is not a number (left out): the same nodes as the file in time order.
 TEST_F(ClipCacheTest, KeysInReverseOrderLoadAsTheInOrderFile)
 {
     constexpr int kKeys = 60000;
@@ -132,7 +132,6 @@ TEST_F(ClipCacheTest, KeysInReverseOrderLoadAsTheInOrderFile)
             ordered.rotation_keys.push_back(
                 {static_cast<float>(t), AxisAngle(vec(0, 1, 0), 0.001f * static_cast<float>(k))});
         }
-    ordered.rotation_keys.push_back({std::numeric_limits<float>::quiet_NaN(), AxisAngle(vec(1, 0, 0), 5)});
     ANIM_CLIP r, o;
     r.bones.push_back(reversed);
     o.bones.push_back(ordered);
@@ -144,7 +143,7 @@ TEST_F(ClipCacheTest, KeysInReverseOrderLoadAsTheInOrderFile)
     ASSERT_TRUE(b.Load("ordered.xqa"));
     const auto& ea = a.GetBonesKeyframed()[0];
     const auto& eb = b.GetBonesKeyframed()[0];
-    ASSERT_EQ(ea.rot_graph->GetNodes().size(), static_cast<size_t>(kKeys + 1));
+    ASSERT_EQ(ea.rot_graph->GetNodes().size(), static_cast<size_t>(kKeys));
     ASSERT_EQ(ea.pos_graph->GetNodes().size(), static_cast<size_t>(kKeys));
     const auto& ra = ea.rot_graph->GetNodes();
     const auto& rb = eb.rot_graph->GetNodes();
@@ -152,7 +151,7 @@ TEST_F(ClipCacheTest, KeysInReverseOrderLoadAsTheInOrderFile)
     const auto& pa = ea.pos_graph->GetNodes();
     const auto& pb = eb.pos_graph->GetNodes();
     EXPECT_EQ(std::memcmp(pa.data(), pb.data(), pa.size() * sizeof(pa[0])), 0);
-    EXPECT_TRUE(std::isnan(ra.back().time));
+    EXPECT_EQ(ra.back().time, static_cast<float>(kKeys / 3 - 1) / 30.0f);
     EXPECT_EQ(pa[3].value.x, 5.0f); // time 1: keys 5, 4, 3 as the reversed file lists them
     EXPECT_EQ(pa[5].value.x, 3.0f);
 }

@@ -1,5 +1,6 @@
 // CControllerSkeletalAnimation: the clip file (layout, times, skipped blocks, bad bone ids, refusal of
-// truncated files and impossible key counts), track names, stand-alone playback and forwarding.
+// truncated files and impossible key counts, keys whose time is not finite left out), track names,
+// stand-alone playback and forwarding.
 #include "anim/skeletal_animation.h"
 #include "anim/skeleton_fixtures.h"
 #include "support/temp_dir.h"
@@ -7,8 +8,10 @@
 #include "support/log_text.h"
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace fixtures;
 
@@ -18,6 +21,49 @@ void ExpectMatEq(const mat4& a, const mat4& b)
 {
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(a.m[i], b.m[i]) << "element " << i;
+}
+
+const char* const kDroppedLine = "keys with a time that is not a finite number dropped.";
+
+// The key times in frames that the loader leaves out, one table row each.
+struct BAD_TIME
+{
+    const char* label;
+    float frame;
+};
+const BAD_TIME kBadTimes[] = {
+    {"not a number", std::numeric_limits<float>::quiet_NaN()},
+    {"plus infinity", std::numeric_limits<float>::infinity()},
+    {"minus infinity", -std::numeric_limits<float>::infinity()},
+};
+
+// Two animated bones; with bad set, three keys at that time among the good ones (one position key
+// of bone 0 between its two good ones, one rotation key of bone 0 first, one of bone 1 last).
+// Bone 0's position track ends at 1 s, its rotation track at 0.5 s; bone 1's track at 1 s.
+ANIM_CLIP ClipWithBadTimes(bool bad, float frame)
+{
+    ANIM_CLIP c;
+    ANIM_BONE_BLOCK b0;
+    b0.bone_id = 0;
+    b0.position_keys.push_back({0, vec(0, 0, 0)});
+    if (bad)
+        b0.position_keys.push_back({frame, vec(9, 9, 9)});
+    b0.position_keys.push_back({30, vec(3, 0, 0)});
+    if (bad)
+        b0.rotation_keys.push_back({frame, AxisAngle(vec(1, 0, 0), 90)});
+    b0.rotation_keys.push_back({0, vec4(0, 0, 0, 1)});
+    b0.rotation_keys.push_back({15, AxisAngle(vec(0, 1, 0), 40)});
+    c.bones.push_back(b0);
+    ANIM_BONE_BLOCK b1 = RotationBlock(1, {0, 30}, AxisAngle(vec(0, 0, 1), 20));
+    if (bad)
+        b1.rotation_keys.push_back({frame, AxisAngle(vec(1, 0, 0), 120)});
+    c.bones.push_back(b1);
+    return c;
+}
+
+template <typename NODES> bool SameNodes(const NODES& a, const NODES& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
 }
 
 // A three-bone chain to play clips on.
@@ -408,4 +454,113 @@ TEST_F(SkeletalAnimationTest, AttachToMixersWithoutTracksOrMixersDoesNothing)
     data.bones.push_back(RotationBlock(0, {0}, vec4(0, 0, 0, 1)));
     ASSERT_TRUE(SaveAnimation("o.xqa", data));
     EXPECT_FALSE(orphan.Load("o.xqa")); // no skeleton: every bone id is unknown
+}
+
+TEST_F(SkeletalAnimationTest, KeysWithTimesThatAreNotFiniteAreDroppedAtLoad)
+{
+    ASSERT_TRUE(SaveAnimation("clean.xqa", ClipWithBadTimes(false, 0)));
+    CControllerSkeletalAnimation clean("clean", &skeleton);
+    ASSERT_TRUE(clean.Load("clean.xqa"));
+    EXPECT_EQ(CountOccurrences(Log(), kDroppedLine), 0u) << "a clip without such keys says nothing";
+    ASSERT_EQ(clean.GetBonesKeyframed().size(), 2u);
+
+    for (const BAD_TIME& bad : kBadTimes)
+    {
+        SCOPED_TRACE(bad.label);
+        const size_t before = CountOccurrences(Log(), kDroppedLine);
+        CControllerSkeletalAnimation clip("c", &skeleton);
+        ASSERT_TRUE(LoadClip(clip, ClipWithBadTimes(true, bad.frame)));
+        EXPECT_EQ(CountOccurrences(Log(), kDroppedLine), before + 1) << Log();
+        EXPECT_NE(
+            Log().find("<!> Animation c.xqa: 3 keys with a time that is not a finite number dropped. <>"),
+            std::string::npos)
+            << Log();
+
+        // The remaining keys are exactly those of the clip written without the bad ones.
+        const auto& entries = clip.GetBonesKeyframed();
+        ASSERT_EQ(entries.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const auto& e = entries[i];
+            const auto& c = clean.GetBonesKeyframed()[i];
+            EXPECT_EQ(e.bone, c.bone);
+            ASSERT_NE(e.rot_graph, nullptr);
+            EXPECT_TRUE(SameNodes(e.rot_graph->GetNodes(), c.rot_graph->GetNodes())) << "bone " << i;
+            ASSERT_EQ(e.pos_graph != nullptr, c.pos_graph != nullptr);
+            if (e.pos_graph)
+            {
+                EXPECT_TRUE(SameNodes(e.pos_graph->GetNodes(), c.pos_graph->GetNodes()));
+            }
+        }
+        EXPECT_FLOAT_EQ(entries[0].pos_graph->GetEndTime(), 1.0f);
+        EXPECT_FLOAT_EQ(entries[0].rot_graph->GetEndTime(), 0.5f);
+        EXPECT_FLOAT_EQ(entries[1].rot_graph->GetEndTime(), 1.0f);
+
+        // Played stand-alone, the tracks loop at their last good key: past 1 s the position track
+        // starts again at time 0 and writes its first key.
+        skeleton.ResetPose();
+        clip.Update(0.5f);
+        CBone* bone = skeleton.GetBone(0);
+        EXPECT_VEC_NEAR(bone->Position(), vec(1.5f, 0, 0), kFloatTolerance);
+        clip.Update(0.75f);
+        EXPECT_FLOAT_EQ(entries[0].pos_controller->GetLocalTime(), 0.0f);
+        EXPECT_VEC_NEAR(bone->Position(), vec(0, 0, 0), 0.0f);
+        EXPECT_FLOAT_EQ(entries[1].rot_controller->GetLocalTime(), 0.0f);
+        EXPECT_QUAT_NEAR(skeleton.GetBone(1)->Rotation(), clean.GetBonesKeyframed()[1].rot_graph->Evaluate(0),
+                         0.0f);
+
+        // With the end mode STOP the clip finishes once every track has passed its last good key.
+        CControllerSkeletalAnimation stopping("s", &skeleton);
+        ASSERT_TRUE(stopping.Load("c.xqa"));
+        stopping.SetEndMode(CController::STOP);
+        stopping.Update(1.25f);
+        EXPECT_EQ(stopping.GetState(), CController::FINISHED);
+        // The keys are shared with the first clip, the line is written for each clip.
+        EXPECT_EQ(CountOccurrences(Log(), kDroppedLine), before + 2);
+    }
+}
+
+TEST_F(SkeletalAnimationTest, TrackWhoseKeysAreAllNotFiniteIsNoTrack)
+{
+    // The same clip with key counts of 0: bone 0 has no position track, bone 1 no keys at all (its
+    // block is skipped), bone 2 a rotation track.
+    ANIM_CLIP none;
+    none.bones.push_back(RotationBlock(0, {0, 30}, AxisAngle(vec(0, 1, 0), 30)));
+    ANIM_BONE_BLOCK empty;
+    empty.bone_id = 1;
+    none.bones.push_back(empty);
+    none.bones.push_back(RotationBlock(2, {0, 15}, AxisAngle(vec(1, 0, 0), 10)));
+    ASSERT_TRUE(SaveAnimation("none.xqa", none));
+    CControllerSkeletalAnimation reference("none", &skeleton);
+    ASSERT_TRUE(reference.Load("none.xqa"));
+    ASSERT_EQ(reference.GetBonesKeyframed().size(), 2u);
+
+    for (const BAD_TIME& bad : kBadTimes)
+    {
+        SCOPED_TRACE(bad.label);
+        ANIM_CLIP data = none;
+        data.bones[0].position_keys = {{bad.frame, vec(1, 2, 3)}, {bad.frame, vec(4, 5, 6)}};
+        data.bones[1].position_keys = {{bad.frame, vec(1, 0, 0)}};
+        data.bones[1].rotation_keys = {{bad.frame, vec4(0, 0, 0, 1)}, {bad.frame, vec4(0, 0, 0, 1)}};
+        const size_t skipped = CountOccurrences(Log(), "<!> Bone b1 has no keys in animation c.xqa");
+        CControllerSkeletalAnimation clip("c", &skeleton);
+        ASSERT_TRUE(LoadClip(clip, data));
+        EXPECT_NE(
+            Log().find("<!> Animation c.xqa: 5 keys with a time that is not a finite number dropped. <>"),
+            std::string::npos)
+            << Log();
+        EXPECT_EQ(CountOccurrences(Log(), "<!> Bone b1 has no keys in animation c.xqa"), skipped + 1);
+        const auto& entries = clip.GetBonesKeyframed();
+        ASSERT_EQ(entries.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const auto& e = entries[i];
+            const auto& r = reference.GetBonesKeyframed()[i];
+            EXPECT_EQ(e.bone, r.bone);
+            EXPECT_EQ(e.pos_graph, nullptr);
+            EXPECT_EQ(e.pos_controller, nullptr);
+            ASSERT_NE(e.rot_graph, nullptr);
+            EXPECT_TRUE(SameNodes(e.rot_graph->GetNodes(), r.rot_graph->GetNodes())) << "entry " << i;
+        }
+    }
 }

@@ -1,7 +1,7 @@
 // Models read ahead on worker threads (CModelManager::Prefetch): the model AddModel then hands out
 // and the log it leaves are those of a plain AddModel, for good files, files cut short inside
 // their materials or bones, missing files and files that are no model; GPU geometry and textures
-// are made on the GL thread.
+// are made on the GL thread. A read ahead never asked for is dropped without a line.
 #include "assets/material.h"
 #include "assets/mesh_geom.h"
 #include "assets/mesh_geom_skinned.h"
@@ -128,4 +128,34 @@ TEST(ModelPrefetchGL, ModelsNeverAskedForAreDroppedOnRelease)
     models.Release();
     EXPECT_EQ(models.GetModelCount(), 0u);
     EXPECT_EQ(Log(dir).find("Adding model"), std::string::npos) << "its lines go with it";
+}
+
+// A model read ahead and dropped without being asked for leaves no line: neither its load lines
+// (held back) nor those of its destruction (a skinned model's "Skeleton release"), which would
+// stand without the load line they close. Dropped alone, or by the cache's Release, which then
+// writes only its own line.
+TEST(ModelPrefetchGL, DroppedReadAheadWritesNoLineNotEvenTheSkeletonRelease)
+{
+    ASSERT_TRUE(Context().Ok()) << Context().FailureReason();
+    for (const CASE& c : Cases())
+        for (const bool byRelease : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.label << (byRelease ? ", by Release" : ", dropped"));
+            TempDir dir;
+            mkdir("textury", 0755);
+            dir.WriteFile("textury/wood.tga", SolidTGA(4, 4));
+            if (!c.bytes.empty())
+                dir.WriteFile("m.xq2", c.bytes);
+            CModelManager& models = CModelManager::Instance();
+            models.Prefetch({"m.xq2"});
+            if (byRelease)
+                models.Release();
+            else
+                models.DropReadAhead();
+            EXPECT_EQ(models.GetModelCount(), 0u);
+            const std::vector<std::string> expected =
+                byRelease ? std::vector<std::string>{"<#> MODEL_MANAGER - modely smazany <>"}
+                          : std::vector<std::string>{};
+            EXPECT_EQ(ReadLogLines(dir), expected);
+        }
 }

@@ -7,6 +7,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <random>
 
 namespace
@@ -97,6 +99,37 @@ TEST(Mat4, PerspectiveExactValues)
     EXPECT_FLOAT_EQ(p.m[0], 1.2990381f);
     EXPECT_EQ(p.m[11], -1.0f);
     EXPECT_EQ(p.m[15], 0.0f);
+}
+
+// Fields of view for which fovy / 180 * pi and fovy * 0.017453292 round to different floats (and so
+// give different matrices): the matrix must be the one of the division followed by the product.
+TEST(Mat4, PerspectiveTurnsDegreesIntoRadiansByDividingBy180ThenMultiplyingByPi)
+{
+    const float kPiF = 3.1415927f;
+    const float kDegToRadF = 0.017453292f;
+    const float kAspect = 4.0f / 3.0f, kNear = 0.1f, kFar = 25000.0f;
+    // volatile: the formulas below run at run time, through the same library functions.
+    const volatile float fovs[] = {0.5f, 1.0f, 27.0f, 40.0f, 70.0f, 100.0f, 140.0f, 172.0f};
+    for (const float fovy : fovs)
+    {
+        SCOPED_TRACE(fovy);
+        const float theta = fovy / 180.0f * kPiF;
+        ASSERT_NE(theta, fovy * kDegToRadF) << "the row does not tell the two conversions apart";
+        const float f = std::cos(theta / 2.0f) / std::sin(theta / 2.0f);
+        const float other = fovy * kDegToRadF;
+        ASSERT_NE(f, std::cos(other / 2.0f) / std::sin(other / 2.0f)) << "nor do the matrices";
+        float expected[16] = {};
+        expected[0] = f / kAspect;
+        expected[5] = f;
+        expected[10] = (kFar + kNear) / (kNear - kFar);
+        expected[11] = -1.0f;
+        expected[14] = 2.0f * kFar * kNear / (kNear - kFar);
+        mat4 p;
+        p.Perspective(fovy, kAspect, kNear, kFar);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(std::memcmp(&p.m[i], &expected[i], sizeof(float)), 0)
+                << "element " << i << ": " << p.m[i] << " instead of " << expected[i];
+    }
 }
 
 TEST(Mat4, InverseOfSingularIsNotFinite)

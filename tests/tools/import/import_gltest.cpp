@@ -166,6 +166,7 @@ TEST_F(ImportedModel, ClipRotationsAtTheirKeysEqualTheSourceKeys)
                     channel = animation->mChannels[c];
             if (!channel)
                 continue;
+            const vec4 bind = b->BindLocal().ToQuaternion();
             for (const XQA_KEY& key : bone.second)
                 for (unsigned k = 0; k < channel->mNumRotationKeys; ++k)
                 {
@@ -174,9 +175,9 @@ TEST_F(ImportedModel, ClipRotationsAtTheirKeysEqualTheSourceKeys)
                     // hold.
                     if (std::fabs(source.mTime / tps - key.frame / 30.0) > kSameTime ||
                         std::fabs(key.rotation.w) < kWellConditioned ||
-                        std::fabs(b->Rotation().w) < kWellConditioned)
+                        std::fabs(bind.w) < kWellConditioned)
                         continue;
-                    const vec4 got = Multiply(b->Rotation(), key.rotation);
+                    const vec4 got = Multiply(bind, key.rotation);
                     const float sign = got.w * source.mValue.w + got.x * source.mValue.x +
                                                    got.y * source.mValue.y + got.z * source.mValue.z <
                                                0.0f

@@ -1,4 +1,4 @@
-// Whole-file load in one read (or one mapping); ReadString goes through one shared buffer, the string fields
+// Whole-file load in one read; ReadString goes through one shared buffer, the string fields
 // are copied straight from the content.
 #include "core/mem_file.h"
 
@@ -29,15 +29,10 @@ void KeepInField(char* field, size_t fieldSize, const uint8_t* text, size_t leng
 
 CMemFile::CMemFile(const char* path)
 {
-    // Large files are read in place from the file cache; small ones (and anything that cannot be
-    // mapped, such as an empty file) are copied, where a mapping would cost more than the copy.
     FILE_CONTENT content;
-    if (!LoadFileContent(path, kMinMappedSize, &content))
+    if (!LoadFileContent(path, &content))
         return;
-    if (content.mapped)
-        mapped = content.data;
-    else
-        data = const_cast<uint8_t*>(content.data); // from malloc, owned from here
+    data = content.data; // owned from here
     cursor = content.data;
     end = content.data + content.size; // an empty file is exhausted at once
     error = false;
@@ -93,9 +88,6 @@ bool CMemFile::SkipString()
 
 void CMemFile::Close()
 {
-    if (mapped)
-        UnmapFileView(mapped, static_cast<size_t>(end - mapped));
-    mapped = nullptr;
     std::free(data);
     data = nullptr;
     cursor = nullptr;

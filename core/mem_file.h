@@ -1,6 +1,6 @@
-// CMemFile: reads a whole binary file into memory once (a large one is mapped from the file cache)
-// and hands out little-endian values from a cursor. Every asset loader reads through it; reads never pass the
-// end of the content.
+// CMemFile: reads a whole binary file into a buffer it owns, once, and hands out little-endian
+// values from a cursor. Every asset loader reads through it; reads never pass the end of the content.
+// A file cut short by another process while it is read is an open error, like a missing file.
 #pragma once
 
 #include <cstddef>
@@ -73,20 +73,14 @@ public:
     const char* ReadString();
 
     // The whole content (Size() bytes) whatever the cursor; null and 0 in the error state.
-    const uint8_t* Data() const { return error ? nullptr : Content(); }
-    size_t Size() const { return error ? 0 : static_cast<size_t>(end - Content()); }
+    const uint8_t* Data() const { return error ? nullptr : data; }
+    size_t Size() const { return error ? 0 : static_cast<size_t>(end - data); }
 
     // Frees the content; the destructor calls it.
     void Close();
 
 private:
-    static const size_t kMinMappedSize = 256 * 1024; // files from this size on are mapped, not copied
-
-    // The first byte of the content, copied or mapped.
-    const uint8_t* Content() const { return mapped ? mapped : data; }
-
-    uint8_t* data = nullptr;         // owned: the whole file content, when copied
-    const uint8_t* mapped = nullptr; // owned: the whole file content, when mapped (LoadFileContent)
+    uint8_t* data = nullptr;         // owned: the whole file content (malloc, from LoadFileContent)
     const uint8_t* cursor = nullptr; // not owned: next byte to read, inside data
     const uint8_t* end = nullptr;    // not owned: one past the last byte of the content
     bool error = true;

@@ -1,4 +1,5 @@
-// POSIX whole-file loads: open, fstat, then mmap (pages faulted in at once) or read, close.
+// POSIX whole-file loads: open, fstat, one buffer of the file's size, read into it, fstat again to
+// see that the file did not change meanwhile, close.
 #include "platform/file_map.h"
 
 #include "platform/file_io.h"
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +44,8 @@ bool ReadThroughStdio(const char* path, FILE_CONTENT* content)
     return true;
 }
 
-// Reads exactly bytes bytes of fd into a new buffer of bytes + 1; false when the file ends earlier.
+// Reads exactly bytes bytes of fd into a new buffer of bytes + 1, in as few calls as the kernel
+// allows; null when the file ends earlier (shortened since fstat) or a read fails.
 uint8_t* ReadAll(int fd, size_t bytes)
 {
     uint8_t* data = static_cast<uint8_t*>(std::malloc(bytes + 1));
@@ -67,7 +68,7 @@ uint8_t* ReadAll(int fd, size_t bytes)
 }
 } // namespace
 
-bool LoadFileContent(const char* path, size_t mapFrom, FILE_CONTENT* content)
+bool LoadFileContent(const char* path, FILE_CONTENT* content)
 {
     *content = FILE_CONTENT{};
     if (!path)
@@ -92,30 +93,21 @@ bool LoadFileContent(const char* path, size_t mapFrom, FILE_CONTENT* content)
         return false;
     }
     const size_t bytes = static_cast<size_t>(st.st_size);
-    if (bytes > 0 && bytes >= mapFrom)
-    {
-        void* view = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (view != MAP_FAILED)
-        {
-            close(fd);
-            content->data = static_cast<const uint8_t*>(view);
-            content->size = bytes;
-            content->mapped = true;
-            return true;
-        }
-        // Not mappable (some file systems): read as a small file is.
-    }
     uint8_t* data = ReadAll(fd, bytes);
+    // A file cut and written again during the read can hand back its full size with zeros where
+    // the cut was; its change time tells (a change after the first fstat moves it on kernels with
+    // fine-grained timestamps, and at least across a clock tick elsewhere).
+    struct stat after;
+    if (data && (fstat(fd, &after) != 0 || after.st_size != st.st_size ||
+                 after.st_ctim.tv_sec != st.st_ctim.tv_sec || after.st_ctim.tv_nsec != st.st_ctim.tv_nsec))
+    {
+        std::free(data);
+        data = nullptr;
+    }
     close(fd);
     if (!data)
         return false;
     content->data = data;
     content->size = bytes;
     return true;
-}
-
-void UnmapFileView(const void* view, size_t size)
-{
-    if (view)
-        munmap(const_cast<void*>(view), size);
 }

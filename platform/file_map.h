@@ -1,27 +1,23 @@
-// Whole files in memory for reading: a large file is a view of the pages of the file cache, mapped
-// so a loader reads the content without copying it first; a small one is read into a buffer, where
-// a mapping would cost more than the copy. The file is opened once either way. Used by CMemFile.
-// No SDL needed.
+// Whole files in memory for reading: the file is opened once and read into one buffer allocated at
+// its size, which the caller then owns. Used by CMemFile. No SDL needed.
+// Files are read, never mapped: a mapping of a file that another process shortens meanwhile (an
+// exporter rewriting a model while it loads) faults on the lost pages and SIGBUS ends the program,
+// while a read of such a file falls short or sees the change, and fails.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The content of a file: mapped (give it back with UnmapFileView) or read into a buffer of
-// size + 1 bytes from malloc (give it back with std::free), so an empty file has a valid one.
+// The content of a file in a buffer of size + 1 bytes from malloc (so an empty file has a valid
+// one); whoever receives it owns it and gives it back with std::free.
 struct FILE_CONTENT
 {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    bool mapped = false;
+    uint8_t* data = nullptr; // owned by the receiver of LoadFileContent
+    size_t size = 0;         // bytes of content, not counting the spare byte
 };
 
-// Loads the whole file at an engine path ('\' becomes '/'): a regular file of mapFrom bytes or more
-// is mapped, anything smaller is read. False, with content empty, when the file cannot be opened or
-// read, is a folder, or is larger than 4 GiB - 1. A non-regular file (a device, a pipe) is read
-// through stdio as far as it can seek. A mapped view stays valid until UnmapFileView, also after the
-// file is closed; a file cut short by another process meanwhile would fault on the lost pages,
-// which no loader of this program does.
-bool LoadFileContent(const char* path, size_t mapFrom, FILE_CONTENT* content);
-// Gives a view of LoadFileContent back.
-void UnmapFileView(const void* view, size_t size);
+// Reads the whole file at an engine path ('\' becomes '/'). False, with content empty, when the file
+// cannot be opened or read, is a folder, is larger than 4 GiB - 1, ends before the size it had when
+// it was opened, or changed size or change time during the read (another process cut or rewrote
+// it). A non-regular file (a device, a pipe) is read through stdio as far as it can seek.
+bool LoadFileContent(const char* path, FILE_CONTENT* content);

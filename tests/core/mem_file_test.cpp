@@ -1,12 +1,91 @@
 // CMemFile: element reads that stop at the end, the 128-character string buffer, missing files,
-// all-or-nothing byte reads, string fields of any length and skipped strings.
+// all-or-nothing byte reads, string fields of any length and skipped strings, and files that another
+// process shortens while they are read.
 #include "core/mem_file.h"
 #include "support/temp_dir.h"
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+namespace
+{
+// A second process that cuts a file short and writes its tail back, over and over, until it is
+// killed; the file holds a prefix of bytes at every moment.
+class CFileShortener
+{
+public:
+    CFileShortener(const char* path, const std::string& bytes)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid == 0)
+        {
+            close(ready[0]);
+            // A test that crashes leaves no writer behind: the child ends with it.
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+                _exit(1);
+            Run(path, bytes, ready[1]); // never returns
+        }
+        close(ready[1]);
+        char c = 0;
+        started = pid > 0 && read(ready[0], &c, 1) == 1; // one cut and restore done
+        close(ready[0]);
+    }
+    ~CFileShortener() { Stop(); }
+    CFileShortener(const CFileShortener&) = delete; // owns the process
+    CFileShortener& operator=(const CFileShortener&) = delete;
+
+    bool Started() const { return started; }
+    // Kills the process; true when it was still cutting and restoring the file until then.
+    bool Stop()
+    {
+        if (pid <= 0)
+            return false;
+        kill(pid, SIGKILL);
+        int status = 0;
+        const bool killed =
+            waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        pid = -1;
+        return killed;
+    }
+
+private:
+    // In the child: only system calls, then _exit when one fails.
+    [[noreturn]] static void Run(const char* path, const std::string& bytes, int ready)
+    {
+        const off_t size = static_cast<off_t>(bytes.size());
+        const off_t cuts[] = {0, 4096, 300001, size / 2, size - 1}; // on and off page boundaries
+        const int fd = open(path, O_WRONLY);
+        for (unsigned i = 0; fd >= 0; ++i)
+        {
+            const off_t cut = cuts[i % (sizeof cuts / sizeof cuts[0])];
+            const size_t tail = static_cast<size_t>(size - cut);
+            if (ftruncate(fd, cut) != 0 ||
+                pwrite(fd, bytes.data() + cut, tail, cut) != static_cast<ssize_t>(tail))
+                break;
+            if (i == 0 && (write(ready, "r", 1) != 1 || close(ready) != 0))
+                break;
+            usleep(1000); // whole for a while, so that reads also start on the whole file
+        }
+        _exit(1);
+    }
+
+    pid_t pid = -1;
+    bool started = false;
+};
+} // namespace
 
 TEST(MemFile, EmptyFileIsExhaustedAtOnce)
 {
@@ -208,4 +287,46 @@ TEST(MemFile, SkipStringPassesStringsOfAnyLength)
     EXPECT_FALSE(f.SkipString());
     CMemFile missing("nothing.bin");
     EXPECT_FALSE(missing.SkipString());
+}
+
+// Regression: a file shortened by another process while it was read used to end the program with
+// SIGBUS when it was large enough to be mapped. Each open now holds the bytes of the file (all of
+// it, or the shorter file it found) or is the usual open error. The kernel's read may meet a cut
+// and the rewrite after it and return zeros from the cut on; the file's change time, checked after
+// the read, refuses that where kernel timestamps are fine-grained (elsewhere a change within one
+// clock tick can pass), so zeros are let through here and counted, while any other byte fails.
+TEST(MemFile, FileShortenedWhileReadIsAnOpenErrorOrItsBytesNeverAFault)
+{
+    TempDir dir;
+    std::string bytes(1u << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(1 + i % 251); // never zero
+    dir.WriteFile("big.bin", bytes);
+    CFileShortener shortener("big.bin", bytes);
+    ASSERT_TRUE(shortener.Started());
+    int whole = 0, shorter = 0, torn = 0, errors = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        CMemFile f("big.bin");
+        if (f.IsError())
+        {
+            ++errors;
+            continue;
+        }
+        ASSERT_LE(f.Size(), bytes.size()) << i;
+        const char* data = reinterpret_cast<const char*>(f.Data());
+        if (std::memcmp(data, bytes.data(), f.Size()) != 0)
+        {
+            ++torn;
+            size_t foreign = 0;
+            for (size_t k = 0; k < f.Size(); ++k)
+                foreign += data[k] != bytes[k] && data[k] != 0;
+            ASSERT_EQ(foreign, 0u) << i << ": bytes that were never in the file";
+        }
+        ++(f.Size() == bytes.size() ? whole : shorter);
+    }
+    EXPECT_TRUE(shortener.Stop()) << "the second process stopped cutting the file early";
+    std::printf("400 opens: %d of the whole size, %d of a shorter file, %d with zeros of a cut, "
+                "%d open errors\n",
+                whole, shorter, torn, errors);
 }

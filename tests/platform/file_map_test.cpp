@@ -1,5 +1,5 @@
-// Whole-file loads: a file from the given size on is mapped, a smaller one read, both with the same
-// bytes; folders and missing files are refused; appends create the file and never write a folder.
+// Whole-file loads: files of every size are read with their bytes into a buffer with a spare byte;
+// folders and missing files are refused; appends create the file and never write a folder.
 #include "platform/file_io.h"
 #include "platform/file_map.h"
 #include "support/temp_dir.h"
@@ -20,35 +20,24 @@ std::string Bytes(size_t n)
         text[i] = static_cast<char>(i * 7 + 3);
     return text;
 }
-
-void Give(const FILE_CONTENT& content)
-{
-    if (content.mapped)
-        UnmapFileView(content.data, content.size);
-    else
-        std::free(const_cast<uint8_t*>(content.data));
-}
 } // namespace
 
-TEST(FileMap, FilesAtOrAboveTheSizeAreMappedSmallerOnesReadWithTheSameBytes)
+TEST(FileMap, FilesOfEverySizeAreReadWithTheirBytesAndASpareByte)
 {
     TempDir dir;
     const std::string path = dir.Path() + "/data.bin";
-    const std::string text = Bytes(5000);
-    std::ofstream(path, std::ios::binary) << text;
-    struct CASE
+    // Either side of a page and of 256 KB, and past 1 MB.
+    const size_t sizes[] = {1, 4095, 4096, 4097, 256 * 1024 - 1, 256 * 1024, (1u << 20) + 3};
+    for (const size_t size : sizes)
     {
-        size_t mapFrom;
-        bool mapped;
-    } cases[] = {{4999, true}, {5000, true}, {5001, false}, {1u << 20, false}};
-    for (const CASE& c : cases)
-    {
+        const std::string text = Bytes(size);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         FILE_CONTENT content;
-        ASSERT_TRUE(LoadFileContent(path.c_str(), c.mapFrom, &content)) << c.mapFrom;
-        EXPECT_EQ(content.mapped, c.mapped) << c.mapFrom;
-        ASSERT_EQ(content.size, text.size());
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(content.data), content.size), text) << c.mapFrom;
-        Give(content);
+        ASSERT_TRUE(LoadFileContent(path.c_str(), &content)) << size;
+        ASSERT_EQ(content.size, size);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(content.data), content.size), text) << size;
+        content.data[size] = 0; // the spare byte belongs to the buffer
+        std::free(content.data);
     }
 }
 
@@ -58,14 +47,13 @@ TEST(FileMap, EmptyFilesAreReadIntoAValidBufferFoldersAndMissingFilesAreRefused)
     const std::string empty = dir.Path() + "/empty.bin";
     std::ofstream(empty, std::ios::binary).flush();
     FILE_CONTENT content;
-    ASSERT_TRUE(LoadFileContent(empty.c_str(), 0, &content));
-    EXPECT_FALSE(content.mapped);
+    ASSERT_TRUE(LoadFileContent(empty.c_str(), &content));
     EXPECT_EQ(content.size, 0u);
     EXPECT_NE(content.data, nullptr);
-    Give(content);
+    std::free(content.data);
     for (const std::string& bad : {dir.Path(), dir.Path() + "/missing.bin"})
     {
-        EXPECT_FALSE(LoadFileContent(bad.c_str(), 0, &content)) << bad;
+        EXPECT_FALSE(LoadFileContent(bad.c_str(), &content)) << bad;
         EXPECT_EQ(content.data, nullptr);
         EXPECT_EQ(content.size, 0u);
     }

@@ -187,6 +187,7 @@ int GLWindow::MessageLoop()
     MSG msg{};
     UpdateWindow(hwnd);
     CInput& input = CInput::Instance();
+    input.SetFramesRunning(active); // in step with the window from the first message on
     for (;;)
     {
         // Every waiting message before the frame.
@@ -282,8 +283,10 @@ LRESULT GLWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM
     switch (message)
     {
     case WM_ACTIVATE:
-        // False only while minimised: losing the focus keeps the frames running.
+        // False only while minimised: losing the focus keeps the frames running. No frame runs
+        // while minimised, so a tap then is no press for the first frame after the restore.
         active = HIWORD(wParam) == 0;
+        CInput::Instance().SetFramesRunning(active);
         return 0;
     case WM_SIZE:
     case WM_CHAR:

@@ -35,8 +35,9 @@ public:
     // Stops at the first failure with its log line; no scene exists then.
     void InitGL();
     // Handles every waiting message before each frame; runs frames while active, sleeps while
-    // minimised. A key tapped since the last frame counts as down for it. Returns the quit code, 0
-    // after Escape.
+    // minimised. A key tapped since the last frame counts as down for it, unless it was tapped while
+    // minimised (only a key still down at the restore counts then). Returns the quit code, 0 after
+    // Escape.
     int MessageLoop();
     // Contexts, device context, window and class, scene, subsystems; copes with any partial state.
     void Release();

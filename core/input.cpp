@@ -24,7 +24,7 @@ LRESULT CInput::OnMessage(HWND /*hwnd*/, UINT message, WPARAM wParam, LPARAM /*l
         if (wParam < static_cast<WPARAM>(kKeyCount)) // virtual keys are 0-255; anything else is no key
         {
             keys[wParam] = message == WM_KEYDOWN;
-            if (message == WM_KEYDOWN)
+            if (message == WM_KEYDOWN && framesRunning)
                 pressed[wParam] = true;
         }
         break;
@@ -82,6 +82,7 @@ void CInput::EndFrame()
 void CInput::Reset()
 {
     EndFrame();
+    framesRunning = true;
     for (bool& k : keys)
         k = false;
     for (bool& b : mouseButtons)

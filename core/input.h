@@ -25,6 +25,9 @@ public:
     bool IsKeyDownForFrame(BYTE key) const { return keys[key] || pressed[key]; }
     // Once per frame, after it: the presses that frame saw are spent.
     void EndFrame();
+    // Whether frames run (false while the window is minimised). While they do not, a press is not
+    // kept for a later frame: only a key still down when frames resume counts. True at creation.
+    void SetFramesRunning(bool running) { framesRunning = running; }
     // Marks a key up (and its press spent), so that a held key acts once (until its next
     // auto-repeat or press).
     void ReleaseKey(BYTE key)
@@ -47,7 +50,8 @@ public:
     // Shows or hides the system cursor; the system counts, so every hide needs a matching show.
     void ShowCursor(bool show);
 
-    // Everything up and the cursor at (0, 0) again (tests use it; the program never needs it).
+    // Everything up, the cursor at (0, 0) and frames running again (tests use it; the program never
+    // needs it).
     void Reset();
 
     CInput(const CInput&) = delete; // one input state per process
@@ -57,7 +61,8 @@ private:
     CInput() = default;
 
     bool keys[kKeyCount] = {};
-    bool pressed[kKeyCount] = {}; // went down (WM_KEYDOWN) since the last EndFrame
+    bool pressed[kKeyCount] = {}; // went down (WM_KEYDOWN) since the last EndFrame, while frames ran
+    bool framesRunning = true;    // presses are latched into pressed only while true
     bool mouseButtons[kMouseButtonCount] = {};
     float mouseX = 0.0f; // screen pixels
     float mouseY = 0.0f;

@@ -26,15 +26,21 @@
 
 namespace
 {
-// Runs a hook in OnInit, after the scene exists and before the loop.
+// Runs a hook in OnInit, after the scene exists and before the loop; counts the frames.
 class ScriptedWindow : public GLWindow
 {
 public:
     std::function<void(ScriptedWindow&)> onInit;
+    std::atomic<int> frames{0};
     void OnInit() override
     {
         if (onInit)
             onInit(*this);
+    }
+    void FrameScene() override
+    {
+        ++frames;
+        GLWindow::FrameScene();
     }
 };
 
@@ -230,30 +236,61 @@ TEST_F(GLWindowRunTest, FramesRunAndMeasureTime)
     EXPECT_GT(window.GetTimer().GetFPS(), 0.0f);
 }
 
+// Escape while minimised ends nothing: held, it ends the run at the first frame after the restore;
+// tapped (released before the restore), the run goes on after the restore. Regression for the tap:
+// it was kept for the next frame and ended the run as soon as the window came back.
 TEST_F(GLWindowRunTest, EscapeWhileMinimisedEndsNothingUntilRestored)
 {
-    ScriptedWindow window;
-    std::atomic<bool> finished{false};
-    std::atomic<bool> stillRunningWhenRestored{false};
-    std::thread restorer;
-    window.onInit = [&](ScriptedWindow& w)
+    struct Case
     {
-        HWND hwnd = w.GetHwnd();
-        InjectWindowEvent(hwnd, InjectedWindowEvent::Minimized);
-        InjectKey(hwnd, VK_ESCAPE, true);
-        restorer = std::thread(
-            [hwnd, &finished, &stillRunningWhenRestored]
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                stillRunningWhenRestored = !finished;
-                InjectWindowEvent(hwnd, InjectedWindowEvent::Restored);
-            });
+        const char* name;
+        bool releasedBeforeRestore;
     };
-    const int status = window.Run();
-    finished = true;
-    restorer.join();
-    EXPECT_TRUE(stillRunningWhenRestored) << "Escape ended the loop while minimised";
-    EXPECT_EQ(status, 0);
+    for (const Case& c : {Case{"held", false}, Case{"tapped", true}})
+    {
+        SCOPED_TRACE(c.name);
+        CInput::Instance().Reset();
+        ScriptedWindow window;
+        std::atomic<bool> finished{false};
+        std::atomic<bool> stillRunningWhenRestored{false};
+        std::atomic<int> framesWhileMinimised{-1};
+        std::atomic<int> framesAfterRestore{-1};
+        std::thread restorer;
+        window.onInit = [&](ScriptedWindow& w)
+        {
+            HWND hwnd = w.GetHwnd();
+            InjectWindowEvent(hwnd, InjectedWindowEvent::Minimized);
+            InjectKey(hwnd, VK_ESCAPE, true);
+            if (c.releasedBeforeRestore)
+                InjectKey(hwnd, VK_ESCAPE, false);
+            restorer = std::thread(
+                [&w, hwnd, &c, &finished, &stillRunningWhenRestored, &framesWhileMinimised,
+                 &framesAfterRestore]
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    stillRunningWhenRestored = !finished;
+                    framesWhileMinimised = w.frames.load();
+                    InjectWindowEvent(hwnd, InjectedWindowEvent::Restored);
+                    if (!c.releasedBeforeRestore)
+                        return; // the held key ends the run
+                    // Frames run again; then Escape, pressed now, ends the run.
+                    for (int i = 0; i < 100 && !finished && w.frames < 5; ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    framesAfterRestore = finished ? 0 : w.frames.load();
+                    InjectKey(hwnd, VK_ESCAPE, true);
+                });
+        };
+        const int status = window.Run();
+        finished = true;
+        restorer.join();
+        EXPECT_TRUE(stillRunningWhenRestored) << "Escape ended the loop while minimised";
+        EXPECT_EQ(framesWhileMinimised, 0) << "no frame runs while minimised";
+        if (c.releasedBeforeRestore)
+            EXPECT_GE(framesAfterRestore, 5) << "the tap while minimised ended the run after the restore";
+        else
+            EXPECT_EQ(window.frames, 0) << "the held Escape ends the run at the first frame";
+        EXPECT_EQ(status, 0);
+    }
 }
 
 namespace

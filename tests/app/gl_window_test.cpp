@@ -79,6 +79,32 @@ TEST_F(GLWindowMessages, ActiveIsFalseOnlyWhileMinimised)
     EXPECT_TRUE(window.forwarded.empty());
 }
 
+// While minimised no frame runs, so a key tapped then is no press for the first frame after the
+// restore; a tap while another window has the focus still is.
+TEST_F(GLWindowMessages, TapWhileMinimisedIsNotKeptForTheFrameAfterTheRestore)
+{
+    struct Case
+    {
+        WPARAM deactivate; // the WM_ACTIVATE before the tap
+        bool seen;
+    };
+    const Case cases[] = {
+        {MAKEWPARAM(WA_INACTIVE, 1), false}, // minimised
+        {MAKEWPARAM(WA_INACTIVE, 0), true},  // only the focus lost
+    };
+    CInput& input = CInput::Instance();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.seen);
+        window.HandleMessage(nullptr, WM_ACTIVATE, c.deactivate, 0);
+        window.HandleMessage(nullptr, WM_KEYDOWN, VK_ESCAPE, 0);
+        window.HandleMessage(nullptr, WM_KEYUP, VK_ESCAPE, 0);
+        window.HandleMessage(nullptr, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+        EXPECT_EQ(input.IsKeyDownForFrame(VK_ESCAPE), c.seen);
+        input.EndFrame();
+    }
+}
+
 TEST_F(GLWindowMessages, ConsumedMessagesReturnZeroAndSkipWindowProc)
 {
     EXPECT_EQ(window.HandleMessage(nullptr, WM_SIZE, SIZE_RESTORED, 0), 0);

@@ -102,6 +102,34 @@ TEST_F(InputTest, RegressionKeyTappedBetweenFramesCountsDownForTheNextFrame)
     EXPECT_FALSE(input.IsKeyDownForFrame('W'));
 }
 
+// Regression: a tap while the window was minimised (no frame runs then) was latched and ended the
+// program at the first frame after the restore. While frames do not run a press is not kept; a key
+// still held when they resume is down, and taps latch again from then on.
+TEST_F(InputTest, RegressionKeyTappedWhileFramesDoNotRunIsNoPressLater)
+{
+    for (BYTE vk : {VK_ESCAPE, VK_F2, BYTE('W')})
+    {
+        SCOPED_TRACE(int(vk));
+        input.SetFramesRunning(false);
+        Send(WM_KEYDOWN, vk);
+        Send(WM_KEYUP, vk);
+        input.SetFramesRunning(true);
+        EXPECT_FALSE(input.IsKeyDownForFrame(vk)) << "tapped while no frame ran";
+
+        input.SetFramesRunning(false);
+        Send(WM_KEYDOWN, vk);
+        input.SetFramesRunning(true);
+        EXPECT_TRUE(input.IsKeyDownForFrame(vk)) << "still held when frames resume";
+        Send(WM_KEYUP, vk);
+        input.EndFrame();
+
+        Send(WM_KEYDOWN, vk);
+        Send(WM_KEYUP, vk);
+        EXPECT_TRUE(input.IsKeyDownForFrame(vk)) << "a tap between frames counts again";
+        input.EndFrame();
+    }
+}
+
 TEST_F(InputTest, ReleaseKeyHoldsUntilTheNextAutoRepeat)
 {
     Send(WM_KEYDOWN, VK_F2);

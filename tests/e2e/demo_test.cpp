@@ -14,6 +14,7 @@
 #include <cctype>
 #include <csignal>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -200,6 +201,27 @@ protected:
         return static_cast<double>(changed) / static_cast<double>(mask.size());
     }
 
+    // Looks at the view every 0.3 s, for a few seconds, until share(shot) exceeds above: a loaded
+    // machine may take most of a second for a frame. The last shot and its share.
+    struct LOOK
+    {
+        std::vector<std::uint8_t> shot;
+        double share = -1.0;
+    };
+    template <typename SHARE> LOOK LookAgain(SHARE share, double above)
+    {
+        LOOK look;
+        for (int i = 0; i < kLooks && look.share <= above; ++i)
+        {
+            Sleep(kLookSeconds);
+            look.shot = Shot();
+            look.share = share(look.shot);
+        }
+        return look;
+    }
+    static constexpr int kLooks = 20;
+    static constexpr double kLookSeconds = 0.3;
+
     std::string Log() const { return ReadLog(dir); }
 
     // Status 0 and no sanitizer report on stderr.
@@ -295,18 +317,23 @@ TEST_F(DemoProgram, KeysAndMouseMoveTheView)
     EXPECT_LT(rest.share, 0.6) << "the free camera rests";
 
     // Each input changes the view beyond what the animation changes at rest. The step per frame is
-    // the frame rate / 10, so a slow (sanitizer, loaded) machine moves less in the same time.
+    // the frame rate / 10, so the distance a held key flies grows with the square of the frame rate:
+    // a fast machine flew out of the village into empty sky within a second, where turning and
+    // strafing change nothing, and a slow one moves little. So a key is held in short pushes until
+    // the view has changed (at most for the time below), which keeps the camera near the village
+    // at any speed; a push shorter than a frame still counts for the next one.
     const double moved = 0.01;
+    const double push = 0.1; // seconds a key is held at a time
     struct STEP
     {
         const char* what;
-        const char* key;   // held for the time below, or null
+        const char* key;   // held in pushes for at most the time below, or null
         const char* mouse; // xdotool mouse command, or null
         double seconds;
     };
     // The mouse moves relative to where the camera keeps re-centring the cursor, as a mouse does
-    // (SDL refreshes its global cursor position on relative motion). It moves in four pushes, as a
-    // hand does: a push that lands between a frame's messages and its re-centring is lost (the
+    // (SDL refreshes its global cursor position on relative motion). It moves in up to four pushes,
+    // as a hand does: a push that lands between a frame's messages and its re-centring is lost (the
     // cursor goes back to the centre before the motion is read), which a busy machine makes likely
     // enough for a single push to be lost now and then.
     const STEP steps[] = {
@@ -320,38 +347,55 @@ TEST_F(DemoProgram, KeysAndMouseMoveTheView)
     for (const STEP& step : steps)
     {
         SCOPED_TRACE(step.what);
-        if (step.key)
-            Tap(step.key, step.seconds);
-        if (step.mouse)
+        auto changedFromRest = [&rest](const std::vector<std::uint8_t>& shot)
+        { return ChangedOutside(rest.last, shot, rest.mask); };
+        const int pushes = step.mouse ? 4 : static_cast<int>(std::lround(step.seconds / push));
+        const double pushSeconds = step.seconds / pushes;
+        double changed = 0.0;
+        for (int i = 0; i < pushes && changed <= moved; ++i)
         {
-            const int pushes = 4;
-            for (int push = 0; push < pushes; ++push)
+            if (step.key)
+                Tap(step.key, pushSeconds);
+            if (step.mouse)
             {
                 x.Command(step.mouse);
-                Sleep(step.seconds / pushes);
+                Sleep(pushSeconds);
             }
+            changed = changedFromRest(Shot());
         }
-        // A loaded machine may take most of a second for a frame: look again for a few seconds
-        // before judging.
-        double changed = 0.0;
-        for (int look = 0; look < 20 && changed <= moved; ++look)
-        {
-            Sleep(0.3);
-            changed = ChangedOutside(rest.last, Shot(), rest.mask);
-        }
+        if (changed <= moved)
+            changed = LookAgain(changedFromRest, moved).share;
         EXPECT_GT(changed, moved) << step.what;
         // Resting again: in particular a single mouse displacement turns the view once, not on and on.
         rest = Rest();
         EXPECT_LT(rest.share, 0.6) << "the view rests after: " << step.what;
     }
 
-    // F2 again: the path camera resumes and flies on.
+    // F2 again: the path camera resumes and flies on. Each look compares the view with the one
+    // about a second before it, once both have left the free camera's view.
     Tap("F2");
-    Sleep(0.5);
-    const auto back1 = Shot();
-    Sleep(1.0);
-    const auto back2 = Shot();
-    EXPECT_GT(Changed(back1, back2), 0.1) << "the path camera flies again";
+    struct TIMED
+    {
+        std::chrono::steady_clock::time_point when;
+        std::vector<std::uint8_t> shot;
+    };
+    std::vector<TIMED> shots;
+    auto flown = [&](const std::vector<std::uint8_t>& shot)
+    {
+        if (ChangedOutside(rest.last, shot, rest.mask) <= moved)
+            return 0.0; // still the free camera's view
+        const auto now = std::chrono::steady_clock::now();
+        double share = 0.0;
+        for (auto earlier = shots.rbegin(); earlier != shots.rend(); ++earlier)
+            if (now - earlier->when >= std::chrono::seconds(1))
+            {
+                share = Changed(earlier->shot, shot);
+                break;
+            }
+        shots.push_back({now, shot});
+        return share;
+    };
+    EXPECT_GT(LookAgain(flown, 0.1).share, 0.1) << "the path camera flies again";
 
     ExpectCleanEnd(Stop());
 }
@@ -364,15 +408,18 @@ TEST_F(DemoProgram, F3ShowsTheControllerListOverTheScene)
     Sleep(1.0);
     REST rest = Rest();
     EXPECT_LT(rest.share, 0.6) << "the free camera rests";
+    const double panel = 0.02;
     Tap("F3");
-    Sleep(0.5);
-    const auto listed = Shot();
-    EXPECT_GT(ChangedOutside(rest.last, listed, rest.mask), 0.02) << "the list panel appears";
+    const LOOK listed = LookAgain([&rest](const std::vector<std::uint8_t>& shot)
+                                  { return ChangedOutside(rest.last, shot, rest.mask); },
+                                  panel);
+    EXPECT_GT(listed.share, panel) << "the list panel appears";
     Tap("F3");
-    Sleep(0.5);
-    const auto hidden = Shot();
-    EXPECT_GT(ChangedOutside(listed, hidden, rest.mask), 0.02) << "and goes again";
-    EXPECT_LT(ChangedOutside(rest.last, hidden, rest.mask), 0.02) << "leaving the scene as it was";
+    const LOOK hidden = LookAgain([&](const std::vector<std::uint8_t>& shot)
+                                  { return ChangedOutside(listed.shot, shot, rest.mask); },
+                                  panel);
+    EXPECT_GT(hidden.share, panel) << "and goes again";
+    EXPECT_LT(ChangedOutside(rest.last, hidden.shot, rest.mask), panel) << "leaving the scene as it was";
     EXPECT_TRUE(program.Running());
     ExpectCleanEnd(Stop());
 }

@@ -11,16 +11,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -487,33 +496,150 @@ TEST_F(DemoProgram, RegressionEscapeTappedDuringSlowFramesEndsTheProgram)
     ExpectCleanEnd(program.Wait(kEndSeconds));
 }
 
+namespace
+{
+// A file the program reads through a named pipe in its place: the first half of its bytes go as soon
+// as the program opens it, the rest only after Release, so that a decoder reading it is certainly
+// still at work when the test acts. The program ending (or the test giving up) stops the feeding.
+class HeldBackFile
+{
+public:
+    HeldBackFile(const std::string& path, std::string bytes) : path(path), bytes(std::move(bytes))
+    {
+        if (mkfifo(path.c_str(), 0644) == 0)
+            thread = std::thread([this] { Feed(); });
+    }
+    ~HeldBackFile() { Stop(); }
+    HeldBackFile(const HeldBackFile&) = delete; // owns its feeding thread
+    HeldBackFile& operator=(const HeldBackFile&) = delete;
+
+    bool Made() const { return thread.joinable(); }
+    // The program opened the file and took its first half (all but what the pipe buffers).
+    bool HalfTaken() const { return halfTaken; }
+    // Lets the rest of the bytes go.
+    void Release() { released = true; }
+    // Ends the feeding; call once the program has ended.
+    void Stop()
+    {
+        stopped = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    // The reader closed the file before it had taken the bytes (valid after Stop).
+    bool ClosedEarly() const { return closedEarly; }
+
+private:
+    enum class PUSH
+    {
+        DONE,
+        STOPPED,
+        CLOSED
+    };
+
+    void Feed()
+    {
+        // A write after the reader closed fails with EPIPE; the signal it raises stays on this thread.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        int fd = -1;
+        while (!stopped && fd < 0)
+        {
+            fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); // ENXIO until a reader opens it
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (fd < 0)
+            return;
+        size_t done = 0;
+        PUSH pushed = Push(fd, done, bytes.size() / 2);
+        halfTaken = pushed == PUSH::DONE;
+        while (pushed == PUSH::DONE && !released && !stopped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (pushed == PUSH::DONE)
+            pushed = Push(fd, done, bytes.size());
+        closedEarly = pushed == PUSH::CLOSED;
+        close(fd);
+    }
+
+    PUSH Push(int fd, size_t& done, size_t until)
+    {
+        while (done < until)
+        {
+            if (stopped)
+                return PUSH::STOPPED;
+            pollfd ready{fd, POLLOUT, 0};
+            if (poll(&ready, 1, 10) <= 0)
+                continue;
+            const ssize_t wrote = write(fd, bytes.data() + done, until - done);
+            if (wrote > 0)
+                done += static_cast<size_t>(wrote);
+            else if (wrote < 0 && errno != EAGAIN && errno != EINTR)
+                return PUSH::CLOSED;
+        }
+        return PUSH::DONE;
+    }
+
+    const std::string path;
+    const std::string bytes;
+    std::atomic<bool> released{false}, stopped{false}, halfTaken{false}, closedEarly{false};
+    std::thread thread;
+};
+} // namespace
+
 // Regression: SIGTERM during start-up was only turned into a close once the loop ran, so a slow
 // load (here every JPEG texture a large picture of 500 scans) kept the program going to its end.
 // The request now stops the load: the first model's textures are cut short, nothing after it loads.
+// The scene model's images come through pipes that hold back their second halves until the signal
+// is sent, so their decoding is still going then on any machine: the images are read ahead from
+// the start, and a plain file of them may be decoded before the model is even announced.
 TEST_F(DemoProgram, RegressionTerminationDuringASlowLoadEndsCleanlyWithoutFinishingIt)
 {
     const std::string slow = ManyScanJPEG(2048, 2048, 500);
+    const std::string sceneModel = dir.ReadFile("scena.xq2");
+    std::vector<std::unique_ptr<HeldBackFile>> held;
     int replaced = 0;
     for (const std::string& rel : RunFolderFiles())
         if (rel.rfind("textury/", 0) == 0 && rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".jpg") == 0)
         {
-            dir.WriteFile(rel, slow);
             ++replaced;
+            if (sceneModel.find(rel.substr(8)) == std::string::npos)
+            {
+                dir.WriteFile(rel, slow);
+                continue;
+            }
+            const fs::path file = fs::path(dir.Path()) / rel;
+            ASSERT_TRUE(fs::remove(file)) << rel;
+            held.push_back(std::make_unique<HeldBackFile>(file.string(), slow));
+            ASSERT_TRUE(held.back()->Made()) << rel;
         }
     ASSERT_GE(replaced, 2) << "the run folder's models use JPEG textures";
+    ASSERT_FALSE(held.empty()) << "the scene model uses JPEG textures";
     ASSERT_TRUE(program.Start(kProgram, {}, dir.Path(), {{"DISPLAY", x.Display()}}));
-    // The first model's textures are being read once it is announced.
+    // The first model is announced, so its textures are asked for next, and one of them is half read.
+    const auto halfTaken = [&held]
+    { return std::any_of(held.begin(), held.end(), [](const auto& file) { return file->HalfTaken(); }); };
     bool loading = false;
     for (int i = 0; i < kStartSeconds * 20 && !loading && program.Running(); ++i)
     {
-        loading = Log().find("<#> Adding model scena.xq2 ... <>") != std::string::npos;
+        loading = halfTaken() && Log().find("<#> Adding model scena.xq2 ... <>") != std::string::npos;
         if (!loading)
             Sleep(0.05);
     }
     ASSERT_TRUE(loading) << Log();
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    for (const auto& file : held)
+        file->Release();
     const int status = program.Wait(kEndSeconds);
+    bool closedEarly = false;
+    for (const auto& file : held)
+    {
+        file->Stop();
+        closedEarly = closedEarly || file->ClosedEarly();
+    }
     ExpectExitWithoutReports(status);
+    EXPECT_TRUE(closedEarly) << "every held-back image was read to its end";
     const std::string log = Log();
     EXPECT_NE(log.find("nenalezena, nastavi se default texture"), std::string::npos)
         << "the texture being read was cut short and replaced by the default\n"

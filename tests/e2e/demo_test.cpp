@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 #include "support/log_text.h"
+#include "e2e/run_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -63,42 +64,13 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// The data files of the run folder (relative paths): settings, logs and the build's stamps excluded.
-std::vector<std::string> RunFolderFiles()
-{
-    std::vector<std::string> files;
-    std::error_code ec;
-    const fs::path run(ANIM_RUN_DIR);
-    for (fs::recursive_directory_iterator it(run, ec), end; !ec && it != end; it.increment(ec))
-    {
-        if (!it->is_regular_file())
-            continue;
-        const std::string rel = fs::relative(it->path(), run).generic_string();
-        if (it->path().filename().string().rfind('.', 0) == 0)
-            continue; // the build's own stamps, not read by the program
-        if (rel == "config.ini" || rel == "log.txt" || rel.rfind("screenshots/", 0) == 0 ||
-            rel.rfind("SHADER_ERRORS/", 0) == 0)
-            continue;
-        files.push_back(rel);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 class DemoProgram : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
-        ASSERT_TRUE(fs::exists(fs::path(ANIM_RUN_DIR) / "config.ini")) << "no run folder at " << ANIM_RUN_DIR;
-        for (const std::string& rel : RunFolderFiles())
-        {
-            const fs::path to = fs::path(dir.Path()) / rel;
-            fs::create_directories(to.parent_path());
-            fs::copy_file(fs::path(ANIM_RUN_DIR) / rel, to);
-        }
-        fs::copy_file(fs::path(ANIM_RUN_DIR) / "config.ini", fs::path(dir.Path()) / "config.ini");
+        ASSERT_TRUE(CopyRunFolder(dir.Path())) << "no run folder at " << ANIM_RUN_DIR;
     }
 
     void Start()

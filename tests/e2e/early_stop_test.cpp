@@ -2,6 +2,7 @@
 // ahead on worker threads or adopted one by one: it ends with status 0, its log is framed by the
 // Start and End banners, and a skeleton's release line stands only where its load line does (a
 // model read ahead and never adopted is dropped without a line).
+#include "e2e/run_folder.h"
 #include "support/child_process.h"
 #include "support/log_text.h"
 #include "support/temp_dir.h"
@@ -25,25 +26,6 @@ const double kEndSeconds = 150; // a sanitizer build on a software renderer may 
 const char* kSkeletonLoaded = "<#> Loading skeleton from file : ";
 const char* kSkeletonReleased = "<#> Skeleton release <>";
 
-// The data files of the run folder (relative paths): logs, screenshots and the build's stamps left
-// out.
-std::vector<std::string> RunFolderFiles()
-{
-    std::vector<std::string> files;
-    std::error_code ec;
-    const fs::path run(ANIM_RUN_DIR);
-    for (fs::recursive_directory_iterator it(run, ec), end; !ec && it != end; it.increment(ec))
-    {
-        if (!it->is_regular_file() || it->path().filename().string().rfind('.', 0) == 0)
-            continue;
-        const std::string rel = fs::relative(it->path(), run).generic_string();
-        if (rel == "log.txt" || rel.rfind("screenshots/", 0) == 0 || rel.rfind("SHADER_ERRORS/", 0) == 0)
-            continue;
-        files.push_back(rel);
-    }
-    return files;
-}
-
 // One row: how long after its start the program gets SIGTERM, in seconds.
 class EarlyStop : public ::testing::TestWithParam<double>
 {
@@ -51,13 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
-        ASSERT_TRUE(fs::exists(fs::path(ANIM_RUN_DIR) / "config.ini")) << "no run folder at " << ANIM_RUN_DIR;
-        for (const std::string& rel : RunFolderFiles())
-        {
-            const fs::path to = fs::path(dir.Path()) / rel;
-            fs::create_directories(to.parent_path());
-            fs::copy_file(fs::path(ANIM_RUN_DIR) / rel, to);
-        }
+        ASSERT_TRUE(CopyRunFolder(dir.Path())) << "no run folder at " << ANIM_RUN_DIR;
     }
 
     XvfbServer x;

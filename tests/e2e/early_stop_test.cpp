@@ -12,15 +12,12 @@
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace
 {
-namespace fs = std::filesystem;
-
 const char* kProgram = ANIM_BIN_DIR "/animdemo";
 const double kEndSeconds = 150; // a sanitizer build on a software renderer may still be loading
 const char* kSkeletonLoaded = "<#> Loading skeleton from file : ";

@@ -2,6 +2,8 @@
 // ranges the series cover go to the C library's double-precision functions.
 #include "anim/batch_trig.h"
 
+#include "math/instruction_set.h"
+
 #include <cmath>
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -213,12 +215,11 @@ __attribute__((target("avx2,fma"))) size_t Batch4(const float* in, float* out, s
     return i;
 }
 
-bool ProcessorHasWideLanes()
+// Four lanes where the instruction set in use is AVX2 (with FMA) or wider.
+bool Wide()
 {
-    return ProcessorHasAvx2() && __builtin_cpu_supports("fma");
+    return CurrentInstructionSet() >= INSTRUCTION_SET::AVX2;
 }
-
-bool g_wide = ProcessorHasWideLanes();
 
 float LibSin(float x)
 {
@@ -230,35 +231,16 @@ float LibAcos(float x)
 }
 } // namespace
 
-bool ProcessorHasAvx2()
-{
-    __builtin_cpu_init(); // may run before the library's own start-up code has
-    return __builtin_cpu_supports("avx2");
-}
-
-bool ProcessorHasAvx512()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f");
-}
-
 void SinBatch(const float* in, float* out, size_t n)
 {
-    const size_t done = g_wide ? Batch4<false>(in, out, n, -kSinMax, kSinMax, LibSin) : 0;
+    const size_t done = Wide() ? Batch4<false>(in, out, n, -kSinMax, kSinMax, LibSin) : 0;
     Batch(in + done, out + done, n - done, -kSinMax, kSinMax, SIN_LANES{}, LibSin);
 }
 
 void AcosBatch(const float* in, float* out, size_t n)
 {
-    const size_t done = g_wide ? Batch4<true>(in, out, n, -1.0f, 1.0f, LibAcos) : 0;
+    const size_t done = Wide() ? Batch4<true>(in, out, n, -1.0f, 1.0f, LibAcos) : 0;
     Batch(in + done, out + done, n - done, -1.0, 1.0, ACOS_LANES{}, LibAcos);
-}
-
-bool UseWideBatches(bool wide)
-{
-    const bool was = g_wide;
-    g_wide = wide && ProcessorHasWideLanes();
-    return was;
 }
 
 float SinRounded(float x)

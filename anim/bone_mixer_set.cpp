@@ -7,6 +7,7 @@
 #include "anim/pose_math.h"
 #include "anim/skeleton.h"
 #include "core/log.h"
+#include "math/instruction_set.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,10 +16,6 @@
 
 namespace
 {
-// The pose products with AVX2 where the processor has it.
-const bool kWideProducts = ProcessorHasAvx2();
-// And with AVX-512F, a matrix per register, where it has that.
-const bool kWholeMatrixProducts = ProcessorHasAvx512();
 // How many bones ahead the batched pass asks for a bone's and its tracks' memory; a uniform batch
 // reads the tracks first (their clocks), so it asks for them further ahead.
 constexpr size_t kAhead = 4;
@@ -650,12 +647,20 @@ template <typename Products>
 
 void CBoneMixerSet::PoseAndMatrices(size_t first, size_t end, const BATCH* mixed, float dt)
 {
-    if (kWholeMatrixProducts)
+    // The products of the instruction set in use: AVX-512F a matrix per register, AVX2 two columns
+    // per instruction, else SSE.
+    switch (CurrentInstructionSet())
+    {
+    case INSTRUCTION_SET::AVX512:
         PoseAndMatrices512(first, end, mixed, dt);
-    else if (kWideProducts)
+        break;
+    case INSTRUCTION_SET::AVX2:
         PoseAndMatricesWide(first, end, mixed, dt);
-    else
+        break;
+    case INSTRUCTION_SET::SSE2:
         PoseAndMatricesWith<SSE_PRODUCTS>(first, end, mixed, dt);
+        break;
+    }
 }
 
 __attribute__((target("avx512f"))) void CBoneMixerSet::PoseAndMatrices512(size_t first, size_t end,

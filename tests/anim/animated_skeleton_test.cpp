@@ -2,6 +2,7 @@
 // scenario, the per-frame step, skinning matrices and the order of destruction.
 #include "anim/animated_skeleton.h"
 #include "anim/bone_mixer_set.h"
+#include "anim/per_instruction_set.h"
 #include "anim/skeletal_animation.h"
 #include "anim/skeleton_fixtures.h"
 #include "support/temp_dir.h"
@@ -260,10 +261,15 @@ TEST(AnimatedSkeleton, DestructionOrder)
     EXPECT_EQ(CountOccurrences(log, "<#> Skeleton release <>"), 1u);
 }
 
+// The frame tests below run under every instruction set (each path of the products and sines).
+class AnimatedSkeletonPerSet : public PerInstructionSet
+{
+};
+
 // The per-frame step must give exactly what the formulas give, step by step in single precision:
 // track clocks, loop, slerp evaluation, the weight budget, pose, world and skinning products. Pins
 // the results against changes made for speed.
-TEST(AnimatedSkeleton, UpdateMatchesTheFormulasExactly)
+TEST_P(AnimatedSkeletonPerSet, UpdateMatchesTheFormulasExactly)
 {
     TempDir dir;
     std::vector<BONE_RECORD> bones = {{"root", -1, vec(0, 90, 0), AxisAngle(vec(0, 1, 0), 20)},
@@ -360,7 +366,7 @@ TEST(AnimatedSkeleton, UpdateMatchesTheFormulasExactly)
 // Regression: during a cross-fade the blended rotation is shorter than 1 (the mixer's output, kept
 // as it is), and a pose built from it scaled the bone and squashed the limb. The pose takes the
 // rotation at unit length, so every skinning matrix keeps unit columns throughout the fade.
-TEST(AnimatedSkeleton, CrossFadeKeepsSkinningMatricesAtUnitScale)
+TEST_P(AnimatedSkeletonPerSet, CrossFadeKeepsSkinningMatricesAtUnitScale)
 {
     TempDir dir;
     auto s = MakeSkeleton(Chain(3));
@@ -467,7 +473,7 @@ void ExpectUnitColumns(CAnimatedSkeleton& s, const std::string& where)
 // applies inside the bind frame: as soon as clips were loaded (none playing yet) every bone with a
 // bind rotation was turned twice and the figure crumpled. The animated rotation starts as the
 // identity, so the skinning matrices stay the identity until a clip plays.
-TEST(AnimatedSkeleton, ClipsLoadedAndNonePlayingKeepTheBindPose)
+TEST_P(AnimatedSkeletonPerSet, ClipsLoadedAndNonePlayingKeepTheBindPose)
 {
     for (const FRAME_PATH& path : kFramePaths)
     {
@@ -489,7 +495,7 @@ TEST(AnimatedSkeleton, ClipsLoadedAndNonePlayingKeepTheBindPose)
 // fell, and then freeze it. The budget the fading clip leaves goes to the bind pose: the figure
 // returns to it over the second of the fade, at unit scale, while the mixer's output stays the
 // described blend (the clip's rotation times its weight).
-TEST(AnimatedSkeleton, StopFadesToTheBindPoseOverOneSecond)
+TEST_P(AnimatedSkeletonPerSet, StopFadesToTheBindPoseOverOneSecond)
 {
     const vec4 q = AxisAngle(vec(0.6f, 0.8f, 0), 120);
     for (const FRAME_PATH& path : kFramePaths)
@@ -528,7 +534,7 @@ TEST(AnimatedSkeleton, StopFadesToTheBindPoseOverOneSecond)
 
 // The one-pass frame (reset, mixing and matrices fused) and the three steps it stands for give the
 // same matrices bit for bit: a skeleton whose last bone (a leaf) was removed runs the three steps.
-TEST(AnimatedSkeleton, OnePassFrameEqualsTheThreeSteps)
+TEST_P(AnimatedSkeletonPerSet, OnePassFrameEqualsTheThreeSteps)
 {
     TempDir dir;
     auto fused = MakeSkeleton(Chain(4));
@@ -691,8 +697,11 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
 // The one-pass frame against the three steps over long randomised runs: clips on three channels
 // (runs of bones with the same inputs and bones with others), and many clips on one channel over
 // eighty bones (runs longer than a batch holds).
-TEST(AnimatedSkeleton, RandomisedOnePassFramesEqualTheThreeStepsBitForBit)
+TEST_P(AnimatedSkeletonPerSet, RandomisedOnePassFramesEqualTheThreeStepsBitForBit)
 {
     ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 15, 3, 97531u, 1500);
     ExpectOnePassFramesEqualTheThreeSteps(std::vector<int>(12, 0), 81, -1, 8642u, 400);
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySet, AnimatedSkeletonPerSet, ::testing::ValuesIn(kInstructionSets),
+                         InstructionSetParamName);

@@ -3,6 +3,7 @@
 // the pose from the unit-length blend completed by the bind pose, world and skinning products. Long randomised runs with
 // cross-fades, stops and replays on several channels; skinning matrices within 4 ulp per element.
 #include "anim/animated_skeleton.h"
+#include "anim/per_instruction_set.h"
 #include "anim/skeletal_animation.h"
 #include "anim/skeleton_fixtures.h"
 #include "support/temp_dir.h"
@@ -324,15 +325,23 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
 }
 } // namespace
 
-TEST(AnimationReference, RandomisedPlaybackMatchesTheFormulas)
+// Under every instruction set (each path of the products and sines).
+class AnimationReferencePerSet : public PerInstructionSet
+{
+};
+
+TEST_P(AnimationReferencePerSet, RandomisedPlaybackMatchesTheFormulas)
 {
     // Six clips on channels 0, 0, 2, 2, 5, 5: cross-fades, overrides and fade-outs together.
     ExpectRunMatchesTheReference({0, 0, 2, 2, 5, 5}, 1357u, 3000);
 }
 
-TEST(AnimationReference, BonesWithManyInputsMatchTheFormulas)
+TEST_P(AnimationReferencePerSet, BonesWithManyInputsMatchTheFormulas)
 {
     // Seventy clips on one channel: more inputs per bone than the batched pass takes at once, and
     // many clips fading out together (long chains of slerps).
     ExpectRunMatchesTheReference(std::vector<int>(70, 0), 2468u, 400);
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySet, AnimationReferencePerSet, ::testing::ValuesIn(kInstructionSets),
+                         InstructionSetParamName);

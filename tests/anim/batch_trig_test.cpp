@@ -3,6 +3,7 @@
 #include "anim/batch_trig.h"
 #include "anim/curve_graph_slerp.h"
 #include "anim/pose_math.h"
+#include "anim/per_instruction_set.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,12 @@ float DoubleAcos(float x)
 }
 } // namespace
 
-TEST(BatchTrig, EqualsTheExactValueRoundedToSinglePrecision)
+// Under every instruction set: two lanes of SSE2, four of AVX2 with FMA.
+class BatchTrigPerSet : public PerInstructionSet
+{
+};
+
+TEST_P(BatchTrigPerSet, EqualsTheExactValueRoundedToSinglePrecision)
 {
     std::mt19937 rng(99u);
     std::uniform_real_distribution<float> angle(0.0f, 2.0f), cosine(-1.0f, 1.0f), near_one(0.99f, 1.0f);
@@ -51,25 +57,21 @@ TEST(BatchTrig, EqualsTheExactValueRoundedToSinglePrecision)
     }
     for (int i = 0; i < 20000; ++i) // the blends of nearby rotations
         c.push_back(near_one(rng));
-    // Both widths (the four-lane one only where the processor has it).
-    for (bool wide : {false, true})
-    {
-        const bool was = UseWideBatches(wide);
-        std::vector<float> out(s.size());
-        SinBatch(s.data(), out.data(), s.size());
-        for (size_t i = 0; i < s.size(); ++i)
-            ASSERT_TRUE(SameBits(out[i], DoubleSin(s[i]))) << s[i] << (wide ? " wide" : "");
-        out.resize(c.size());
-        AcosBatch(c.data(), out.data(), c.size());
-        for (size_t i = 0; i < c.size(); ++i)
-            ASSERT_TRUE(SameBits(out[i], DoubleAcos(c[i]))) << c[i] << (wide ? " wide" : "");
-        UseWideBatches(was);
-    }
+    std::vector<float> out(s.size());
+    SinBatch(s.data(), out.data(), s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+        ASSERT_TRUE(SameBits(out[i], DoubleSin(s[i]))) << s[i];
+    out.resize(c.size());
+    AcosBatch(c.data(), out.data(), c.size());
+    for (size_t i = 0; i < c.size(); ++i)
+        ASSERT_TRUE(SameBits(out[i], DoubleAcos(c[i]))) << c[i];
     // Outside the domain and not a number: what the library gives.
     EXPECT_TRUE(std::isnan(AcosRounded(1.5f)));
     EXPECT_TRUE(std::isnan(SinRounded(inf)));
     EXPECT_TRUE(std::isnan(SinRounded(std::numeric_limits<float>::quiet_NaN())));
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySet, BatchTrigPerSet, ::testing::ValuesIn(kInstructionSets), InstructionSetParamName);
 
 TEST(BatchTrig, SegmentConstantsGiveTheFullSlerpBitForBit)
 {
@@ -127,7 +129,7 @@ TEST(PoseMath, InlinedProductsEqualTheMatrixProductBitForBit)
         MulMat4(a, b, got);
         for (int i = 0; i < 16; ++i)
             ASSERT_TRUE(SameBits(got.m[i], want.m[i])) << round << " " << i;
-        if (__builtin_cpu_supports("avx2")) // the wide products, where the processor has them
+        if (ProcessorRuns(INSTRUCTION_SET::AVX2)) // the wide products, where the processor has them
         {
             // The wide product: the world of a bone posed at b under a parent at a.
             const vec4 q(a.m[0], a.m[1], a.m[2], a.m[3]);
@@ -221,13 +223,13 @@ TEST(PoseMath, RotationColumnsOfFourPosesEqualBuildPoseBitForBit)
                         << path << " " << round << " " << l << " " << i;
                 }
             };
-            if (__builtin_cpu_supports("avx2"))
+            if (ProcessorRuns(INSTRUCTION_SET::AVX2))
             {
                 PoseWorldSkinWide(bind[l], columns[l], position[l], &bind[(l + 1) % 4], bind[(l + 2) % 4],
                                   world, pose);
                 expect_chain(stepWorld, stepPose, "avx2");
             }
-            if (__builtin_cpu_supports("avx512f"))
+            if (ProcessorRuns(INSTRUCTION_SET::AVX512))
             {
                 PoseWorldSkin512(bind[l], columns[l], position[l], &bind[(l + 1) % 4], bind[(l + 2) % 4],
                                  world, pose);

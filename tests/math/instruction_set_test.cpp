@@ -3,6 +3,7 @@
 // environment variable takes.
 #include "math/instruction_set.h"
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +63,13 @@ TEST(InstructionSet, TheEnvironmentChoosesTheSetAtStart)
                         {"avx2", ProcessorRuns(INSTRUCTION_SET::AVX2) ? "avx2" : InstructionSetName(widest)},
                         {"AVX2", InstructionSetName(widest)}, // names are lower case
                         {"neon", InstructionSetName(widest)}};
+    TempDir dir; // the copies' output files
     for (const ROW& row : rows)
     {
         ChildProcess self;
-        ASSERT_TRUE(self.Start("/proc/self/exe", {"--gtest_filter=InstructionSet.TheEnvironmentChoosesTheSetAtStart"},
-                               ".", {{"ANIM_INSTRUCTION_SET", row.variable}, {"ANIM_TEST_EXPECTED_SET", row.expected}}));
+        ASSERT_TRUE(self.Start(
+            "/proc/self/exe", {"--gtest_filter=InstructionSet.TheEnvironmentChoosesTheSetAtStart"},
+            dir.Path(), {{"ANIM_INSTRUCTION_SET", row.variable}, {"ANIM_TEST_EXPECTED_SET", row.expected}}));
         EXPECT_EQ(self.Wait(60.0), 0) << row.variable << "\n" << self.Stdout();
     }
 }

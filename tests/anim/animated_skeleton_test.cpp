@@ -571,8 +571,12 @@ namespace
 // reverse order (its tracks then do not lie side by side in bone order); plays, stops, replays, speed changes
 // of a whole clip and of single tracks, end modes STOP and RANDOM (both skeletons draw the same random
 // numbers in the same order). Rotations, poses and every track's clock and state bit for bit.
+// anyKeys: rotations drawn from the whole sphere of unit quaternions (blends then meet inputs on the
+// far side and take the shorter arc), and bone 3 and every identityEvery-th bone after it holding
+// the identity in every clip (blends there meet equal rotations: the slerp's linear branch).
 void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, int boneCount, int reversedClip,
-                                           unsigned seed, int frameCount)
+                                           unsigned seed, int frameCount, bool anyKeys = false,
+                                           int identityEvery = 1000)
 {
     TempDir dir;
     std::mt19937 rng(seed);
@@ -604,8 +608,18 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
                 for (float& f : frames)
                     f = f * 1.25f + 1.0f;
             for (float f : frames)
-                block.rotation_keys.push_back(
-                    {f, AxisAngle(vec(unit(rng), unit(rng), unit(rng) + 0.1f), angle(rng))});
+            {
+                vec4 q = AxisAngle(vec(unit(rng), unit(rng), unit(rng) + 0.1f), angle(rng));
+                if (anyKeys && b % identityEvery == 3)
+                    q = vec4(0, 0, 0, 1);
+                else if (anyKeys)
+                {
+                    std::normal_distribution<float> n(0.0f, 1.0f);
+                    q = vec4(n(rng), n(rng), n(rng), n(rng));
+                    q = q * (1.0f / std::sqrt(Dot4(q, q)));
+                }
+                block.rotation_keys.push_back({f, q});
+            }
             clip.bones.push_back(block);
         }
         if (static_cast<int>(c) == reversedClip) // bone blocks from the last bone to the first
@@ -695,11 +709,15 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
 } // namespace
 
 // The one-pass frame against the three steps over long randomised runs: clips on three channels
-// (runs of bones with the same inputs and bones with others), and many clips on one channel over
-// eighty bones (runs longer than a batch holds).
+// (runs of bones with the same inputs and bones with others; with 14 bones the groups of four leave
+// bone 12 over, so blends of two or more inputs also come in counts that are not a multiple of four:
+// once with rotations from the whole sphere there, once with the identity), and many clips on one
+// channel over eighty bones (runs longer than a batch holds).
 TEST_P(AnimatedSkeletonPerSet, RandomisedOnePassFramesEqualTheThreeStepsBitForBit)
 {
     ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 15, 3, 97531u, 1500);
+    ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 14, 3, 24680u, 1500, true, 7);
+    ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 14, 3, 13579u, 1500, true, 9);
     ExpectOnePassFramesEqualTheThreeSteps(std::vector<int>(12, 0), 81, -1, 8642u, 400);
 }
 

@@ -44,6 +44,27 @@ shot() { import -window root -crop "$crop" +repage "$1" 2>/dev/null || true; }
 # Held for a while: a press and release handled between two frames is never seen.
 hold() { xdotool keydown "$1" 2>/dev/null || true; sleep "$2"; xdotool keyup "$1" 2>/dev/null || true; }
 alive() { kill -0 "$pid" 2>/dev/null; }
+# The share of the view (0 to 1) that differs visibly between two shots.
+changed() {
+  local ae
+  ae=$(compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1 >/dev/null || true)
+  awk -v ae="${ae%% *}" -v n=$((width * height)) 'BEGIN { printf "%.3f\n", (ae + 0) / n }'
+}
+# Holds a key in short pushes until the view has changed by share beyond what the animation changes
+# at rest (measured first), at most limit pushes: the free camera's step per frame is the frame rate
+# / 10, so on a fast machine a fixed hold flies far out of the village.
+push_until_changed() { # KEY FROM_SHOT SHARE LIMIT
+  local key="$1" from="$2" share="$3" limit="$4" rest
+  shot "$tmp/rest.png"
+  rest=$(changed "$from" "$tmp/rest.png")
+  for _ in $(seq 1 "$limit"); do
+    alive || return 0
+    hold "$key" 0.05
+    sleep 0.1
+    shot "$tmp/pushed.png"
+    awk -v c="$(changed "$from" "$tmp/pushed.png")" -v r="$rest" -v s="$share" 'BEGIN { exit !(c > r + s) }' && return 0
+  done
+}
 
 rm -f screenshots/*.png screenshots/demo.gif
 "$exe" &
@@ -79,7 +100,7 @@ if alive; then
   hold F2 0.3
   sleep 0.5
   shot screenshots/3_free_camera.png
-  hold w 2
+  push_until_changed w screenshots/3_free_camera.png 0.25 40
   shot screenshots/4_free_camera_forward.png
   # 150 pixels to the right of the centre the camera keeps the cursor at: a turn to the right.
   xdotool mousemove_relative -- 150 0 2>/dev/null || true

@@ -968,18 +968,10 @@ void CBoneMixerSet::BlendUniform(BATCH& batch)
                  Weighted(kp, lanes(batch.result_lanes[q]), kq, lanes(batch.other_lanes[q])));
         }
     }
-    // The blends become the mixers' results and the bones' rotations; their rotation columns follow.
-    static_assert(kBatch % 4 == 0, "the rotation columns of a batch's last four lanes fit");
-    // The poses' rotations give the budget the run's inputs left unspent to the identity.
-    const float unspent = batch.uniform_unspent;
+    // The blends become the mixers' results and the bones' rotations; the poses are built from them
+    // as the bone-by-bone runs' are (PoseRotationOfBlend, then RotationColumns).
     for (size_t q = 0; q < quads; ++q)
     {
-        const __m128* r = batch.result_lanes[q];
-        __m128 w = r[3];
-        if (unspent > 0.0f)
-            w = _mm_add_ps(w, Select(_mm_cmplt_ps(w, _mm_setzero_ps()), _mm_set1_ps(-unspent),
-                                     _mm_set1_ps(unspent)));
-        RotationColumnsOfLanes(r[0], r[1], r[2], w, &batch.rotation[4 * q]);
         vec4 result[4];
         vec4* out[4] = {&result[0], &result[1], &result[2], &result[3]};
         StoreLanes(lanes(batch.result_lanes[q]), out);
@@ -988,8 +980,10 @@ void CBoneMixerSet::BlendUniform(BATCH& batch)
             const size_t i = first + 4 * q + l;
             results[i] = result[l];
             (batch.bones ? batch.bones[i - first] : *slots[i].bone).Rotation() = result[l];
+            batch.pose_rotations[i - first].v = PoseRotationOfBlend(result[l], batch.uniform_unspent, true);
         }
     }
+    RotationColumns(batch);
 }
 
 size_t CBoneMixerSet::FirstLines(const void* lines[], size_t n) const

@@ -286,7 +286,8 @@ private:
     // Folds every bone's shares into its mixer's result and target, the slerps of all bones of one
     // round taken together.
     void BlendShares(BATCH& b);
-    // The rotation columns of every bone of the batch from its blended rotation.
+    // The rotation columns of every bone of the batch from the rotation its pose is built from
+    // (pose_rotations).
     void RotationColumns(BATCH& b) const;
     // Pose, world and skinning matrices of bones [first, end); mixes each first unless mixed (the
     // batch that mixed them, with their rotation columns).

@@ -3,7 +3,7 @@
 #include "core/mem_file.h"
 
 #include "platform/file_io.h"
-#include "platform/file_map.h"
+#include "platform/file_content.h"
 
 #include <cassert>
 #include <cstdio>

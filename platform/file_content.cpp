@@ -1,6 +1,6 @@
 // POSIX whole-file loads: open, fstat, one buffer of the file's size, read into it, fstat again to
 // see that the file did not change meanwhile, close.
-#include "platform/file_map.h"
+#include "platform/file_content.h"
 
 #include "platform/file_io.h"
 

@@ -1,7 +1,7 @@
 // Whole-file loads: files of every size are read with their bytes into a buffer with a spare byte;
 // folders and missing files are refused; appends create the file and never write a folder.
 #include "platform/file_io.h"
-#include "platform/file_map.h"
+#include "platform/file_content.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ std::string Bytes(size_t n)
 }
 } // namespace
 
-TEST(FileMap, FilesOfEverySizeAreReadWithTheirBytesAndASpareByte)
+TEST(FileContent, FilesOfEverySizeAreReadWithTheirBytesAndASpareByte)
 {
     TempDir dir;
     const std::string path = dir.Path() + "/data.bin";
@@ -41,7 +41,7 @@ TEST(FileMap, FilesOfEverySizeAreReadWithTheirBytesAndASpareByte)
     }
 }
 
-TEST(FileMap, EmptyFilesAreReadIntoAValidBufferFoldersAndMissingFilesAreRefused)
+TEST(FileContent, EmptyFilesAreReadIntoAValidBufferFoldersAndMissingFilesAreRefused)
 {
     TempDir dir;
     const std::string empty = dir.Path() + "/empty.bin";
@@ -59,7 +59,7 @@ TEST(FileMap, EmptyFilesAreReadIntoAValidBufferFoldersAndMissingFilesAreRefused)
     }
 }
 
-TEST(FileMap, AppendCreatesTheFileAddsToItAndNeverWritesAFolder)
+TEST(FileContent, AppendCreatesTheFileAddsToItAndNeverWritesAFolder)
 {
     TempDir dir;
     const std::string path = dir.Path() + "/log.txt";

@@ -11,7 +11,6 @@ CAnimatedSkeleton::CAnimatedSkeleton(CMemFile& f, unsigned bone_count)
     bone_mixers = new CBoneMixerSet(&skeleton);
     for (CSkeletalAnimationChannel& channel : channels)
         channel.SetMixers(bone_mixers);
-    TakeFirstLines();
 }
 
 CAnimatedSkeleton::~CAnimatedSkeleton()
@@ -22,23 +21,6 @@ CAnimatedSkeleton::~CAnimatedSkeleton()
     delete bone_mixers;
     bone_mixers = nullptr;
     // The channels, then the skeleton, are destroyed as members, in that order.
-}
-
-void CAnimatedSkeleton::TakeFirstLines()
-{
-    // The channels' entries first (the weights they lead to come with the mixer set's lines), and
-    // the bone list that GetSkinningMatrices reads.
-    size_t n = 0;
-    const char* list = reinterpret_cast<const char*>(skeleton.BoneList());
-    const size_t list_bytes = skeleton.GetBoneCount() * sizeof(CBone*);
-    for (size_t offset = 0; offset < list_bytes && offset < 256 && n < kFirstLines; offset += 128)
-        first_lines[n++] = list + offset; // a line each pair of lines (the processor fetches pairs)
-    for (int c = 0; c < kChannelCount && n < kFirstLines; ++c)
-        if (used_channels & (1u << c))
-            first_lines[n++] = channels[c].EntriesLine();
-    bone_mixers->PlanFrameLines(); // once per clip added, not once per track registered
-    n += bone_mixers->FirstLines(first_lines + n, kFirstLines - n);
-    first_line_count = static_cast<uint8_t>(n);
 }
 
 void CAnimatedSkeleton::LoadAnimations(CMemFile& /*f*/, int /*count*/) {}
@@ -53,7 +35,6 @@ void CAnimatedSkeleton::AddAnimation(const std::string& path, int channel)
     clip->SetState(CController::WAITING);
     channels[channel].AddAnimation(clip, static_cast<signed char>(channel));
     used_channels = static_cast<uint8_t>(used_channels | (1u << channel));
-    TakeFirstLines();
 }
 
 CControllerSkeletalAnimation* CAnimatedSkeleton::GetAnimation(int index) const
@@ -88,13 +69,8 @@ const CSkeletalAnimationChannel* CAnimatedSkeleton::GetChannel(int channel) cons
 
 void CAnimatedSkeleton::Update(float dt)
 {
-    // The frame's first lines are asked for together; they arrive while the channels move their
-    // weights. The channels move weights only, so the pose reset may as well follow them; with the
-    // mixers' bones still the skeleton's list, reset, mixing and matrices run as one pass in bone
-    // order.
-    for (size_t i = 0; i < first_line_count; ++i)
-        __builtin_prefetch(first_lines[i]);
-    bone_mixers->PrefetchFrame();
+    // The channels move weights only, so the pose reset may as well follow them; with the mixers'
+    // bones still the skeleton's list, reset, mixing and matrices run as the frame's pipeline.
     for (int c = 0; c < kChannelCount; ++c)
         if (used_channels & (1u << c))
             channels[c].Update(dt);

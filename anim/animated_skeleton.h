@@ -62,19 +62,10 @@ public:
     mat4* GetSkinningMatrices() const;
 
 private:
-    // Plans the mixer set's frame lines, then fills first_lines: the bone list, the used channels'
-    // entries, then the mixer set's FirstLines.
-    void TakeFirstLines();
-
-    // What a frame reads comes first (in a crowd each line of it is a wait): the skeleton, the
-    // mixers, the lines asked for at the start, which channels hold clips, then the channels.
+    // What a frame reads comes first: the skeleton, the mixers, which channels hold clips, then the
+    // channels.
     CSkeleton skeleton; // first: destroyed last, after every track that writes into the bones
     CBoneMixerSet* bone_mixers = nullptr; // owned
-    // The lines a frame reads first (TakeFirstLines), asked for together at its start;
-    // taken again after each AddAnimation (a stale address would only cost a useless prefetch).
-    static constexpr size_t kFirstLines = 16;
-    const void* first_lines[kFirstLines] = {};
-    uint8_t first_line_count = 0;
     uint8_t used_channels = 0; // bit k: channel k holds a clip (the others' Update does nothing)
     bool loaded = false;
     CSkeletalAnimationChannel channels[kChannelCount];

@@ -1,7 +1,7 @@
 // The process-wide table of shared bind-pose blocks.
 #include "anim/bind_pose.h"
 
-#include "anim/byte_hash.h"
+#include "core/byte_hash.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The animation file reader (checked against the bytes it holds) and the cache of read files.
 #include "anim/clip_cache.h"
 
-#include "anim/byte_hash.h"
+#include "core/byte_hash.h"
 
 #include "core/mem_file.h"
 

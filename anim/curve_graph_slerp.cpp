@@ -1,7 +1,7 @@
 // Spherical evaluation of the rotation graph, with the per-segment part of Slerp computed once.
 #include "anim/curve_graph_slerp.h"
 
-#include "anim/batch_trig.h"
+#include "math/batch_trig.h"
 
 #include <cmath>
 

@@ -1,6 +1,8 @@
 // CControllerPriorityMixer and CControllerPriorityMixerSlerp: blend the rotation tracks of several
-// clips acting on one bone by priority and weight. Held by value in CBoneMixerSet, one per bone;
-// the mixers update their inputs themselves, so the inputs are passive.
+// clips acting on one bone by priority and weight; the mixers update their inputs themselves, so the
+// inputs are passive. The budget walk (MixInputs) and the pose rotation of a blend
+// (PoseRotationOfBlend) are stated here once: CBoneMixerSet's frame follows them, and its GetMixer
+// shows a bone's state as one of these mixers.
 #pragma once
 
 #include "anim/controller.h"
@@ -112,7 +114,7 @@ public:
     const T& GetResult() const { return result; }
 
 protected:
-    friend class CBoneMixerSet; // its batched pass sets the result of its bones' mixers
+    friend class CBoneMixerSet; // GetMixer fills a mixer with a bone's inputs and result
 
     // The budget walk shared by both mixers; blend(result, v, e) folds a later input into result.
     template <typename BLEND> void Mix(float dt, BLEND blend)
@@ -142,15 +144,6 @@ public:
 
     // As the base update, but result := Slerp(result, v, e) for every input after the first.
     void Update(float dt) override { this->Mix(dt, Blend); }
-
-    // Update over a copy of this mixer's inputs kept by the caller, in node order, each advanced by
-    // advance(input) (the bone mixer set's flat per-bone plan); out is the shared target. The same
-    // result and output as Update.
-    template <typename IT, typename ADVANCE> void UpdateInputs(IT first, IT last, vec4* out, ADVANCE advance)
-    {
-        if (MixInputs(first, last, this->result, advance, Blend) && out)
-            *out = this->result;
-    }
 
 private:
     static void Blend(vec4& result, const vec4& v, float e) { result.Slerp(result, v, e); }

@@ -180,10 +180,10 @@ void CSkeleton::UpdateMatrices()
     {
         const CBone* parent = bone->GetParent();
         if (parent)
-            MulMat4(parent->World(), bone->Pose(), bone->World());
+            bone->World() = parent->World() * bone->Pose();
         else
             bone->World() = bone->Pose();
-        MulMat4(bone->World(), bone->InverseBind(), bone->Pose());
+        bone->Pose() = bone->World() * bone->InverseBind();
     }
 }
 

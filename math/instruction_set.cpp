@@ -37,10 +37,11 @@ bool ProcessorRuns(INSTRUCTION_SET set)
     __builtin_cpu_init(); // may run before the library's own start-up code has
     switch (set)
     {
+    case INSTRUCTION_SET::SCALAR:
     case INSTRUCTION_SET::SSE2:
         return true;
     case INSTRUCTION_SET::AVX2:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        return __builtin_cpu_supports("avx2");
     case INSTRUCTION_SET::AVX512:
         return ProcessorRuns(INSTRUCTION_SET::AVX2) && __builtin_cpu_supports("avx512f");
     }
@@ -64,6 +65,8 @@ const char* InstructionSetName(INSTRUCTION_SET set)
 {
     switch (set)
     {
+    case INSTRUCTION_SET::SCALAR:
+        return "scalar";
     case INSTRUCTION_SET::SSE2:
         return "sse2";
     case INSTRUCTION_SET::AVX2:

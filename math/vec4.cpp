@@ -1,21 +1,9 @@
 // Quaternion interpolation and the file rule that restores w.
 #include "math/vec4.h"
 
-#include <cmath>
+#include "math/batch_trig.h"
 
-namespace
-{
-// The functions of single-precision arguments with their exact values rounded to single precision
-// (taken in double precision, whose error is far below a float's rounding step).
-float RoundedSin(float x)
-{
-    return static_cast<float>(std::sin(static_cast<double>(x)));
-}
-float RoundedAcos(float x)
-{
-    return static_cast<float>(std::acos(static_cast<double>(x)));
-}
-} // namespace
+#include <cmath>
 
 vec4& vec4::Slerp(const vec4& from, const vec4& to, float t)
 {
@@ -32,10 +20,10 @@ vec4& vec4::Slerp(const vec4& from, const vec4& to, float t)
     float kp, kq;
     if (1.0f - cosOmega > 1e-8f)
     {
-        const float omega = RoundedAcos(cosOmega);
-        const float sinOmega = RoundedSin(omega);
-        kp = RoundedSin((1.0f - t) * omega) / sinOmega;
-        kq = RoundedSin(t * omega) / sinOmega;
+        const float omega = AcosRounded(cosOmega);
+        const float sinOmega = SinRounded(omega);
+        kp = SinRounded((1.0f - t) * omega) / sinOmega;
+        kq = SinRounded(t * omega) / sinOmega;
     }
     else
     {

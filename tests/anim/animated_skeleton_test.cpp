@@ -2,7 +2,7 @@
 // scenario, the per-frame step, skinning matrices and the order of destruction.
 #include "anim/animated_skeleton.h"
 #include "anim/bone_mixer_set.h"
-#include "anim/per_instruction_set.h"
+#include "support/per_instruction_set.h"
 #include "anim/skeletal_animation.h"
 #include "anim/skeleton_fixtures.h"
 #include "support/temp_dir.h"

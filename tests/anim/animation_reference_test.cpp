@@ -3,7 +3,7 @@
 // the pose from the unit-length blend completed by the bind pose, world and skinning products. Long randomised runs with
 // cross-fades, stops and replays on several channels; skinning matrices within 4 ulp per element.
 #include "anim/animated_skeleton.h"
-#include "anim/per_instruction_set.h"
+#include "support/per_instruction_set.h"
 #include "anim/skeletal_animation.h"
 #include "anim/skeleton_fixtures.h"
 #include "support/temp_dir.h"

@@ -36,6 +36,7 @@ TEST(InstructionSet, ForcedSetsAreInUseAndMissingOnesAreRefused)
 
 TEST(InstructionSet, Names)
 {
+    EXPECT_STREQ(InstructionSetName(INSTRUCTION_SET::SCALAR), "scalar");
     EXPECT_STREQ(InstructionSetName(INSTRUCTION_SET::SSE2), "sse2");
     EXPECT_STREQ(InstructionSetName(INSTRUCTION_SET::AVX2), "avx2");
     EXPECT_STREQ(InstructionSetName(INSTRUCTION_SET::AVX512), "avx512");

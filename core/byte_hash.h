@@ -1,5 +1,6 @@
-// A 64-bit FNV-1a hash of a run of bytes: tells a rewritten file or a different set of matrices from
-// the one shared data came from (the caches compare the bytes too where a collision would matter).
+// A 64-bit FNV-1a hash of a run of bytes: a cheap way to tell one block of data from another. The
+// shared caches of anim/ (clip files, bind matrices) key on it and compare the bytes too where a
+// collision would matter.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,122 @@
+// The buffers the animation frame's stages share: the flat per-skeleton view of a bone mixer set
+// (its bones, its inputs in priority order, built by CBoneMixerSet::Register) and the scratch of one
+// chunk of bones (on the stack of the frame, written by one stage and read by the next). The stages:
+// clocks and weights (frame_weights.h), sampling (frame_sampling.h), blending (frame_blending.h),
+// pose, world and skinning (frame_pose.h). None of them allocates.
+#pragma once
+
+#include "anim/controller.h"
+#include "math/vec4.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+class CBone;
+class CCurveGraphSlerp;
+template <typename T> class CControllerGraph;
+
+// One mixer input as the frame reads it (registration fills it from the track, which it outlives).
+struct FRAME_INPUT
+{
+    CController::CLOCK* clock = nullptr;     // not owned: the track's clock
+    const CCurveGraphSlerp* graph = nullptr; // not owned: the track's keys; null: not a plain slerp track
+};
+
+// One bone of the set: its mixer's inputs lie at [first, first + count) of the input arrays.
+struct FRAME_BONE
+{
+    CBone* bone = nullptr; // not owned
+    uint32_t first = 0, count = 0;
+    // Some input is not a plain slerp track writing this bone's rotation, or the bone has more inputs
+    // than a chunk holds: the bone is mixed by the mixer's own walk (MixAlone), the tracks updated
+    // through their virtual Update.
+    bool alone = false;
+};
+
+// The set as the stages see it (pointers into CBoneMixerSet's arrays; none owned).
+struct FRAME_SET
+{
+    const FRAME_BONE* bones = nullptr;
+    size_t bone_count = 0;
+    const FRAME_INPUT* inputs = nullptr;        // input k
+    CControllerGraph<vec4>* const* tracks = nullptr; // input k's track
+    const uint16_t* weight_of = nullptr;        // input k's weight is *weights[weight_of[k]]
+    float* const* weights = nullptr;            // the distinct weights, owned by the channels
+    const float* weight_values = nullptr;       // their values as the frame started
+    vec4* results = nullptr;                    // bone i's mixer result
+};
+
+// The segment the last track of a round found, tried first by the next bones' tracks of that round:
+// they mostly belong to the same clip, at the same time over keys at the same times.
+struct SEGMENT_HINT
+{
+    float time = 0.0f, t0 = std::numeric_limits<float>::quiet_NaN(), t1 = 0.0f; // t0 < time <= t1
+    float u = 0.0f; // (time - t0) / (t1 - t0)
+    int p = 0;      // the segment; t0 not a number: matches no keys
+};
+
+// Rounds with a hint of their own; later ones share the last.
+constexpr size_t kHintRounds = 4;
+
+// A share whose track writes its value: sampling finds it at the clock's new time.
+struct SAMPLE
+{
+    CController::CLOCK* clock;     // not owned
+    const CCurveGraphSlerp* graph; // not owned
+    uint32_t share;                // where the value goes
+    uint32_t hint;                 // the hint of its round
+};
+
+// A key slerp whose sines are taken with the others of the chunk.
+struct KEY_REQUEST
+{
+    const CCurveGraphSlerp* graph; // not owned
+    uint32_t share;                // where the value goes (a share index of the chunk)
+    int p;                         // segment
+    float u;                       // fraction of it
+};
+
+// The scratch of one chunk of consecutive bones, [first_bone, first_bone + bone_count). Share s of
+// chunk bone b (its s-th contributing input, in priority order) lies at s * bone_count + b. Filled
+// stage by stage; nothing is cleared between frames.
+struct FRAME_CHUNK
+{
+    static constexpr size_t kBones = 64;   // bones of a chunk at most
+    static constexpr size_t kShares = 256; // rounds x bones of a chunk at most
+    static constexpr size_t kPad = 16;     // room after the per-bone arrays for the widest lanes
+
+    FRAME_CHUNK() {} // the arrays are written before they are read
+    size_t first_bone = 0, bone_count = 0;
+    size_t rounds = 0; // the most shares any bone of the chunk has
+
+    // clocks and weights
+    float share_count[kBones + kPad]; // bone b's shares (as a float, for the lane masks); 0 past the end
+    float unspent[kBones + kPad];     // the budget bone b's inputs left
+    float weight[kShares + kPad];     // e of each share; 0 where a bone has fewer shares
+    // The shares whose tracks write their value at the new time (sampling finds it), bone after
+    // bone; the others write nothing and take the value written before them (the share before, or
+    // the bone's rotation as the last frame left it), also bone after bone.
+    SAMPLE samples[kShares];
+    uint32_t previous[kShares];
+    size_t sample_count = 0, previous_count = 0;
+
+    // sampling
+    union {
+        vec4 value[kShares]; // each share's value
+    };
+    KEY_REQUEST requests[kShares];
+    float sines[2 * kShares];
+    size_t request_count = 0;
+
+    // blending: the blends in lanes (x, y, z, w of every bone, then the round's other rotations
+    // on the shorter arc), the sines' arguments and values, and what each bone's pose is built from
+    float blend[8 * (kBones + kPad)];
+    float angles[5 * (kBones + kPad)];
+    union {
+        vec4 pose_rotation[kBones + kPad];
+    };
+
+    // pose: bone b's rotation columns (m0j, m1j, m2j, 0) for j = 0, 1, 2, in floats 12b..12b+11
+    float rotation_columns[12 * (kBones + kPad)];
+};

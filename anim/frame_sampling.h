@@ -1,0 +1,18 @@
+// The frame's second stage, sampling: the value of every share whose track writes one, bone after
+// bone, each round with a hint of its own (a round's tracks mostly belong to one clip, at one time
+// over keys at the same times): the key segment found from the round's hint or the track's cursor, the key slerps' sines taken in one batch; then the
+// shares whose tracks write nothing take the value written before them.
+#pragma once
+
+#include "anim/frame_buffers.h"
+
+struct SAMPLING_JOB
+{
+    const FRAME_SET* set = nullptr;   // not owned
+    FRAME_CHUNK* chunk = nullptr;     // not owned: after the clocks and weights stage
+    SEGMENT_HINT* hints = nullptr;    // not owned: kHintRounds of them, kept from chunk to chunk
+
+    bool Validate() const;
+    // Fills the chunk's values of every share; moves the tracks' cursors.
+    void Run() const;
+};

@@ -1,0 +1,174 @@
+// The clocks and weights stage: what a chunk may hold, the budget walk's shares against the
+// mixers' definition, the clock step against AdvanceClock, and bones mixed alone.
+#include "anim/frame_weights.h"
+#include "anim/frame_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace fixtures;
+
+namespace
+{
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+TEST(WeightsJob, ValidateRefusesWhatAChunkCannotHold)
+{
+    std::mt19937 rng(1u);
+    FrameFixture f(70);
+    for (size_t b = 0; b < 70; ++b) // five inputs a bone: 64 bones would need 320 shares
+        for (int k = 0; k < 5; ++k)
+            f.AddTrack(b, 0, RandomKeys(rng, 3));
+    const FRAME_SET set = f.View();
+    auto chunk = std::make_unique<FRAME_CHUNK>();
+    struct ROW
+    {
+        const FRAME_SET* set;
+        FRAME_CHUNK* chunk;
+        size_t first, end;
+        bool valid;
+    };
+    const ROW rows[] = {
+        {&set, chunk.get(), 0, 51, true},   // 255 shares
+        {&set, chunk.get(), 0, 52, false},  // 260 shares
+        {&set, chunk.get(), 69, 70, true},  // the last bone
+        {&set, chunk.get(), 69, 71, false}, // past the set
+        {&set, chunk.get(), 3, 3, false},   // no bones
+        {nullptr, chunk.get(), 0, 1, false},
+        {&set, nullptr, 0, 1, false},
+    };
+    for (const ROW& r : rows)
+        EXPECT_EQ((WEIGHTS_JOB{r.set, r.chunk, r.first, r.end, 0.1f}.Validate()), r.valid) << r.first << ".." << r.end;
+    // A bone mixed alone holds no shares, so many of them fit.
+    for (size_t b = 0; b < 64; ++b)
+        f.Entry(b).alone = true;
+    EXPECT_TRUE((WEIGHTS_JOB{&set, chunk.get(), 0, 64, 0.1f}.Validate()));
+    EXPECT_FALSE((WEIGHTS_JOB{&set, chunk.get(), 0, 65, 0.1f}.Validate())) << "more than kBones bones";
+}
+
+// Inputs in priority order take e = min(remaining, w) out of a budget of 1 while it is not below
+// 0; inputs with a weight not above 0 take no share and keep their clocks.
+TEST(WeightsJob, BudgetWalkGivesTheMixersShares)
+{
+    struct ROW
+    {
+        std::vector<float> weights;
+        std::vector<float> shares; // e of each contributing input, in order
+        std::vector<int> advanced; // which inputs' clocks moved
+        float unspent;
+    };
+    const ROW rows[] = {
+        {{1.0f}, {1.0f}, {0}, 0.0f},
+        {{0.25f}, {0.25f}, {0}, 0.75f},
+        {{0.7f, 0.6f, 0.5f}, {0.7f, 0.3f}, {0, 1}, 0.0f}, // the budget runs below 0: the third waits
+        {{0.0f, 0.5f, -1.0f, 0.5f}, {0.5f, 0.5f}, {1, 3}, 1.0f}, // a negative weight gives budget back
+        {{0.3f, 0.3f}, {0.3f, 0.3f}, {0, 1}, 0.4f},
+        {{0.0f, 0.0f}, {}, {}, 1.0f},
+        {{1.0f, 0.0f, 1.0f}, {1.0f, 0.0f}, {0, 2}, 0.0f}, // the budget is spent (0), not below it
+    };
+    std::mt19937 rng(2u);
+    for (const ROW& r : rows)
+    {
+        FrameFixture f(2);
+        for (size_t k = 0; k < r.weights.size(); ++k)
+        {
+            f.Weight(k) = r.weights[k];
+            f.AddTrack(1, k, RandomKeys(rng, 4));
+        }
+        const FRAME_SET set = f.View();
+        auto chunk = std::make_unique<FRAME_CHUNK>();
+        WEIGHTS_JOB{&set, chunk.get(), 0, 2, 0.25f}.Run();
+        const FRAME_CHUNK& c = *chunk;
+        EXPECT_EQ(c.share_count[0], 0.0f);
+        ASSERT_EQ(c.share_count[1], static_cast<float>(r.shares.size())) << r.weights.size();
+        EXPECT_EQ(c.rounds, r.shares.size());
+        EXPECT_FLOAT_EQ(c.unspent[1], r.unspent);
+        for (size_t s = 0; s < r.shares.size(); ++s)
+        {
+            EXPECT_FLOAT_EQ(c.weight[s * 2 + 1], r.shares[s]);
+            EXPECT_EQ(c.weight[s * 2], 0.0f) << "a bone without share s has e 0 there";
+            ASSERT_LT(s, c.sample_count);
+            EXPECT_EQ(c.samples[s].clock, set.inputs[r.advanced[s]].clock);
+            EXPECT_EQ(c.samples[s].share, s * 2 + 1);
+        }
+        for (size_t k = 0; k < r.weights.size(); ++k)
+        {
+            const bool moved = std::find(r.advanced.begin(), r.advanced.end(), static_cast<int>(k)) != r.advanced.end();
+            EXPECT_EQ(set.tracks[k]->GetLocalTime(), moved ? 0.25f : 0.0f) << "input " << k;
+        }
+    }
+}
+
+// The clock step of every state and end mode equals AdvanceClock on a twin track; a track that
+// writes nothing leaves its share to the value before it.
+TEST(WeightsJob, ClockStepEqualsAdvanceClock)
+{
+    struct ROW
+    {
+        int state, end_mode;
+        float time, speed;
+    };
+    const ROW rows[] = {
+        {CController::ACTIVE, CController::LOOP, 0.5f, 1.0f},   {CController::ACTIVE, CController::LOOP, 2.9f, 1.0f},
+        {CController::ACTIVE, CController::STOP, 2.9f, 1.0f},   {CController::ACTIVE, CController::STOP, 3.0f, 0.0f},
+        {CController::ACTIVE, CController::RANDOM, 2.9f, 2.0f}, {CController::WAITING, CController::LOOP, 1.0f, 1.0f},
+        {CController::FINISHED, CController::STOP, 3.0f, 1.0f}, {CController::SLEEPING, CController::LOOP, 1.0f, 5.0f},
+        {CController::ACTIVE, CController::LOOP, 1.0f, -4.0f},
+    };
+    std::mt19937 rng(3u);
+    for (const ROW& r : rows)
+    {
+        const auto keys = RandomKeys(rng, 4); // 0 to 3 s
+        FrameFixture f(1), twin(1);
+        f.Weight(0) = twin.Weight(0) = 1.0f;
+        for (FrameFixture* x : {&f, &twin})
+        {
+            CControllerGraph<vec4>& t = x->AddTrack(0, 0, keys);
+            t.SetState(r.state);
+            t.SetEndMode(r.end_mode);
+            t.SetSpeed(r.speed);
+            t.Clock().local_time = r.time;
+        }
+        const FRAME_SET set = f.View(), twin_set = twin.View();
+        auto chunk = std::make_unique<FRAME_CHUNK>();
+        std::srand(7u);
+        WEIGHTS_JOB{&set, chunk.get(), 0, 1, 0.2f}.Run();
+        std::srand(7u);
+        const bool writes = twin_set.tracks[0]->AdvanceClock(*twin_set.inputs[0].graph, 0.2f);
+        EXPECT_EQ(chunk->sample_count, writes ? 1u : 0u) << r.state << " " << r.end_mode;
+        EXPECT_EQ(chunk->previous_count, writes ? 0u : 1u);
+        EXPECT_TRUE(SameBits(set.tracks[0]->GetLocalTime(), twin_set.tracks[0]->GetLocalTime())) << r.state;
+        EXPECT_EQ(set.tracks[0]->GetState(), twin_set.tracks[0]->GetState());
+    }
+}
+
+// A bone mixed alone is mixed by its walk at its turn: its pose rotation is MixAlone's, and it
+// holds no shares.
+TEST(WeightsJob, BoneMixedAloneTakesItsWalk)
+{
+    std::mt19937 rng(4u);
+    FrameFixture f(3), twin(3);
+    const auto a = RandomKeys(rng, 5), b = RandomKeys(rng, 5);
+    for (FrameFixture* x : {&f, &twin})
+    {
+        x->Weight(0) = 0.6f;
+        x->Weight(1) = 0.8f;
+        x->AddTrack(1, 0, a);
+        x->AddTrack(1, 1, b);
+        x->Entry(1).alone = true;
+    }
+    const FRAME_SET set = f.View(), twin_set = twin.View();
+    auto chunk = std::make_unique<FRAME_CHUNK>();
+    WEIGHTS_JOB{&set, chunk.get(), 0, 3, 0.3f}.Run();
+    const vec4 want = MixAlone(twin_set, 1, 0.3f);
+    EXPECT_EQ(chunk->share_count[1], 0.0f);
+    EXPECT_EQ(std::memcmp(&chunk->pose_rotation[1], &want, sizeof want), 0);
+    EXPECT_EQ(std::memcmp(&f.Results()[1], &twin.Results()[1], sizeof(vec4)), 0);
+    EXPECT_EQ(std::memcmp(&f.Bone(1).Rotation(), &twin.Bone(1).Rotation(), sizeof(vec4)), 0);
+}

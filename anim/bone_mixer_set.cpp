@@ -23,7 +23,9 @@ CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
     results.resize(count);
     for (unsigned i = 0; i < count; ++i)
         bones[i].bone = skeleton->GetBone(static_cast<int>(i));
-    PlanChunks();
+    weights.push_back(nullptr); // index 0: the weight that is always 0
+    weight_values.push_back(0.0f);
+    PlanChunks(bones, weight_of.data(), plans, lane_weights);
 }
 
 void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGraph<vec4>* controller,
@@ -37,7 +39,12 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
         CLog::Instance().Error("CControllerPriorityMixer::RegisterController - parameters don't match");
         return;
     }
-    auto known = std::find(weights.begin(), weights.end(), weight);
+    if (bone.count == std::numeric_limits<decltype(bone.count)>::max())
+    {
+        CLog::Instance().Error("CBoneMixerSet::Register - more than 65535 inputs on one bone");
+        return;
+    }
+    auto known = std::find(weights.begin() + 1, weights.end(), weight);
     if (known == weights.end())
     {
         if (weights.size() > std::numeric_limits<uint16_t>::max())
@@ -56,6 +63,14 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
     const CCurveGraphSlerp* slerp = dynamic_cast<const CCurveGraphSlerp*>(controller->GetGraph());
     const bool plain = typeid(*controller) == typeid(CControllerGraph<vec4>) && slerp &&
                        controller->GetTarget() == &bone.bone->Rotation();
+    // A track registered twice is stepped twice a frame, in the mixers' order: its bones are
+    // mixed alone, bone after bone.
+    const auto before = std::find(tracks.begin(), tracks.end(), controller);
+    const bool twice = before != tracks.end();
+    if (twice)
+        for (FRAME_BONE& other : bones)
+            if (static_cast<size_t>(before - tracks.begin()) - other.first < other.count)
+                other.alone = true;
     // Descending priority; equal priorities in registration order.
     const auto begin = priorities.begin() + bone.first;
     const size_t at = static_cast<size_t>(
@@ -67,30 +82,10 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
     weight_of.insert(weight_of.begin() + offset, static_cast<uint16_t>(known - weights.begin()));
     priorities.insert(priorities.begin() + offset, priority);
     ++bone.count;
-    bone.alone = bone.alone || !plain || bone.count > FRAME_CHUNK::kShares;
+    bone.alone = bone.alone || !plain || twice;
     for (size_t i = static_cast<size_t>(bone_index) + 1; i < bones.size(); ++i)
         ++bones[i].first;
-    PlanChunks();
-}
-
-void CBoneMixerSet::PlanChunks()
-{
-    chunk_ends.clear();
-    const size_t n = bones.size();
-    for (size_t first = 0; first < n;)
-    {
-        size_t end = first, most = 0;
-        while (end < n && end - first < FRAME_CHUNK::kBones)
-        {
-            const size_t count = bones[end].alone ? 0 : bones[end].count;
-            if (std::max(most, count) * (end - first + 1) > FRAME_CHUNK::kShares)
-                break;
-            most = std::max(most, count);
-            ++end;
-        }
-        chunk_ends.push_back(static_cast<uint32_t>(end)); // a bone alone always fits: it has no shares
-        first = end;
-    }
+    PlanChunks(bones, weight_of.data(), plans, lane_weights);
 }
 
 FRAME_SET CBoneMixerSet::View()
@@ -104,6 +99,7 @@ FRAME_SET CBoneMixerSet::View()
     set.weights = weights.data();
     set.weight_values = weight_values.data();
     set.results = results.data();
+    set.lane_weights = lane_weights.data();
     return set;
 }
 
@@ -128,18 +124,16 @@ bool CBoneMixerSet::CoversSkeleton(const CSkeleton& s) const
 void CBoneMixerSet::UpdateWithMatrices(float dt)
 {
     const FRAME_SET set = View();
-    for (size_t w = 0; w < weights.size(); ++w)
+    for (size_t w = 1; w < weights.size(); ++w)
         weight_values[w] = *weights[w];
     FRAME_CHUNK chunk;
     SEGMENT_HINT hints[kHintRounds];
-    size_t first = 0;
-    for (const uint32_t end : chunk_ends)
+    for (const FRAME_CHUNK_PLAN& plan : plans)
     {
-        WEIGHTS_JOB{&set, &chunk, first, end, dt}.Run();
+        WEIGHTS_JOB{&set, &chunk, &plan, dt}.Run();
         SAMPLING_JOB{&set, &chunk, hints}.Run();
         BLENDING_JOB{&set, &chunk}.Run();
         POSE_JOB{&set, &chunk}.Run();
-        first = end;
     }
 }
 

@@ -55,19 +55,20 @@ public:
 
 private:
     FRAME_SET View();
-    // Chunks of consecutive bones whose shares fit one FRAME_CHUNK. Rebuilt by Register.
-    void PlanChunks();
 
     std::vector<FRAME_BONE> bones; // bone i's mixer
     std::vector<FRAME_INPUT> inputs; // every mixer's inputs in priority order, bone after bone
     std::vector<CControllerGraph<vec4>*> tracks; // not owned: input k's track
     std::vector<uint16_t> weight_of;             // input k's weight is weights[weight_of[k]]
-    std::vector<float*> weights;                 // not owned: the distinct weights (the channels own them)
-    std::vector<float> weight_values;            // their values as the frame started
+    // not owned: the distinct weights (the channels own them) from 1 on; 0 is the weight always 0
+    std::vector<float*> weights;
+    std::vector<float> weight_values; // their values as the frame started
     // results[i]: mixer i's blend of its last update that had a contributing input ((0, 0, 0, 0)
     // before)
     std::vector<vec4> results;
-    std::vector<uint32_t> chunk_ends; // the end of each chunk of bones, in bone order
+    // The chunks of bones in bone order and their walk tables (PlanChunks), rebuilt by Register.
+    std::vector<FRAME_CHUNK_PLAN> plans;
+    std::vector<uint16_t> lane_weights;
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
     // The fields above are what a frame reads; the ones below serve registration and GetMixer.

@@ -73,6 +73,22 @@ public:
         return vec4(kp * a.x + kq * q.x, kp * a.y + kq * q.y, kp * a.z + kq * q.z, kp * a.w + kq * q.w);
     }
 
+    // Segment p's keys and constants, for callers that take Combine's steps for many segments at
+    // once (the frame's sampling stage): Combine(p, u, sin_a, sin_b) is from and to (to negated where
+    // omega's sign bit is set) weighted by sin_a / sin_omega and sin_b / sin_omega, or by 1 - u and
+    // u where sin_omega is 0. Only while HasSegmentConstants.
+    struct SEGMENT_KEYS
+    {
+        const vec4* from;
+        const vec4* to;
+        float omega, sin_omega;
+    };
+    SEGMENT_KEYS KeysOf(int p) const
+    {
+        const size_t i = static_cast<size_t>(p);
+        return {&nodes[i].value, &nodes[i + 1].value, segments[i].omega, segments[i].sin_omega};
+    }
+
     // True while the per-segment constants match the keys (after AddKeys of two keys or more, until
     // the next AddKey); without them evaluation computes every Slerp in full, with the same result.
     bool HasSegmentConstants() const { return !segments.empty(); }

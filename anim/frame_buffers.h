@@ -27,7 +27,8 @@ struct FRAME_INPUT
 struct FRAME_BONE
 {
     CBone* bone = nullptr; // not owned
-    uint32_t first = 0, count = 0;
+    uint32_t first = 0;
+    uint16_t count = 0;
     // Some input is not a plain slerp track writing this bone's rotation, or the bone has more inputs
     // than a chunk holds: the bone is mixed by the mixer's own walk (MixAlone), the tracks updated
     // through their virtual Update.
@@ -42,9 +43,23 @@ struct FRAME_SET
     const FRAME_INPUT* inputs = nullptr;        // input k
     CControllerGraph<vec4>* const* tracks = nullptr; // input k's track
     const uint16_t* weight_of = nullptr;        // input k's weight is *weights[weight_of[k]]
-    float* const* weights = nullptr;            // the distinct weights, owned by the channels
-    const float* weight_values = nullptr;       // their values as the frame started
-    vec4* results = nullptr;                    // bone i's mixer result
+    // The distinct weights (owned by the channels) from 1 on; 0 names the weight that is always 0.
+    float* const* weights = nullptr;
+    const float* weight_values = nullptr; // their values as the frame started, weight_values[0] = 0
+    vec4* results = nullptr;              // bone i's mixer result
+    const uint16_t* lane_weights = nullptr; // the chunk plans' tables (FRAME_CHUNK_PLAN)
+};
+
+// A chunk of consecutive bones, [first_bone, end_bone), and the table its walk reads in lanes of
+// bones: input j of chunk bone b has weight index lane_weights[j * stride + b] (0, the weight
+// that is always 0, where the bone has no input j, is mixed alone, or lies past the chunk).
+struct FRAME_CHUNK_PLAN
+{
+    uint32_t first_bone = 0, end_bone = 0;
+    uint32_t lane_weights = 0; // where the table starts in FRAME_SET::lane_weights
+    uint16_t positions = 0;    // inputs of the chunk's bones at most (bones mixed alone not counted)
+    uint16_t stride = 0;       // the bone count rounded up to FRAME_CHUNK::kPad
+    bool has_alone = false;    // some bone of the chunk is mixed alone
 };
 
 // The segment the last track of a round found, tried first by the next bones' tracks of that round:
@@ -68,15 +83,6 @@ struct SAMPLE
     uint32_t hint;                 // the hint of its round
 };
 
-// A key slerp whose sines are taken with the others of the chunk.
-struct KEY_REQUEST
-{
-    const CCurveGraphSlerp* graph; // not owned
-    uint32_t share;                // where the value goes (a share index of the chunk)
-    int p;                         // segment
-    float u;                       // fraction of it
-};
-
 // The scratch of one chunk of consecutive bones, [first_bone, first_bone + bone_count). Share s of
 // chunk bone b (its s-th contributing input, in priority order) lies at s * bone_count + b. Filled
 // stage by stage; nothing is cleared between frames.
@@ -85,12 +91,16 @@ struct FRAME_CHUNK
     static constexpr size_t kBones = 64;   // bones of a chunk at most
     static constexpr size_t kShares = 256; // rounds x bones of a chunk at most
     static constexpr size_t kPad = 16;     // room after the per-bone arrays for the widest lanes
+    static constexpr size_t kLaneShares = 1024; // positions x stride of a chunk plan at most
 
     FRAME_CHUNK() {} // the arrays are written before they are read
     size_t first_bone = 0, bone_count = 0;
     size_t rounds = 0; // the most shares any bone of the chunk has
 
-    // clocks and weights
+    // clocks and weights: the walk in lanes gives each input's e and whether it contributes (bit
+    // b % 16 of word j * stride / 16 + b / 16 for input j of bone b), then the shares
+    float walk_e[kLaneShares];
+    uint16_t walk_bits[kLaneShares / 16];
     float share_count[kBones + kPad]; // bone b's shares (as a float, for the lane masks); 0 past the end
     float unspent[kBones + kPad];     // the budget bone b's inputs left
     float weight[kShares + kPad];     // e of each share; 0 where a bone has fewer shares
@@ -105,8 +115,14 @@ struct FRAME_CHUNK
     union {
         vec4 value[kShares]; // each share's value
     };
-    KEY_REQUEST requests[kShares];
-    float sines[2 * kShares];
+    // The key slerps whose sines are taken together, request r at r of each array: its segment's
+    // keys and constants (CCurveGraphSlerp::KeysOf), the fraction u, where its value goes, then
+    // the sines' arguments and values, (1 - u)|omega| of every request, then u|omega|.
+    const float* from[kShares + kPad];
+    const float* to[kShares + kPad];
+    float* out[kShares + kPad];
+    float omega[kShares + kPad], sin_omega[kShares + kPad], u[kShares + kPad];
+    float sines[2 * (kShares + kPad)];
     size_t request_count = 0;
 
     // blending: the blends in lanes (x, y, z, w of every bone, then the round's other rotations

@@ -4,6 +4,7 @@
 #include "anim/curve_graph_slerp.h"
 #include "anim/skeleton.h"
 #include "math/batch_trig.h"
+#include "math/lanes.h"
 
 #include <algorithm>
 #include <cassert>
@@ -49,11 +50,13 @@ inline bool Locate(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, siz
         const auto& keys = g.GetNodes();
         hint = SEGMENT_HINT{t, keys[static_cast<size_t>(p)].time, keys[static_cast<size_t>(p) + 1].time, u, p};
     }
-    float a, b; // written from locals: the stores below may alias the hint as far as the compiler knows
-    g.SineArguments(p, u, a, b);
-    c.sines[2 * r] = a;
-    c.sines[2 * r + 1] = b;
-    c.requests[r] = KEY_REQUEST{&g, sample.share, p, u};
+    const CCurveGraphSlerp::SEGMENT_KEYS keys = g.KeysOf(p);
+    c.from[r] = &keys.from->x;
+    c.to[r] = &keys.to->x;
+    c.omega[r] = keys.omega;
+    c.sin_omega[r] = keys.sin_omega;
+    c.u[r] = u;
+    c.out[r] = &value.x;
     return true;
 }
 
@@ -69,6 +72,54 @@ void TakePreviousValues(const FRAME_SET& set, FRAME_CHUNK& c)
         c.value[share] = share < n ? set.bones[c.first_bone + share].bone->Rotation() : c.value[share - n];
     }
 }
+const vec4 kIdentity(0.0f, 0.0f, 0.0f, 1.0f);
+
+// The key slerps of the chunk's requests, kWidth at a time, in CCurveGraphSlerp::Combine's steps
+// and order: the sines' arguments (1 - u)|omega| and u|omega|, their sines, then from and to (to
+// negated where omega's sign bit is set) weighted by sin_a / sin_omega and sin_b / sin_omega, or
+// by 1 - u and u where sin_omega is 0.
+template <typename L> [[gnu::always_inline]] inline void KeySlerpsLanes(FRAME_CHUNK& c)
+{
+    using F = typename L::F;
+    const size_t n = c.request_count, lanes = (n + L::kWidth - 1) / L::kWidth * L::kWidth;
+    vec4 sink; // the lanes past the last request write here
+    for (size_t r = n; r < lanes; ++r)
+    {
+        c.from[r] = c.to[r] = &kIdentity.x;
+        c.out[r] = &sink.x;
+        c.omega[r] = c.sin_omega[r] = c.u[r] = 0.0f;
+    }
+    float* const sin_a = c.sines;
+    float* const sin_b = c.sines + lanes;
+    const F one = L::Set1(1.0f), zero = L::Set1(0.0f), minus_one = L::Set1(-1.0f);
+    for (size_t g = 0; g < lanes; g += L::kWidth)
+    {
+        const F w = L::Abs(L::Load(c.omega + g)), u = L::Load(c.u + g);
+        L::Store(sin_a + g, L::Mul(L::Sub(one, u), w));
+        L::Store(sin_b + g, L::Mul(u, w));
+    }
+    SinBatch(c.sines, c.sines, 2 * lanes);
+    for (size_t g = 0; g < lanes; g += L::kWidth)
+    {
+        F ax, ay, az, aw, bx, by, bz, bw;
+        LoadTransposed<L>(c.from + g, ax, ay, az, aw);
+        LoadTransposed<L>(c.to + g, bx, by, bz, bw);
+        const typename L::M flip = L::Negative(L::Load(c.omega + g));
+        bx = L::Select(flip, L::Mul(bx, minus_one), bx);
+        by = L::Select(flip, L::Mul(by, minus_one), by);
+        bz = L::Select(flip, L::Mul(bz, minus_one), bz);
+        bw = L::Select(flip, L::Mul(bw, minus_one), bw);
+        const F s = L::Load(c.sin_omega + g), u = L::Load(c.u + g);
+        const typename L::M linear = L::Equal(s, zero);
+        const F kp = L::Select(linear, L::Sub(one, u), L::Div(L::Load(sin_a + g), s));
+        const F kq = L::Select(linear, u, L::Div(L::Load(sin_b + g), s));
+        StoreTransposed<L>(L::Add(L::Mul(kp, ax), L::Mul(kq, bx)), L::Add(L::Mul(kp, ay), L::Mul(kq, by)),
+                           L::Add(L::Mul(kp, az), L::Mul(kq, bz)), L::Add(L::Mul(kp, aw), L::Mul(kq, bw)),
+                           c.out + g);
+    }
+}
+
+ANIM_LANES_DISPATCH(KeySlerps, FRAME_CHUNK&)
 } // namespace
 
 bool SAMPLING_JOB::Validate() const
@@ -84,12 +135,8 @@ void SAMPLING_JOB::Run() const
     for (size_t k = 0, count = c.sample_count; k < count; ++k)
         requests += Locate(c, c.samples[k], hints[c.samples[k].hint], requests) ? 1 : 0;
     c.request_count = requests;
-    SinBatch(c.sines, c.sines, 2 * c.request_count);
-    for (size_t r = 0; r < c.request_count; ++r)
-    {
-        const KEY_REQUEST& q = c.requests[r];
-        c.value[q.share] = q.graph->Combine(q.p, q.u, c.sines[2 * r], c.sines[2 * r + 1]);
-    }
+    if (requests > 0)
+        KeySlerps(c);
     if (c.previous_count > 0)
         TakePreviousValues(*set, c);
 }

@@ -1,7 +1,8 @@
 // The frame's second stage, sampling: the value of every share whose track writes one, bone after
 // bone, each round with a hint of its own (a round's tracks mostly belong to one clip, at one time
-// over keys at the same times): the key segment found from the round's hint or the track's cursor, the key slerps' sines taken in one batch; then the
-// shares whose tracks write nothing take the value written before them.
+// over keys at the same times): the key segment found from the round's hint or the track's cursor;
+// then the key slerps several at a time, their sines in one batch; last, the shares whose tracks
+// write nothing take the value written before them.
 #pragma once
 
 #include "anim/frame_buffers.h"

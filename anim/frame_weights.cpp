@@ -4,6 +4,7 @@
 #include "anim/controller_graph.h"
 #include "anim/curve_graph_slerp.h"
 #include "anim/priority_mixer.h"
+#include "math/lanes.h"
 
 #include <algorithm>
 #include <cassert>
@@ -37,58 +38,100 @@ struct MIX_INPUT_ITERATOR
     bool operator!=(const MIX_INPUT_ITERATOR& other) const { return k != other.k; }
 };
 
-// The walk of a chunk, its arrays and counters in locals: it stores pointers and floats the
-// compiler cannot tell apart from the chunk's and the set's fields.
-class WALK
+// The budget walk of MixInputs for the chunk's bones, kWidth bones a vector, input position by
+// position: lane b takes e = min(remaining, w) while its remaining budget is not below 0, and
+// contributes where w is above 0. Writes each input's e, the contributing bits, and every bone's
+// share count and unspent budget.
+template <typename L> [[gnu::always_inline]] inline void WalkLanes(const WEIGHTS_JOB& job)
+{
+    using F = typename L::F;
+    FRAME_CHUNK& c = *job.chunk;
+    const FRAME_CHUNK_PLAN& plan = *job.plan;
+    const size_t stride = plan.stride;
+    const uint16_t* const table = job.set->lane_weights + plan.lane_weights;
+    const float* const weight_values = job.set->weight_values;
+    const F zero = L::Set1(0.0f), one = L::Set1(1.0f);
+    std::fill(c.walk_bits, c.walk_bits + plan.positions * stride / 16, uint16_t{0});
+    for (size_t g = 0; g < stride; g += L::kWidth)
+    {
+        F remaining = one, count = zero;
+        for (size_t j = 0; j < plan.positions; ++j)
+        {
+            const uint16_t* const row = table + j * stride + g;
+            float gathered[L::kWidth];
+            for (int l = 0; l < L::kWidth; ++l)
+                gathered[l] = weight_values[row[l]];
+            const F w = L::Load(gathered);
+            const typename L::M live = L::GreaterEq(remaining, zero);
+            const F rest = L::Sub(remaining, w);
+            L::Store(c.walk_e + j * stride + g, L::Select(L::GreaterEq(rest, zero), w, remaining));
+            const typename L::M contributes = L::And(live, L::Greater(w, zero));
+            c.walk_bits[(j * stride + g) / 16] |= static_cast<uint16_t>(L::Bits(contributes) << (g % 16));
+            remaining = L::Select(live, rest, remaining);
+            count = L::Add(count, L::Select(contributes, one, zero));
+        }
+        L::Store(c.share_count + g, count);
+        L::Store(c.unspent + g, L::Select(L::Greater(remaining, zero), remaining, zero));
+    }
+}
+
+ANIM_LANES_DISPATCH(Walk, const WEIGHTS_JOB&)
+
+// The clock steps after the walk, its shares recorded; counters and arrays in locals (the steps
+// store pointers and floats the compiler cannot tell apart from the chunk's fields).
+class CLOCK_STEPS
 {
 public:
-    explicit WALK(const WEIGHTS_JOB& job)
-        : set(*job.set), c(*job.chunk), n(job.end_bone - job.first_bone), dt(job.dt),
-          bones(job.set->bones + job.first_bone), inputs(job.set->inputs), weight_of(job.set->weight_of),
-          weight_values(job.set->weight_values), weight(job.chunk->weight), samples(job.chunk->samples),
-          previous(job.chunk->previous)
+    explicit CLOCK_STEPS(const WEIGHTS_JOB& job)
+        : set(*job.set), c(*job.chunk), plan(*job.plan), n(plan.end_bone - plan.first_bone), dt(job.dt),
+          bones(job.set->bones + plan.first_bone), inputs(job.set->inputs)
     {
     }
 
-    // MixInputs's walk for chunk bone b, its shares recorded instead of blended.
-    void Bone(size_t b)
+    // The usual steps, input position by position; the others wait for Others.
+    void Usual()
     {
-        const FRAME_BONE& bone = bones[b];
-        if (bone.alone)
-        {
-            c.pose_rotation[b] = MixAlone(set, c.first_bone + b, dt);
-            c.share_count[b] = 0.0f;
-            c.unspent[b] = 0.0f;
-            return;
-        }
-        float remaining = 1.0f;
-        uint32_t share = static_cast<uint32_t>(b); // share s lies at s * n + b
-        size_t s = 0;
-        for (uint32_t k = bone.first, end = bone.first + bone.count; k < end && remaining >= 0.0f; ++k)
-        {
-            const float w = weight_values[weight_of[k]];
-            const float e = remaining - w >= 0.0f ? w : remaining;
-            remaining -= w;
-            if (!(w > 0.0f))
-                continue;
-            assert(share < FRAME_CHUNK::kShares && "the chunk plan must keep rounds x bones within kShares");
-            if (s == rounds) // a new round: e is 0 for the bones without a share in it
+        const size_t words = plan.stride / 16;
+        for (size_t j = 0; j < plan.positions; ++j)
+            for (size_t q = 0; q < words; ++q)
             {
-                std::fill(weight + share - b, weight + share - b + n, 0.0f);
-                ++rounds;
+                const uint32_t bits = c.walk_bits[j * words + q];
+                if (bits == 0xFFFF) // every bone of the word contributes
+                    for (size_t b = 16 * q; b < 16 * q + 16; ++b)
+                        Step(j, b);
+                else
+                    for (uint32_t rest = bits; rest != 0; rest &= rest - 1)
+                        Step(j, 16 * q + static_cast<size_t>(__builtin_ctz(rest)));
             }
-            weight[share] = e;
-            const FRAME_INPUT input = inputs[k];
-            if (StepClock(input, k))
-                samples[sample_count++] =
-                    SAMPLE{input.clock, input.graph, share, static_cast<uint32_t>(s < kHintRounds ? s : kHintRounds - 1)};
-            else
-                previous[previous_count++] = share;
-            share += static_cast<uint32_t>(n);
-            ++s;
+    }
+
+    // The other steps and the bones mixed alone, bone after bone in priority order.
+    void Others()
+    {
+        if (waiting_count == 0 && !plan.has_alone)
+            return;
+        // Each bone's waiting steps, in input order: a list per bone through next_of.
+        uint16_t first_of[FRAME_CHUNK::kBones + FRAME_CHUNK::kPad], next_of[FRAME_CHUNK::kShares];
+        std::fill(first_of, first_of + n, kNone);
+        for (size_t w = waiting_count; w-- > 0;)
+        {
+            next_of[w] = first_of[waiting[w].bone];
+            first_of[waiting[w].bone] = static_cast<uint16_t>(w);
         }
-        c.share_count[b] = static_cast<float>(s);
-        c.unspent[b] = remaining > 0.0f ? remaining : 0.0f;
+        for (size_t b = 0; b < n; ++b)
+        {
+            if (bones[b].alone)
+                c.pose_rotation[b] = MixAlone(set, plan.first_bone + b, dt);
+            for (uint16_t w = first_of[b]; w != kNone; w = next_of[w])
+            {
+                const WAITING step = waiting[w];
+                const FRAME_INPUT input = inputs[step.input];
+                if (set.tracks[step.input]->AdvanceClock(*input.graph, dt))
+                    samples[sample_count++] = SAMPLE{input.clock, input.graph, step.share, Hint(step.s)};
+                else
+                    c.previous[previous_count++] = step.share;
+            }
+        }
     }
 
     void Finish()
@@ -99,63 +142,120 @@ public:
     }
 
 private:
-    // AdvanceClock of input k's track, its usual case (ACTIVE, not past the end) taken without
-    // reading the track: true when the track writes its value at its new time.
-    bool StepClock(const FRAME_INPUT& input, uint32_t k) const
+    // Input j of chunk bone b, which contributes: its share, and its clock's usual step or a wait.
+    void Step(size_t j, size_t b)
     {
+        const uint32_t s = shares[b]++;
+        rounds = s < rounds ? rounds : s + 1;
+        const uint32_t share = static_cast<uint32_t>(s * n + b);
+        assert(share < FRAME_CHUNK::kShares && "the chunk plan keeps rounds x bones within kShares");
+        c.weight[share] = c.walk_e[j * plan.stride + b];
+        const uint32_t k = bones[b].first + static_cast<uint32_t>(j);
+        const FRAME_INPUT input = inputs[k];
         CController::CLOCK& clock = *input.clock;
-        const CCurveGraphSlerp& g = *input.graph;
         const float t = clock.local_time + dt * clock.speed;
-        if (clock.state == CController::ACTIVE && !g.IsPastEnd(t))
+        if (__builtin_expect(clock.state == CController::ACTIVE && !input.graph->IsPastEnd(t), 1))
         {
             clock.local_time = t;
-            return true;
+            samples[sample_count++] = SAMPLE{input.clock, input.graph, share, Hint(s)};
         }
-        return set.tracks[k]->AdvanceClock(g, dt);
+        else
+            waiting[waiting_count++] = WAITING{k, share, s, static_cast<uint32_t>(b)};
     }
+
+    // A step that is not the usual one, left for the pass in the mixers' order.
+    struct WAITING
+    {
+        uint32_t input, share, s, bone;
+    };
+    static uint32_t Hint(uint32_t s) { return s < kHintRounds ? s : static_cast<uint32_t>(kHintRounds - 1); }
+    static constexpr uint16_t kNone = 0xFFFF;
 
     const FRAME_SET& set;
     FRAME_CHUNK& c;
+    const FRAME_CHUNK_PLAN& plan;
     const size_t n;
     const float dt;
     const FRAME_BONE* const bones;
     const FRAME_INPUT* const inputs;
-    const uint16_t* const weight_of;
-    const float* const weight_values;
-    float* const weight;
-    SAMPLE* const samples;
-    uint32_t* const previous;
-    size_t rounds = 0, sample_count = 0, previous_count = 0;
+    SAMPLE* const samples = c.samples;
+    size_t sample_count = 0, previous_count = 0, waiting_count = 0;
+    uint32_t rounds = 0;
+    uint8_t shares[FRAME_CHUNK::kBones + FRAME_CHUNK::kPad] = {};
+    WAITING waiting[FRAME_CHUNK::kShares];
 };
 } // namespace
 
 bool WEIGHTS_JOB::Validate() const
 {
-    if (!set || !chunk || first_bone >= end_bone || end_bone > set->bone_count ||
-        end_bone - first_bone > FRAME_CHUNK::kBones)
+    if (!set || !chunk || !plan || plan->first_bone >= plan->end_bone || plan->end_bone > set->bone_count)
         return false;
-    size_t most = 0;
-    for (size_t i = first_bone; i < end_bone; ++i)
-        if (!set->bones[i].alone)
-            most = std::max<size_t>(most, set->bones[i].count);
-    return most * (end_bone - first_bone) <= FRAME_CHUNK::kShares;
+    const size_t n = plan->end_bone - plan->first_bone;
+    return n <= FRAME_CHUNK::kBones && plan->stride >= n && plan->stride % 16 == 0 &&
+           plan->positions * n <= FRAME_CHUNK::kShares &&
+           static_cast<size_t>(plan->positions) * plan->stride <= FRAME_CHUNK::kLaneShares;
 }
 
 void WEIGHTS_JOB::Run() const
 {
-    assert(Validate() && "a chunk's bones must lie in the set and fit FRAME_CHUNK");
+    assert(Validate() && "a chunk plan's bones must lie in the set and fit FRAME_CHUNK");
     FRAME_CHUNK& c = *chunk;
-    const size_t n = end_bone - first_bone;
-    c.first_bone = first_bone;
+    const size_t n = plan->end_bone - plan->first_bone;
+    c.first_bone = plan->first_bone;
     c.bone_count = n;
-    WALK walk(*this);
-    for (size_t b = 0; b < n; ++b)
-        walk.Bone(b);
-    walk.Finish();
-    // The lanes of the later stages read whole vectors: the counts past the last bone are 0.
-    std::fill(c.weight + c.rounds * n, c.weight + c.rounds * n + FRAME_CHUNK::kPad, 0.0f);
+    Walk(*this);
+    // e is 0 where a bone has fewer shares than the chunk's rounds (at most its positions); the
+    // lanes of the later stages read whole vectors: the counts past the last bone are 0.
+    std::fill(c.weight, c.weight + plan->positions * n + FRAME_CHUNK::kPad, 0.0f);
     std::fill(c.share_count + n, c.share_count + n + FRAME_CHUNK::kPad, 0.0f);
     std::fill(c.unspent + n, c.unspent + n + FRAME_CHUNK::kPad, 0.0f);
+    CLOCK_STEPS steps(*this);
+    steps.Usual();
+    steps.Others();
+    steps.Finish();
+}
+
+void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of, std::vector<FRAME_CHUNK_PLAN>& plans,
+                std::vector<uint16_t>& lane_weights)
+{
+    plans.clear();
+    lane_weights.clear();
+    const size_t n = bones.size();
+    constexpr size_t kPad = FRAME_CHUNK::kPad;
+    // A bone whose inputs alone overflow a chunk's walk is mixed alone.
+    for (FRAME_BONE& bone : bones)
+        bone.alone = bone.alone || bone.count * kPad > FRAME_CHUNK::kLaneShares;
+    for (size_t first = 0; first < n;)
+    {
+        size_t end = first, most = 0;
+        while (end < n && end - first < FRAME_CHUNK::kBones)
+        {
+            const size_t count = bones[end].alone ? 0 : bones[end].count;
+            const size_t m = std::max(most, count), bones_then = end - first + 1;
+            const size_t stride = (bones_then + kPad - 1) / kPad * kPad;
+            if (m * bones_then > FRAME_CHUNK::kShares || m * stride > FRAME_CHUNK::kLaneShares)
+                break;
+            most = m;
+            ++end;
+        }
+        FRAME_CHUNK_PLAN plan;
+        plan.first_bone = static_cast<uint32_t>(first);
+        plan.end_bone = static_cast<uint32_t>(end);
+        plan.lane_weights = static_cast<uint32_t>(lane_weights.size());
+        plan.positions = static_cast<uint16_t>(most);
+        plan.stride = static_cast<uint16_t>((end - first + kPad - 1) / kPad * kPad);
+        lane_weights.resize(lane_weights.size() + most * plan.stride, 0);
+        for (size_t b = first; b < end; ++b)
+        {
+            plan.has_alone = plan.has_alone || bones[b].alone;
+            if (bones[b].alone)
+                continue;
+            for (size_t j = 0; j < bones[b].count; ++j)
+                lane_weights[plan.lane_weights + j * plan.stride + (b - first)] = weight_of[bones[b].first + j];
+        }
+        plans.push_back(plan);
+        first = end;
+    }
 }
 
 vec4 MixAlone(const FRAME_SET& set, size_t i, float dt)

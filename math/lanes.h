@@ -84,6 +84,11 @@ struct LANES_SCALAR
         ANIM_EACH(4) a.v[i] = std::sqrt(a.v[i]);
         return a;
     }
+    static F Abs(F a)
+    {
+        ANIM_EACH(4) a.v[i] = std::fabs(a.v[i]);
+        return a;
+    }
     static M Less(F a, F b)
     {
         M m;
@@ -98,6 +103,19 @@ struct LANES_SCALAR
         return m;
     }
     static M GreaterEq(F a, F b) { return LessEq(b, a); }
+    static M Equal(F a, F b)
+    {
+        M m;
+        ANIM_EACH(4) m.v[i] = a.v[i] == b.v[i];
+        return m;
+    }
+    // Lanes whose sign bit is set (-0 and negative not-a-numbers included).
+    static M Negative(F a)
+    {
+        M m;
+        ANIM_EACH(4) m.v[i] = std::signbit(a.v[i]);
+        return m;
+    }
     static M And(M a, M b)
     {
         ANIM_EACH(4) a.v[i] = a.v[i] && b.v[i];
@@ -109,6 +127,13 @@ struct LANES_SCALAR
         return a;
     }
     static bool All(M m) { return m.v[0] && m.v[1] && m.v[2] && m.v[3]; }
+    // Bit i set where lane i of m holds.
+    static uint32_t Bits(M m)
+    {
+        uint32_t bits = 0;
+        ANIM_EACH(4) bits |= m.v[i] ? 1u << i : 0u;
+        return bits;
+    }
     // Lane i of yes where m holds, else of no.
     static F Select(M m, F yes, F no)
     {
@@ -256,13 +281,17 @@ struct LANES_SSE2
     ANIM_LANES_INLINE static F Mul(F a, F b) { return {_mm_mul_ps(a.v, b.v)}; }
     ANIM_LANES_INLINE static F Div(F a, F b) { return {_mm_div_ps(a.v, b.v)}; }
     ANIM_LANES_INLINE static F Sqrt(F a) { return {_mm_sqrt_ps(a.v)}; }
+    ANIM_LANES_INLINE static F Abs(F a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
     ANIM_LANES_INLINE static M Less(F a, F b) { return {_mm_cmplt_ps(a.v, b.v)}; }
     ANIM_LANES_INLINE static M Greater(F a, F b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
     ANIM_LANES_INLINE static M LessEq(F a, F b) { return {_mm_cmple_ps(a.v, b.v)}; }
     ANIM_LANES_INLINE static M GreaterEq(F a, F b) { return {_mm_cmpge_ps(a.v, b.v)}; }
+    ANIM_LANES_INLINE static M Equal(F a, F b) { return {_mm_cmpeq_ps(a.v, b.v)}; }
+    ANIM_LANES_INLINE static M Negative(F a) { return {_mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(a.v), 31))}; }
     ANIM_LANES_INLINE static M And(M a, M b) { return {_mm_and_ps(a.v, b.v)}; }
     ANIM_LANES_INLINE static M AndNot(M a, M b) { return {_mm_andnot_ps(a.v, b.v)}; }
     ANIM_LANES_INLINE static bool All(M m) { return _mm_movemask_ps(m.v) == 0xF; }
+    ANIM_LANES_INLINE static uint32_t Bits(M m) { return static_cast<uint32_t>(_mm_movemask_ps(m.v)); }
     ANIM_LANES_INLINE static F Select(M m, F yes, F no)
     {
         return {_mm_or_ps(_mm_and_ps(m.v, yes.v), _mm_andnot_ps(m.v, no.v))};
@@ -344,13 +373,17 @@ struct LANES_AVX2
     ANIM_AVX2 static F Mul(F a, F b) { return {_mm256_mul_ps(a.v, b.v)}; }
     ANIM_AVX2 static F Div(F a, F b) { return {_mm256_div_ps(a.v, b.v)}; }
     ANIM_AVX2 static F Sqrt(F a) { return {_mm256_sqrt_ps(a.v)}; }
+    ANIM_AVX2 static F Abs(F a) { return {_mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v)}; }
     ANIM_AVX2 static M Less(F a, F b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ)}; }
     ANIM_AVX2 static M Greater(F a, F b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GT_OQ)}; }
     ANIM_AVX2 static M LessEq(F a, F b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LE_OQ)}; }
     ANIM_AVX2 static M GreaterEq(F a, F b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GE_OQ)}; }
+    ANIM_AVX2 static M Equal(F a, F b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_EQ_OQ)}; }
+    ANIM_AVX2 static M Negative(F a) { return {_mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(a.v), 31))}; }
     ANIM_AVX2 static M And(M a, M b) { return {_mm256_and_ps(a.v, b.v)}; }
     ANIM_AVX2 static M AndNot(M a, M b) { return {_mm256_andnot_ps(a.v, b.v)}; }
     ANIM_AVX2 static bool All(M m) { return _mm256_movemask_ps(m.v) == 0xFF; }
+    ANIM_AVX2 static uint32_t Bits(M m) { return static_cast<uint32_t>(_mm256_movemask_ps(m.v)); }
     ANIM_AVX2 static F Select(M m, F yes, F no) { return {_mm256_blendv_ps(no.v, yes.v, m.v)}; }
     ANIM_AVX2 static M FirstLanes(int n)
     {
@@ -446,13 +479,20 @@ struct LANES_AVX512
     ANIM_AVX512 static F Mul(F a, F b) { return {_mm512_mul_round_ps(a.v, b.v, _MM_FROUND_CUR_DIRECTION)}; }
     ANIM_AVX512 static F Div(F a, F b) { return {_mm512_div_ps(a.v, b.v)}; }
     ANIM_AVX512 static F Sqrt(F a) { return {_mm512_sqrt_ps(a.v)}; }
+    ANIM_AVX512 static F Abs(F a) { return {_mm512_abs_ps(a.v)}; }
     ANIM_AVX512 static M Less(F a, F b) { return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_LT_OQ)}; }
     ANIM_AVX512 static M Greater(F a, F b) { return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_GT_OQ)}; }
     ANIM_AVX512 static M LessEq(F a, F b) { return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_LE_OQ)}; }
     ANIM_AVX512 static M GreaterEq(F a, F b) { return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_GE_OQ)}; }
+    ANIM_AVX512 static M Equal(F a, F b) { return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_EQ_OQ)}; }
+    ANIM_AVX512 static M Negative(F a)
+    {
+        return {_mm512_cmplt_epi32_mask(_mm512_castps_si512(a.v), _mm512_setzero_si512())};
+    }
     ANIM_AVX512 static M And(M a, M b) { return {static_cast<__mmask16>(a.v & b.v)}; }
     ANIM_AVX512 static M AndNot(M a, M b) { return {static_cast<__mmask16>(~a.v & b.v)}; }
     ANIM_AVX512 static bool All(M m) { return m.v == 0xFFFF; }
+    ANIM_AVX512 static uint32_t Bits(M m) { return m.v; }
     ANIM_AVX512 static F Select(M m, F yes, F no) { return {_mm512_mask_blend_ps(m.v, no.v, yes.v)}; }
     ANIM_AVX512 static M FirstLanes(int n)
     {
@@ -524,6 +564,45 @@ struct LANES_AVX512
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+
+// Four-float records (quaternions, columns) to lanes and back: the records at p[0] .. p[kWidth - 1]
+// become the lanes x, y, z, w (lane i of x is p[i][0]), and the other way round. Always inlined
+// into code of L's target, like the functions of L.
+template <typename L>
+[[gnu::always_inline]] inline void LoadTransposed(const float* const* p, typename L::F& x, typename L::F& y,
+                                                   typename L::F& z, typename L::F& w)
+{
+    // Register k takes the records k, k + 4, k + 8, ...: one quad each, so that the transposition
+    // of every quad leaves lane i holding record i.
+    typename L::F r[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const float* q[L::kWidth / 4];
+        for (int j = 0; j < L::kWidth / 4; ++j)
+            q[j] = p[4 * j + k];
+        r[k] = L::LoadQuads(q);
+    }
+    L::Transpose4(r[0], r[1], r[2], r[3]);
+    x = r[0];
+    y = r[1];
+    z = r[2];
+    w = r[3];
+}
+
+template <typename L>
+[[gnu::always_inline]] inline void StoreTransposed(typename L::F x, typename L::F y, typename L::F z,
+                                                    typename L::F w, float* const* p)
+{
+    L::Transpose4(x, y, z, w);
+    const typename L::F r[4] = {x, y, z, w};
+    for (int k = 0; k < 4; ++k)
+    {
+        float* q[L::kWidth / 4];
+        for (int j = 0; j < L::kWidth / 4; ++j)
+            q[j] = p[4 * j + k];
+        L::StoreQuads(r[k], q);
+    }
+}
 
 // Defines `void NAME(ARG arg)` that runs NAME##Lanes<L>(arg) (a template over the lane set, always
 // inlined) with the lane set of the instruction set in use, compiled for that set.

@@ -66,7 +66,6 @@ TEST_P(BlendingJobPerSet, BlendsEqualTheMixersFoldBitForBit)
         {
             f.Bone(b).Rotation() = rotation_before[b] = RandomRotation(rng);
             f.Results()[b] = vec4(9, 9, 9, 9);
-            f.Entry(b).count = 4;
             if (b % 11 == 6) // mixed alone: its walk gave the pose rotation
             {
                 f.Entry(b).alone = true;

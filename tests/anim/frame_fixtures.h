@@ -5,6 +5,7 @@
 #include "anim/controller_graph.h"
 #include "anim/curve_graph_slerp.h"
 #include "anim/frame_buffers.h"
+#include "anim/frame_weights.h"
 #include "anim/skeleton.h"
 
 #include <cmath>
@@ -32,9 +33,13 @@ public:
         }
         for (size_t w = 0; w < kWeights; ++w)
             weight_values[w] = 0.0f;
+        weights.push_back(nullptr); // weight 0: always 0
+        for (size_t w = 1; w < kWeights; ++w)
+            weights.push_back(&weight_values[w]);
     }
 
     CBone& Bone(size_t i) { return bones[i]; }
+    // Weight w (1 to kWeights - 1; 0 is the weight that is always 0).
     float& Weight(size_t w) { return weight_values[w]; }
     FRAME_BONE& Entry(size_t i) { return frame_bones[i]; }
 
@@ -57,11 +62,10 @@ public:
         return track;
     }
 
+    // The view, its chunk plans made anew (after the inputs and alone marks changed).
     FRAME_SET View()
     {
-        weights.clear();
-        for (float& w : weight_values)
-            weights.push_back(&w);
+        PlanChunks(frame_bones, weight_of.data(), plans, lane_weights);
         FRAME_SET set;
         set.bones = frame_bones.data();
         set.bone_count = frame_bones.size();
@@ -71,8 +75,12 @@ public:
         set.weights = weights.data();
         set.weight_values = weight_values;
         set.results = results.data();
+        set.lane_weights = lane_weights.data();
         return set;
     }
+
+    const FRAME_CHUNK_PLAN& Plan(size_t i) const { return plans[i]; }
+    size_t PlanCount() const { return plans.size(); }
 
     std::vector<vec4>& Results() { return results; }
 
@@ -85,6 +93,8 @@ private:
     std::vector<uint16_t> weight_of;
     std::vector<float*> weights;
     float weight_values[kWeights];
+    std::vector<FRAME_CHUNK_PLAN> plans;
+    std::vector<uint16_t> lane_weights;
     std::vector<std::unique_ptr<CControllerGraph<vec4>>> owned;
 };
 

@@ -62,6 +62,7 @@ TEST_P(PoseJobPerSet, MatricesEqualTheScalarProductsBitForBit)
     for (size_t b = 1; b < kCount; ++b)
         parents[b] = b % 9 == 0 ? -1 : static_cast<int>(rng() % b);
     FrameFixture f(kCount, parents);
+    const FRAME_SET set = f.View(); // the pose stage reads the bones' input counts, set below
     auto chunk = std::make_unique<FRAME_CHUNK>();
     FRAME_CHUNK& c = *chunk;
     c.first_bone = kFirst;
@@ -88,7 +89,6 @@ TEST_P(PoseJobPerSet, MatricesEqualTheScalarProductsBitForBit)
         world[b] = bone.GetParent() ? world[static_cast<size_t>(parents[b])] * pose[b] : pose[b];
         skin[b] = world[b] * bone.InverseBind();
     }
-    const FRAME_SET set = f.View();
     POSE_JOB{&set, chunk.get()}.Run();
     for (size_t b = kFirst; b < kCount; ++b)
     {

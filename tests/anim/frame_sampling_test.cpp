@@ -32,15 +32,15 @@ TEST(SamplingJob, ValuesEqualTheTracksOwnEvaluationBitForBit)
     std::vector<std::vector<float>> twin_times; // per input: the times it is evaluated at
     for (size_t b = 0; b < kBones; ++b)
     {
-        f.AddTrack(b, 0, RandomKeys(rng, b % 5 == 4 ? 7 : 9, b % 5 == 4 ? steps[1] : steps[0]));
+        f.AddTrack(b, 1, RandomKeys(rng, b % 5 == 4 ? 7 : 9, b % 5 == 4 ? steps[1] : steps[0]));
         if (b % 3 != 1)
-            f.AddTrack(b, 1, RandomKeys(rng, 6, steps[2]));
+            f.AddTrack(b, 2, RandomKeys(rng, 6, steps[2]));
         if (b % 7 == 2)
-            f.AddTrack(b, 2, RandomKeys(rng, 4, steps[1]));
+            f.AddTrack(b, 3, RandomKeys(rng, 4, steps[1]));
     }
-    f.Weight(0) = 0.5f;
-    f.Weight(1) = 0.3f;
-    f.Weight(2) = 0.4f;
+    f.Weight(1) = 0.5f;
+    f.Weight(2) = 0.3f;
+    f.Weight(3) = 0.4f;
     const FRAME_SET set = f.View();
     auto chunk = std::make_unique<FRAME_CHUNK>();
     SEGMENT_HINT hints[kHintRounds];
@@ -48,7 +48,7 @@ TEST(SamplingJob, ValuesEqualTheTracksOwnEvaluationBitForBit)
     for (int frame = 0; frame < 200; ++frame)
     {
         const float step = frame % 50 == 0 ? 2.0f : dt(rng); // now and then a jump of segments
-        WEIGHTS_JOB{&set, chunk.get(), 0, kBones, step}.Run();
+        WEIGHTS_JOB{&set, chunk.get(), &f.Plan(0), step}.Run();
         // What each track's own evaluation gives from the cursor it had before sampling.
         std::vector<int> cursors;
         for (size_t k = 0; k < f.View().bones[kBones - 1].first + f.View().bones[kBones - 1].count; ++k)
@@ -78,18 +78,18 @@ TEST(SamplingJob, TracksThatWriteNothingTakeTheValueBeforeThem)
     FrameFixture f(2);
     const vec4 last_frame = RandomRotation(rng);
     f.Bone(0).Rotation() = last_frame;
-    CControllerGraph<vec4>& first = f.AddTrack(0, 0, RandomKeys(rng, 4));
-    f.AddTrack(0, 1, RandomKeys(rng, 4));
-    CControllerGraph<vec4>& third = f.AddTrack(0, 2, RandomKeys(rng, 4));
-    f.AddTrack(1, 0, RandomKeys(rng, 4));
-    f.Weight(0) = f.Weight(1) = f.Weight(2) = 0.2f;
+    CControllerGraph<vec4>& first = f.AddTrack(0, 1, RandomKeys(rng, 4));
+    f.AddTrack(0, 2, RandomKeys(rng, 4));
+    CControllerGraph<vec4>& third = f.AddTrack(0, 3, RandomKeys(rng, 4));
+    f.AddTrack(1, 1, RandomKeys(rng, 4));
+    f.Weight(1) = f.Weight(2) = f.Weight(3) = 0.2f;
     first.SetState(CController::WAITING);
     third.SetEndMode(CController::STOP);
     third.Clock().local_time = 2.95f; // past its end after the step: FINISHED, writes nothing
     const FRAME_SET set = f.View();
     auto chunk = std::make_unique<FRAME_CHUNK>();
     SEGMENT_HINT hints[kHintRounds];
-    WEIGHTS_JOB{&set, chunk.get(), 0, 2, 0.1f}.Run();
+    WEIGHTS_JOB{&set, chunk.get(), &f.Plan(0), 0.1f}.Run();
     SAMPLING_JOB{&set, chunk.get(), hints}.Run();
     const FRAME_CHUNK& c = *chunk;
     ASSERT_EQ(c.share_count[0], 3.0f);

@@ -20,36 +20,72 @@ bool SameBits(float a, float b)
 
 TEST(WeightsJob, ValidateRefusesWhatAChunkCannotHold)
 {
-    std::mt19937 rng(1u);
     FrameFixture f(70);
-    for (size_t b = 0; b < 70; ++b) // five inputs a bone: 64 bones would need 320 shares
-        for (int k = 0; k < 5; ++k)
-            f.AddTrack(b, 0, RandomKeys(rng, 3));
     const FRAME_SET set = f.View();
     auto chunk = std::make_unique<FRAME_CHUNK>();
     struct ROW
     {
-        const FRAME_SET* set;
-        FRAME_CHUNK* chunk;
-        size_t first, end;
+        uint32_t first, end;
+        uint16_t positions, stride;
         bool valid;
     };
     const ROW rows[] = {
-        {&set, chunk.get(), 0, 51, true},   // 255 shares
-        {&set, chunk.get(), 0, 52, false},  // 260 shares
-        {&set, chunk.get(), 69, 70, true},  // the last bone
-        {&set, chunk.get(), 69, 71, false}, // past the set
-        {&set, chunk.get(), 3, 3, false},   // no bones
-        {nullptr, chunk.get(), 0, 1, false},
-        {&set, nullptr, 0, 1, false},
+        {0, 51, 5, 64, true},   // 255 shares
+        {0, 52, 5, 64, false},  // 260 shares
+        {69, 70, 5, 16, true},  // the last bone
+        {69, 71, 5, 16, false}, // past the set
+        {3, 3, 1, 16, false},   // no bones
+        {0, 65, 1, 80, false},  // more than kBones bones
+        {0, 20, 1, 16, false},  // a table row shorter than the bones
+        {0, 10, 1, 24, false},  // rows not whole vectors of the widest lanes
+        {0, 1, 64, 16, true},   // 1024 table entries
+        {0, 1, 65, 16, false},  // 1040
     };
     for (const ROW& r : rows)
-        EXPECT_EQ((WEIGHTS_JOB{r.set, r.chunk, r.first, r.end, 0.1f}.Validate()), r.valid) << r.first << ".." << r.end;
-    // A bone mixed alone holds no shares, so many of them fit.
-    for (size_t b = 0; b < 64; ++b)
-        f.Entry(b).alone = true;
-    EXPECT_TRUE((WEIGHTS_JOB{&set, chunk.get(), 0, 64, 0.1f}.Validate()));
-    EXPECT_FALSE((WEIGHTS_JOB{&set, chunk.get(), 0, 65, 0.1f}.Validate())) << "more than kBones bones";
+    {
+        FRAME_CHUNK_PLAN plan;
+        plan.first_bone = r.first;
+        plan.end_bone = r.end;
+        plan.positions = r.positions;
+        plan.stride = r.stride;
+        EXPECT_EQ((WEIGHTS_JOB{&set, chunk.get(), &plan, 0.1f}.Validate()), r.valid) << r.first << ".." << r.end;
+    }
+    EXPECT_FALSE((WEIGHTS_JOB{nullptr, chunk.get(), &f.Plan(0), 0.1f}.Validate()));
+    EXPECT_FALSE((WEIGHTS_JOB{&set, chunk.get(), nullptr, 0.1f}.Validate()));
+}
+
+// The chunk plans: consecutive bones whose shares fit a chunk, each input's weight in its table,
+// and a bone with more inputs than a chunk's walk holds mixed alone.
+TEST(WeightsJob, ChunkPlansCoverTheBonesAndHoldTheirWeights)
+{
+    std::mt19937 rng(1u);
+    FrameFixture f(70);
+    for (size_t b = 0; b < 70; ++b) // five inputs a bone: at most 51 bones a chunk
+        for (int k = 0; k < 5; ++k)
+            f.AddTrack(b, 1 + (b + static_cast<size_t>(k)) % 6, RandomKeys(rng, 3));
+    for (int k = 0; k < 65; ++k) // 65 more on bone 69
+        f.AddTrack(69, 1, RandomKeys(rng, 3));
+    const FRAME_SET set = f.View();
+    EXPECT_TRUE(f.Entry(69).alone);
+    EXPECT_FALSE(f.Entry(68).alone);
+    uint32_t next = 0;
+    for (size_t p = 0; p < f.PlanCount(); ++p)
+    {
+        const FRAME_CHUNK_PLAN& plan = f.Plan(p);
+        EXPECT_EQ(plan.first_bone, next);
+        next = plan.end_bone;
+        EXPECT_TRUE((WEIGHTS_JOB{&set, nullptr, &plan, 0.0f}.plan->positions * (plan.end_bone - plan.first_bone) <=
+                     FRAME_CHUNK::kShares));
+        for (uint32_t b = plan.first_bone; b < plan.end_bone; ++b)
+            for (size_t j = 0; j < plan.positions; ++j)
+            {
+                const uint16_t want = !f.Entry(b).alone && j < f.Entry(b).count ? set.weight_of[f.Entry(b).first + j] : 0;
+                EXPECT_EQ(set.lane_weights[plan.lane_weights + j * plan.stride + (b - plan.first_bone)], want)
+                    << "bone " << b << " input " << j;
+            }
+    }
+    EXPECT_EQ(next, 70u);
+    EXPECT_TRUE(f.Plan(f.PlanCount() - 1).has_alone);
 }
 
 // Inputs in priority order take e = min(remaining, w) out of a budget of 1 while it is not below
@@ -78,12 +114,12 @@ TEST(WeightsJob, BudgetWalkGivesTheMixersShares)
         FrameFixture f(2);
         for (size_t k = 0; k < r.weights.size(); ++k)
         {
-            f.Weight(k) = r.weights[k];
-            f.AddTrack(1, k, RandomKeys(rng, 4));
+            f.Weight(k + 1) = r.weights[k];
+            f.AddTrack(1, k + 1, RandomKeys(rng, 4));
         }
         const FRAME_SET set = f.View();
         auto chunk = std::make_unique<FRAME_CHUNK>();
-        WEIGHTS_JOB{&set, chunk.get(), 0, 2, 0.25f}.Run();
+        WEIGHTS_JOB{&set, chunk.get(), &f.Plan(0), 0.25f}.Run();
         const FRAME_CHUNK& c = *chunk;
         EXPECT_EQ(c.share_count[0], 0.0f);
         ASSERT_EQ(c.share_count[1], static_cast<float>(r.shares.size())) << r.weights.size();
@@ -126,10 +162,10 @@ TEST(WeightsJob, ClockStepEqualsAdvanceClock)
     {
         const auto keys = RandomKeys(rng, 4); // 0 to 3 s
         FrameFixture f(1), twin(1);
-        f.Weight(0) = twin.Weight(0) = 1.0f;
+        f.Weight(1) = twin.Weight(1) = 1.0f;
         for (FrameFixture* x : {&f, &twin})
         {
-            CControllerGraph<vec4>& t = x->AddTrack(0, 0, keys);
+            CControllerGraph<vec4>& t = x->AddTrack(0, 1, keys);
             t.SetState(r.state);
             t.SetEndMode(r.end_mode);
             t.SetSpeed(r.speed);
@@ -138,7 +174,7 @@ TEST(WeightsJob, ClockStepEqualsAdvanceClock)
         const FRAME_SET set = f.View(), twin_set = twin.View();
         auto chunk = std::make_unique<FRAME_CHUNK>();
         std::srand(7u);
-        WEIGHTS_JOB{&set, chunk.get(), 0, 1, 0.2f}.Run();
+        WEIGHTS_JOB{&set, chunk.get(), &f.Plan(0), 0.2f}.Run();
         std::srand(7u);
         const bool writes = twin_set.tracks[0]->AdvanceClock(*twin_set.inputs[0].graph, 0.2f);
         EXPECT_EQ(chunk->sample_count, writes ? 1u : 0u) << r.state << " " << r.end_mode;
@@ -157,15 +193,15 @@ TEST(WeightsJob, BoneMixedAloneTakesItsWalk)
     const auto a = RandomKeys(rng, 5), b = RandomKeys(rng, 5);
     for (FrameFixture* x : {&f, &twin})
     {
-        x->Weight(0) = 0.6f;
-        x->Weight(1) = 0.8f;
-        x->AddTrack(1, 0, a);
-        x->AddTrack(1, 1, b);
+        x->Weight(1) = 0.6f;
+        x->Weight(2) = 0.8f;
+        x->AddTrack(1, 1, a);
+        x->AddTrack(1, 2, b);
         x->Entry(1).alone = true;
     }
     const FRAME_SET set = f.View(), twin_set = twin.View();
     auto chunk = std::make_unique<FRAME_CHUNK>();
-    WEIGHTS_JOB{&set, chunk.get(), 0, 3, 0.3f}.Run();
+    WEIGHTS_JOB{&set, chunk.get(), &f.Plan(0), 0.3f}.Run();
     const vec4 want = MixAlone(twin_set, 1, 0.3f);
     EXPECT_EQ(chunk->share_count[1], 0.0f);
     EXPECT_EQ(std::memcmp(&chunk->pose_rotation[1], &want, sizeof want), 0);

@@ -35,6 +35,7 @@ enum ROW : int
     MUL,
     DIV,
     SQRT,
+    ABS,
     MUL_ADD, // a * b + c: two roundings, never fused
     ADD_D,
     SUB_D,
@@ -51,6 +52,8 @@ enum ROW : int
     GREATER,
     LESS_EQ,
     GREATER_EQ,
+    EQUAL,
+    NEGATIVE,
     AND,
     AND_NOT,
     SELECT,
@@ -62,6 +65,7 @@ enum ROW : int
     FIRST_LANES,
     ALL_FIRST_LANES,
     ALL_ORDERED,
+    BITS,
     LOAD_STORE_Q,
     SET_Q_JOIN,
     BROADCAST,
@@ -78,6 +82,7 @@ const char* const kRowNames[] = {"Add",
                                  "Mul",
                                  "Div",
                                  "Sqrt",
+                                 "Abs",
                                  "Mul+Add",
                                  "AddD",
                                  "SubD",
@@ -93,6 +98,8 @@ const char* const kRowNames[] = {"Add",
                                  "Greater",
                                  "LessEq",
                                  "GreaterEq",
+                                 "Equal",
+                                 "Negative",
                                  "And",
                                  "AndNot",
                                  "Select",
@@ -103,6 +110,7 @@ const char* const kRowNames[] = {"Add",
                                  "FirstLanes",
                                  "All(FirstLanes)",
                                  "All(LessEq(x, x))",
+                                 "Bits(Less)",
                                  "LoadQ/StoreQ",
                                  "SetQ/JoinQuads",
                                  "Broadcast",
@@ -198,6 +206,8 @@ ANIM_LANES_INLINE typename L::F ElementwiseRow(int row, typename L::F a, typenam
         return L::Div(a, b);
     case SQRT:
         return L::Sqrt(a);
+    case ABS:
+        return L::Abs(a);
     case MUL_ADD:
         return L::Add(L::Mul(a, b), c);
     case LESS:
@@ -208,6 +218,10 @@ ANIM_LANES_INLINE typename L::F ElementwiseRow(int row, typename L::F a, typenam
         return FromMask<L>(L::LessEq(a, b));
     case GREATER_EQ:
         return FromMask<L>(L::GreaterEq(a, b));
+    case EQUAL:
+        return FromMask<L>(L::Equal(a, b));
+    case NEGATIVE:
+        return FromMask<L>(L::Negative(a));
     case AND:
         return FromMask<L>(L::And(L::Less(a, b), L::Less(b, c)));
     case AND_NOT:
@@ -285,6 +299,7 @@ template <typename L> ANIM_LANES_INLINE void ComputeLanes(const LANES_JOB& job)
             L::Store(out.row[row] + o, ElementwiseRow<L>(row, a, b, c));
         L::Store(out.row[SET1] + o, L::Set1(in.a[o]));
         out.row[ALL_ORDERED][o / L::kWidth] = L::All(L::LessEq(a, a)) ? 1.0f : 0.0f;
+        out.row[BITS][o / L::kWidth] = static_cast<float>(L::Bits(L::Less(a, b)));
         QuadRows<L>(in, out, o);
     }
     for (int n = 0; n <= L::kWidth; ++n)
@@ -349,6 +364,8 @@ float PlainElementwise(int row, float a, float b, float c)
         return a / b;
     case SQRT:
         return std::sqrt(a);
+    case ABS:
+        return std::fabs(a);
     case MUL_ADD:
         return a * b + c;
     case LESS:
@@ -359,6 +376,10 @@ float PlainElementwise(int row, float a, float b, float c)
         return Flag(a <= b);
     case GREATER_EQ:
         return Flag(a >= b);
+    case EQUAL:
+        return Flag(a == b);
+    case NEGATIVE:
+        return Flag(std::signbit(a));
     case AND:
         return Flag(a < b && b < c);
     case AND_NOT:
@@ -400,6 +421,10 @@ void ComputePlain(const INPUTS& in, int width, RESULTS& out)
         for (int i = chunk * width; i < (chunk + 1) * width; ++i)
             ordered = ordered && !std::isnan(in.a[i]);
         out.row[ALL_ORDERED][chunk] = Flag(ordered);
+        uint32_t bits = 0;
+        for (int i = chunk * width; i < (chunk + 1) * width; ++i)
+            bits |= in.a[i] < in.b[i] ? 1u << (i - chunk * width) : 0u;
+        out.row[BITS][chunk] = static_cast<float>(bits);
     }
     for (int n = 0; n <= width; ++n)
     {

@@ -1,6 +1,6 @@
-// The blend rounds in lanes of the instruction set in use (math/lanes.h): every lane takes the
-// operations of vec4::Slerp in its order, never fused, so each bone's result is the mixer's bit for
-// bit.
+// The blend layer by layer in lanes of the instruction set in use (math/lanes.h): every lane takes
+// the operations of vec4::Slerp in its order, never fused, so each bone's result is the mixer's bit
+// for bit.
 #include "anim/frame_blending.h"
 
 #include "anim/skeleton.h"
@@ -14,17 +14,13 @@ namespace
 {
 const vec4 kIdentity(0.0f, 0.0f, 0.0f, 1.0f);
 
-// Where the x, y, z, w lanes of the blends lie, and the shorter-arc values of the round.
+// Where the lanes of the blend lie in FRAME_CHUNK::blend, a row of stride floats each: the blends'
+// x, y, z, w, the layer's rotations on the shorter arc, and 1 where a bone has had a contribution.
 enum : size_t
 {
     kRx,
-    kRy,
-    kRz,
-    kRw,
-    kQx,
-    kQy,
-    kQz,
-    kQw
+    kQx = 4,
+    kMixed = 8
 };
 
 template <typename L> struct QUAT_LANES
@@ -32,79 +28,61 @@ template <typename L> struct QUAT_LANES
     typename L::F x, y, z, w;
 };
 
-// Bones g .. g + kWidth - 1 of four-float records: quad q of register r holds bone g + 4q + r (the
-// pointer at(b) gives it, b past the chunk's bones included), so that Transpose4 turns the registers
-// into the x, y, z and w lanes in bone order.
-template <typename L, typename AT> [[gnu::always_inline]] inline QUAT_LANES<L> LoadBones(size_t g, const AT& at)
+template <typename L> [[gnu::always_inline]] inline QUAT_LANES<L> LoadRows(const float* blend, size_t stride, size_t row, size_t g)
 {
-    typename L::F r[4];
-    for (size_t k = 0; k < 4; ++k)
-    {
-        const float* p[L::kWidth / 4];
-        for (size_t q = 0; q < L::kWidth / 4; ++q)
-            p[q] = at(g + 4 * q + k);
-        r[k] = L::LoadQuads(p);
-    }
-    L::Transpose4(r[0], r[1], r[2], r[3]);
-    return {r[0], r[1], r[2], r[3]};
+    return {L::Load(blend + (row + 0) * stride + g), L::Load(blend + (row + 1) * stride + g),
+            L::Load(blend + (row + 2) * stride + g), L::Load(blend + (row + 3) * stride + g)};
 }
 
-// The share s values of bones g.., a bone without share s read as the identity (its lane is kept).
-struct SHARE_AT
+template <typename L>
+[[gnu::always_inline]] inline void StoreRows(float* blend, size_t stride, size_t row, size_t g, const QUAT_LANES<L>& v)
 {
-    const FRAME_CHUNK& c;
-    size_t s;
-    const float* operator()(size_t b) const
-    {
-        const bool has = b < c.bone_count && static_cast<float>(s) < c.share_count[b];
-        return has ? &c.value[s * c.bone_count + b].x : &kIdentity.x;
-    }
-};
+    L::Store(blend + (row + 0) * stride + g, v.x);
+    L::Store(blend + (row + 1) * stride + g, v.y);
+    L::Store(blend + (row + 2) * stride + g, v.z);
+    L::Store(blend + (row + 3) * stride + g, v.w);
+}
 
 template <typename L> [[gnu::always_inline]] inline typename L::F Dot(const QUAT_LANES<L>& a, const QUAT_LANES<L>& b)
 {
     return L::Add(L::Add(L::Add(L::Mul(a.x, b.x), L::Mul(a.y, b.y)), L::Mul(a.z, b.z)), L::Mul(a.w, b.w));
 }
 
-template <typename L> [[gnu::always_inline]] inline QUAT_LANES<L> LoadLanes(const float* blend, size_t lanes, size_t first, size_t g)
+// Lanes g.. of layer j: which bones' input j contributes, and their values (the identity where it
+// does not: the lane is kept).
+template <typename L> struct LAYER_LANES
 {
-    return {L::Load(blend + (first + 0) * lanes + g), L::Load(blend + (first + 1) * lanes + g),
-            L::Load(blend + (first + 2) * lanes + g), L::Load(blend + (first + 3) * lanes + g)};
+    typename L::M contributes;
+    QUAT_LANES<L> v;
+};
+
+template <typename L> [[gnu::always_inline]] inline LAYER_LANES<L> LoadLayer(const FRAME_CHUNK& c, size_t j, size_t g)
+{
+    const size_t slot = j * c.stride + g;
+    const uint32_t bits = (c.contributes[slot / 16] >> (slot % 16)) & ((1u << L::kWidth) - 1u);
+    const float* p[L::kWidth];
+    for (int l = 0; l < L::kWidth; ++l)
+        p[l] = bits >> l & 1u ? &c.value[slot + static_cast<size_t>(l)].x : &kIdentity.x;
+    LAYER_LANES<L> layer{L::FromBits(bits), {}};
+    LoadTransposed<L>(p, layer.v.x, layer.v.y, layer.v.z, layer.v.w);
+    return layer;
 }
 
-template <typename L>
-[[gnu::always_inline]] inline void StoreLanes(float* blend, size_t lanes, size_t first, size_t g, const QUAT_LANES<L>& v)
-{
-    L::Store(blend + (first + 0) * lanes + g, v.x);
-    L::Store(blend + (first + 1) * lanes + g, v.y);
-    L::Store(blend + (first + 2) * lanes + g, v.z);
-    L::Store(blend + (first + 3) * lanes + g, v.w);
-}
-
-// Round 0: result = v * e.
-template <typename L> [[gnu::always_inline]] inline void FirstRound(FRAME_CHUNK& c, size_t lanes)
-{
-    for (size_t g = 0; g < c.bone_count; g += L::kWidth)
-    {
-        const QUAT_LANES<L> v = LoadBones<L>(g, SHARE_AT{c, 0});
-        const typename L::F e = L::Load(c.weight + g);
-        StoreLanes<L>(c.blend, lanes, kRx, g, {L::Mul(v.x, e), L::Mul(v.y, e), L::Mul(v.z, e), L::Mul(v.w, e)});
-    }
-}
-
-// Round s: result = Slerp(result, v, e) for the bones with a share s; the others keep their lanes.
-template <typename L> [[gnu::always_inline]] inline void LaterRound(FRAME_CHUNK& c, size_t lanes, size_t s)
+// Layer j: a bone's first contribution sets its blend to v * e; a later one blends by
+// Slerp(result, v, e); a bone without a contribution at j keeps its blend.
+template <typename L> [[gnu::always_inline]] inline void Layer(FRAME_CHUNK& c, size_t j)
 {
     using F = typename L::F;
-    const size_t n = c.bone_count;
+    const size_t stride = c.stride;
     float* const cosines = c.angles;
-    float* const omegas = cosines + lanes;
-    float* const sines = omegas + lanes; // sin(omega), sin((1 - e) omega), sin(e omega)
-    const F minus_one = L::Set1(-1.0f), one = L::Set1(1.0f);
-    for (size_t g = 0; g < n; g += L::kWidth) // the shorter arc and the cosine
+    float* const omegas = cosines + stride;
+    float* const sines = omegas + stride; // sin(omega), sin((1 - e) omega), sin(e omega)
+    const float* const e_row = c.weight + j * stride;
+    const F zero = L::Set1(0.0f), one = L::Set1(1.0f), minus_one = L::Set1(-1.0f), near = L::Set1(1e-8f);
+    for (size_t g = 0; g < stride; g += L::kWidth) // the shorter arc and the cosine
     {
-        const QUAT_LANES<L> p = LoadLanes<L>(c.blend, lanes, kRx, g);
-        const QUAT_LANES<L> q = LoadBones<L>(g, SHARE_AT{c, s});
+        const QUAT_LANES<L> p = LoadRows<L>(c.blend, stride, kRx, g);
+        const QUAT_LANES<L> q = LoadLayer<L>(c, j, g).v;
         const QUAT_LANES<L> sum{L::Add(p.x, q.x), L::Add(p.y, q.y), L::Add(p.z, q.z), L::Add(p.w, q.w)};
         const QUAT_LANES<L> diff{L::Sub(p.x, q.x), L::Sub(p.y, q.y), L::Sub(p.z, q.z), L::Sub(p.w, q.w)};
         const typename L::M flip = L::Less(Dot<L>(sum, sum), Dot<L>(diff, diff));
@@ -112,80 +90,97 @@ template <typename L> [[gnu::always_inline]] inline void LaterRound(FRAME_CHUNK&
                                     L::Select(flip, L::Mul(q.y, minus_one), q.y),
                                     L::Select(flip, L::Mul(q.z, minus_one), q.z),
                                     L::Select(flip, L::Mul(q.w, minus_one), q.w)};
-        StoreLanes<L>(c.blend, lanes, kQx, g, shorter);
+        StoreRows<L>(c.blend, stride, kQx, g, shorter);
         L::Store(cosines + g, Dot<L>(p, shorter));
     }
-    AcosBatch(cosines, omegas, lanes);
-    const float* const e_row = c.weight + s * n;
-    for (size_t g = 0; g < n; g += L::kWidth)
+    AcosBatch(cosines, omegas, stride);
+    for (size_t g = 0; g < stride; g += L::kWidth)
     {
         const F omega = L::Load(omegas + g), e = L::Load(e_row + g);
         L::Store(sines + g, omega);
-        L::Store(sines + lanes + g, L::Mul(L::Sub(one, e), omega));
-        L::Store(sines + 2 * lanes + g, L::Mul(e, omega));
+        L::Store(sines + stride + g, L::Mul(L::Sub(one, e), omega));
+        L::Store(sines + 2 * stride + g, L::Mul(e, omega));
     }
-    SinBatch(sines, sines, 3 * lanes);
-    const F s_round = L::Set1(static_cast<float>(s)), near = L::Set1(1e-8f);
-    for (size_t g = 0; g < n; g += L::kWidth)
+    SinBatch(sines, sines, 3 * stride);
+    for (size_t g = 0; g < stride; g += L::kWidth)
     {
         const F e = L::Load(e_row + g), s0 = L::Load(sines + g);
         // 1 - cos(omega) > 1e-8: the sines; otherwise the linear weights 1 - e and e.
         const typename L::M wide = L::Greater(L::Sub(one, L::Load(cosines + g)), near);
-        const F kp = L::Select(wide, L::Div(L::Load(sines + lanes + g), s0), L::Sub(one, e));
-        const F kq = L::Select(wide, L::Div(L::Load(sines + 2 * lanes + g), s0), e);
-        const QUAT_LANES<L> p = LoadLanes<L>(c.blend, lanes, kRx, g);
-        const QUAT_LANES<L> q = LoadLanes<L>(c.blend, lanes, kQx, g);
-        const typename L::M has = L::Greater(L::Load(c.share_count + g), s_round);
-        StoreLanes<L>(c.blend, lanes, kRx, g,
-                      {L::Select(has, L::Add(L::Mul(kp, p.x), L::Mul(kq, q.x)), p.x),
-                       L::Select(has, L::Add(L::Mul(kp, p.y), L::Mul(kq, q.y)), p.y),
-                       L::Select(has, L::Add(L::Mul(kp, p.z), L::Mul(kq, q.z)), p.z),
-                       L::Select(has, L::Add(L::Mul(kp, p.w), L::Mul(kq, q.w)), p.w)});
+        const F kp = L::Select(wide, L::Div(L::Load(sines + stride + g), s0), L::Sub(one, e));
+        const F kq = L::Select(wide, L::Div(L::Load(sines + 2 * stride + g), s0), e);
+        const QUAT_LANES<L> p = LoadRows<L>(c.blend, stride, kRx, g);
+        const QUAT_LANES<L> q = LoadRows<L>(c.blend, stride, kQx, g);
+        const LAYER_LANES<L> layer = LoadLayer<L>(c, j, g);
+        const F mixed = L::Load(c.blend + kMixed * stride + g);
+        const typename L::M later = L::And(layer.contributes, L::Greater(mixed, zero));
+        const typename L::M first = L::AndNot(L::Greater(mixed, zero), layer.contributes);
+        StoreRows<L>(c.blend, stride, kRx, g,
+                     {L::Select(later, L::Add(L::Mul(kp, p.x), L::Mul(kq, q.x)),
+                                L::Select(first, L::Mul(layer.v.x, e), p.x)),
+                      L::Select(later, L::Add(L::Mul(kp, p.y), L::Mul(kq, q.y)),
+                                L::Select(first, L::Mul(layer.v.y, e), p.y)),
+                      L::Select(later, L::Add(L::Mul(kp, p.z), L::Mul(kq, q.z)),
+                                L::Select(first, L::Mul(layer.v.z, e), p.z)),
+                      L::Select(later, L::Add(L::Mul(kp, p.w), L::Mul(kq, q.w)),
+                                L::Select(first, L::Mul(layer.v.w, e), p.w))});
+        L::Store(c.blend + kMixed * stride + g, L::Select(layer.contributes, one, mixed));
+    }
+}
+
+// The first layer: no bone has a blend yet, so a contribution sets it to v * e.
+template <typename L> [[gnu::always_inline]] inline void FirstLayer(FRAME_CHUNK& c)
+{
+    using F = typename L::F;
+    const size_t stride = c.stride;
+    const F zero = L::Set1(0.0f), one = L::Set1(1.0f);
+    for (size_t g = 0; g < stride; g += L::kWidth)
+    {
+        const LAYER_LANES<L> layer = LoadLayer<L>(c, 0, g);
+        const F e = L::Load(c.weight + g);
+        StoreRows<L>(c.blend, stride, kRx, g,
+                     {L::Select(layer.contributes, L::Mul(layer.v.x, e), zero),
+                      L::Select(layer.contributes, L::Mul(layer.v.y, e), zero),
+                      L::Select(layer.contributes, L::Mul(layer.v.z, e), zero),
+                      L::Select(layer.contributes, L::Mul(layer.v.w, e), zero)});
+        L::Store(c.blend + kMixed * stride + g, L::Select(layer.contributes, one, zero));
     }
 }
 
 // Bones g..: blend and pose rotation (PoseRotationOfBlend in lanes) back to four-float records, the
 // blends into the records at blends, the pose rotations into the chunk.
-template <typename L> [[gnu::always_inline]] inline void Finish(FRAME_CHUNK& c, size_t lanes, size_t g, vec4* blends)
+template <typename L> [[gnu::always_inline]] inline void Finish(FRAME_CHUNK& c, size_t g, vec4* blends)
 {
     using F = typename L::F;
-    QUAT_LANES<L> r = LoadLanes<L>(c.blend, lanes, kRx, g);
+    const QUAT_LANES<L> r = LoadRows<L>(c.blend, c.stride, kRx, g);
     const F zero = L::Set1(0.0f), unspent = L::Load(c.unspent + g);
-    const typename L::M mixed = L::Greater(L::Load(c.share_count + g), zero);
+    const typename L::M mixed = L::Greater(L::Load(c.contributions + g), zero);
     const F w = L::Select(L::Greater(unspent, zero),
                           L::Add(r.w, L::Select(L::Less(r.w, zero), L::Sub(zero, unspent), unspent)), r.w);
-    F pose[4] = {L::Select(mixed, r.x, zero), L::Select(mixed, r.y, zero), L::Select(mixed, r.z, zero),
-                 L::Select(mixed, w, L::Set1(1.0f))};
-    L::Transpose4(r.x, r.y, r.z, r.w);
-    L::Transpose4(pose[0], pose[1], pose[2], pose[3]);
-    const F blend_regs[4] = {r.x, r.y, r.z, r.w};
-    for (size_t k = 0; k < 4; ++k)
+    float* to_blend[L::kWidth];
+    float* to_pose[L::kWidth];
+    for (int l = 0; l < L::kWidth; ++l)
     {
-        float* to_blend[L::kWidth / 4];
-        float* to_pose[L::kWidth / 4];
-        for (size_t q = 0; q < L::kWidth / 4; ++q)
-        {
-            to_blend[q] = &blends[g + 4 * q + k].x;
-            to_pose[q] = &c.pose_rotation[g + 4 * q + k].x;
-        }
-        L::StoreQuads(blend_regs[k], to_blend);
-        L::StoreQuads(pose[k], to_pose);
+        to_blend[l] = &blends[g + static_cast<size_t>(l)].x;
+        to_pose[l] = &c.pose_rotation[g + static_cast<size_t>(l)].x;
     }
+    StoreTransposed<L>(r.x, r.y, r.z, r.w, to_blend);
+    StoreTransposed<L>(L::Select(mixed, r.x, zero), L::Select(mixed, r.y, zero), L::Select(mixed, r.z, zero),
+                       L::Select(mixed, w, L::Set1(1.0f)), to_pose);
 }
 
 template <typename L> [[gnu::always_inline]] inline void BlendLanes(const BLENDING_JOB& job)
 {
     FRAME_CHUNK& c = *job.chunk;
     const size_t n = c.bone_count;
-    const size_t lanes = (n + L::kWidth - 1) / L::kWidth * L::kWidth;
-    if (c.rounds > 0)
+    if (c.positions > 0)
     {
-        FirstRound<L>(c, lanes);
-        for (size_t s = 1; s < c.rounds; ++s)
-            LaterRound<L>(c, lanes, s);
+        FirstLayer<L>(c);
+        for (size_t j = 1; j < c.positions; ++j)
+            Layer<L>(c, j);
     }
     else
-        std::fill(c.blend, c.blend + 4 * lanes, 0.0f);
+        std::fill(c.blend, c.blend + 4 * c.stride, 0.0f);
     // A bone mixed alone keeps the pose rotation its walk gave; the records of the lanes past the
     // last bone are written and never read.
     vec4 blends[FRAME_CHUNK::kBones + FRAME_CHUNK::kPad];
@@ -193,15 +188,15 @@ template <typename L> [[gnu::always_inline]] inline void BlendLanes(const BLENDI
     for (size_t b = 0; b < n; ++b)
         if (job.set->bones[c.first_bone + b].alone)
             alone[b] = c.pose_rotation[b];
-    for (size_t g = 0; g < n; g += L::kWidth)
-        Finish<L>(c, lanes, g, blends);
+    for (size_t g = 0; g < c.stride; g += L::kWidth)
+        Finish<L>(c, g, blends);
     for (size_t b = 0; b < n; ++b)
     {
         const size_t i = c.first_bone + b;
         const FRAME_BONE& bone = job.set->bones[i];
         if (bone.alone)
             c.pose_rotation[b] = alone[b];
-        else if (c.share_count[b] > 0.0f)
+        else if (c.contributions[b] > 0.0f)
         {
             job.set->results[i] = blends[b];
             bone.bone->Rotation() = blends[b];
@@ -215,7 +210,8 @@ ANIM_LANES_DISPATCH(Blend, const BLENDING_JOB&)
 bool BLENDING_JOB::Validate() const
 {
     return set && chunk && chunk->bone_count > 0 && chunk->bone_count <= FRAME_CHUNK::kBones &&
-           chunk->first_bone + chunk->bone_count <= set->bone_count;
+           chunk->first_bone + chunk->bone_count <= set->bone_count && chunk->stride >= chunk->bone_count &&
+           chunk->stride % FRAME_CHUNK::kPad == 0 && chunk->positions * chunk->stride <= FRAME_CHUNK::kSlots;
 }
 
 void BLENDING_JOB::Run() const

@@ -62,8 +62,8 @@ struct FRAME_CHUNK_PLAN
     bool has_alone = false;    // some bone of the chunk is mixed alone
 };
 
-// The segment the last track of a round found, tried first by the next bones' tracks of that round:
-// they mostly belong to the same clip, at the same time over keys at the same times.
+// The segment the last track at an input position found, tried first by the next bones' tracks at
+// that position: they mostly belong to the same clip, at the same time over keys at the same times.
 struct SEGMENT_HINT
 {
     float time = 0.0f, t0 = std::numeric_limits<float>::quiet_NaN(), t1 = 0.0f; // t0 < time <= t1
@@ -71,63 +71,64 @@ struct SEGMENT_HINT
     int p = 0;      // the segment; t0 not a number: matches no keys
 };
 
-// Rounds with a hint of their own; later ones share the last.
+// Input positions with a hint of their own; later ones share the last.
 constexpr size_t kHintRounds = 4;
 
-// A share whose track writes its value: sampling finds it at the clock's new time.
+// A contributing input whose track writes its value: sampling finds it at the clock's new time.
 struct SAMPLE
 {
     CController::CLOCK* clock;     // not owned
     const CCurveGraphSlerp* graph; // not owned
-    uint32_t share;                // where the value goes
-    uint32_t hint;                 // the hint of its round
+    uint32_t slot;                 // where the value goes
+    uint32_t hint;                 // the hint of its input position
 };
 
-// The scratch of one chunk of consecutive bones, [first_bone, first_bone + bone_count). Share s of
-// chunk bone b (its s-th contributing input, in priority order) lies at s * bone_count + b. Filled
-// stage by stage; nothing is cleared between frames.
+// The scratch of one chunk of consecutive bones, [first_bone, first_bone + bone_count). Input j of
+// chunk bone b (its mixer's j-th input in priority order) has the slot j * stride + b in the
+// per-input arrays: a layer of the blend is a row of them. Filled stage by stage; nothing is
+// cleared between frames.
 struct FRAME_CHUNK
 {
-    static constexpr size_t kBones = 64;   // bones of a chunk at most
-    static constexpr size_t kShares = 256; // rounds x bones of a chunk at most
-    static constexpr size_t kPad = 16;     // room after the per-bone arrays for the widest lanes
-    static constexpr size_t kLaneShares = 1024; // positions x stride of a chunk plan at most
+    static constexpr size_t kBones = 64;  // bones of a chunk at most
+    static constexpr size_t kPad = 16;    // room after the per-bone arrays for the widest lanes
+    static constexpr size_t kSlots = 512; // positions x stride of a chunk at most
 
     FRAME_CHUNK() {} // the arrays are written before they are read
     size_t first_bone = 0, bone_count = 0;
-    size_t rounds = 0; // the most shares any bone of the chunk has
+    size_t positions = 0, stride = 0; // the chunk plan's
 
-    // clocks and weights: the walk in lanes gives each input's e and whether it contributes (bit
-    // b % 16 of word j * stride / 16 + b / 16 for input j of bone b), then the shares
-    float walk_e[kLaneShares];
-    uint16_t walk_bits[kLaneShares / 16];
-    float share_count[kBones + kPad]; // bone b's shares (as a float, for the lane masks); 0 past the end
-    float unspent[kBones + kPad];     // the budget bone b's inputs left
-    float weight[kShares + kPad];     // e of each share; 0 where a bone has fewer shares
-    // The shares whose tracks write their value at the new time (sampling finds it), bone after
-    // bone; the others write nothing and take the value written before them (the share before, or
-    // the bone's rotation as the last frame left it), also bone after bone.
-    SAMPLE samples[kShares];
-    uint32_t previous[kShares];
+    // clocks and weights: each input's share e of its bone's budget (meaningful where it
+    // contributes), whether it contributes (bit b % 16 of word (j * stride + b) / 16), and per bone
+    // how many contribute and the budget they left
+    float weight[kSlots + kPad];
+    uint16_t contributes[kSlots / 16];
+    float contributions[kBones + kPad];
+    float unspent[kBones + kPad];
+    // The contributing inputs whose tracks write their value at the new time (sampling finds it);
+    // the others write nothing and take the value written before them (the contributing input
+    // before, or the bone's rotation as the last frame left it), bone after bone.
+    SAMPLE samples[kSlots];
+    uint32_t previous[kSlots];
     size_t sample_count = 0, previous_count = 0;
 
-    // sampling
+    // sampling: each contributing input's value
     union {
-        vec4 value[kShares]; // each share's value
+        vec4 value[kSlots];
     };
     // The key slerps whose sines are taken together, request r at r of each array: its segment's
     // keys and constants (CCurveGraphSlerp::KeysOf), the fraction u, where its value goes, then
     // the sines' arguments and values, (1 - u)|omega| of every request, then u|omega|.
-    const float* from[kShares + kPad];
-    const float* to[kShares + kPad];
-    float* out[kShares + kPad];
-    float omega[kShares + kPad], sin_omega[kShares + kPad], u[kShares + kPad];
-    float sines[2 * (kShares + kPad)];
+    const float* from[kSlots + kPad];
+    const float* to[kSlots + kPad];
+    float* out[kSlots + kPad];
+    float omega[kSlots + kPad], sin_omega[kSlots + kPad], u[kSlots + kPad];
+    float sines[2 * (kSlots + kPad)];
     size_t request_count = 0;
 
-    // blending: the blends in lanes (x, y, z, w of every bone, then the round's other rotations
-    // on the shorter arc), the sines' arguments and values, and what each bone's pose is built from
-    float blend[8 * (kBones + kPad)];
+    // blending: the blends in lanes (x, y, z, w of every bone, the layer's rotations on the
+    // shorter arc, whether a bone has had a contribution), the sines' arguments and values, and
+    // what each bone's pose is built from
+    float blend[9 * (kBones + kPad)];
     float angles[5 * (kBones + kPad)];
     union {
         vec4 pose_rotation[kBones + kPad];

@@ -20,7 +20,7 @@ bool SameBits(float a, float b)
     return x == y;
 }
 
-// The value of share `share` at its track's time, or a request for its key slerp. The hint is
+// The value of the sample's input at its track's time, or a request for its key slerp. The hint is
 // reused where the track's time and its segment's key times equal the hint's: that is the segment
 // the search would find, the cursor as the search leaves it.
 // Returns whether it made request r.
@@ -29,7 +29,7 @@ inline bool Locate(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, siz
     CController::CLOCK& clock = *sample.clock;
     const CCurveGraphSlerp& g = *sample.graph;
     const float t = clock.local_time;
-    vec4& value = c.value[sample.share];
+    vec4& value = c.value[sample.slot];
     if (!g.HasSegmentConstants())
     {
         value = g.EvaluateFrom(t, clock.cursor);
@@ -60,18 +60,24 @@ inline bool Locate(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, siz
     return true;
 }
 
-// A share whose track writes nothing takes the value written last before it in its bone's walk:
-// the share before it (one round earlier), or for the first share the bone's rotation as the last
-// frame left it. In walk order, so a run of such shares passes one value along.
+// An input whose track writes nothing takes the value written last before it in its bone's walk:
+// the contributing input before it, or for the first the bone's rotation as the last frame left it.
+// In walk order, so a run of such inputs passes one value along.
 void TakePreviousValues(const FRAME_SET& set, FRAME_CHUNK& c)
 {
-    const size_t n = c.bone_count;
+    const size_t stride = c.stride;
     for (size_t k = 0; k < c.previous_count; ++k)
     {
-        const uint32_t share = c.previous[k];
-        c.value[share] = share < n ? set.bones[c.first_bone + share].bone->Rotation() : c.value[share - n];
+        const uint32_t slot = c.previous[k];
+        const size_t b = slot % stride;
+        size_t before = slot;
+        do
+            before -= stride;
+        while (before < slot && !(c.contributes[before / 16] >> (before % 16) & 1u));
+        c.value[slot] = before < slot ? c.value[before] : set.bones[c.first_bone + b].bone->Rotation();
     }
 }
+
 const vec4 kIdentity(0.0f, 0.0f, 0.0f, 1.0f);
 
 // The key slerps of the chunk's requests, kWidth at a time, in CCurveGraphSlerp::Combine's steps
@@ -124,7 +130,8 @@ ANIM_LANES_DISPATCH(KeySlerps, FRAME_CHUNK&)
 
 bool SAMPLING_JOB::Validate() const
 {
-    return set && chunk && hints && chunk->bone_count > 0 && chunk->rounds * chunk->bone_count <= FRAME_CHUNK::kShares;
+    return set && chunk && hints && chunk->bone_count > 0 && chunk->stride >= chunk->bone_count &&
+           chunk->positions * chunk->stride <= FRAME_CHUNK::kSlots;
 }
 
 void SAMPLING_JOB::Run() const

@@ -1,8 +1,9 @@
-// The frame's second stage, sampling: the value of every share whose track writes one, bone after
-// bone, each round with a hint of its own (a round's tracks mostly belong to one clip, at one time
-// over keys at the same times): the key segment found from the round's hint or the track's cursor;
-// then the key slerps several at a time, their sines in one batch; last, the shares whose tracks
-// write nothing take the value written before them.
+// The frame's second stage, sampling: the value of every contributing input whose track writes one,
+// input position by position as the clock steps left them, each position with a hint of its own (a
+// position's tracks mostly belong to one clip, at one time over keys at the same times): the key
+// segment found from the position's hint or the track's cursor; then the key slerps several at a
+// time, their sines in one batch; last, the inputs whose tracks write nothing take the value
+// written before them.
 #pragma once
 
 #include "anim/frame_buffers.h"
@@ -14,6 +15,6 @@ struct SAMPLING_JOB
     SEGMENT_HINT* hints = nullptr;    // not owned: kHintRounds of them, kept from chunk to chunk
 
     bool Validate() const;
-    // Fills the chunk's values of every share; moves the tracks' cursors.
+    // Fills the chunk's value of every contributing input; moves the tracks' cursors.
     void Run() const;
 };

@@ -41,7 +41,7 @@ struct MIX_INPUT_ITERATOR
 // The budget walk of MixInputs for the chunk's bones, kWidth bones a vector, input position by
 // position: lane b takes e = min(remaining, w) while its remaining budget is not below 0, and
 // contributes where w is above 0. Writes each input's e, the contributing bits, and every bone's
-// share count and unspent budget.
+// count of contributions and unspent budget.
 template <typename L> [[gnu::always_inline]] inline void WalkLanes(const WEIGHTS_JOB& job)
 {
     using F = typename L::F;
@@ -51,7 +51,7 @@ template <typename L> [[gnu::always_inline]] inline void WalkLanes(const WEIGHTS
     const uint16_t* const table = job.set->lane_weights + plan.lane_weights;
     const float* const weight_values = job.set->weight_values;
     const F zero = L::Set1(0.0f), one = L::Set1(1.0f);
-    std::fill(c.walk_bits, c.walk_bits + plan.positions * stride / 16, uint16_t{0});
+    std::fill(c.contributes, c.contributes + plan.positions * stride / 16, uint16_t{0});
     for (size_t g = 0; g < stride; g += L::kWidth)
     {
         F remaining = one, count = zero;
@@ -64,20 +64,20 @@ template <typename L> [[gnu::always_inline]] inline void WalkLanes(const WEIGHTS
             const F w = L::Load(gathered);
             const typename L::M live = L::GreaterEq(remaining, zero);
             const F rest = L::Sub(remaining, w);
-            L::Store(c.walk_e + j * stride + g, L::Select(L::GreaterEq(rest, zero), w, remaining));
+            L::Store(c.weight + j * stride + g, L::Select(L::GreaterEq(rest, zero), w, remaining));
             const typename L::M contributes = L::And(live, L::Greater(w, zero));
-            c.walk_bits[(j * stride + g) / 16] |= static_cast<uint16_t>(L::Bits(contributes) << (g % 16));
+            c.contributes[(j * stride + g) / 16] |= static_cast<uint16_t>(L::Bits(contributes) << (g % 16));
             remaining = L::Select(live, rest, remaining);
             count = L::Add(count, L::Select(contributes, one, zero));
         }
-        L::Store(c.share_count + g, count);
+        L::Store(c.contributions + g, count);
         L::Store(c.unspent + g, L::Select(L::Greater(remaining, zero), remaining, zero));
     }
 }
 
 ANIM_LANES_DISPATCH(Walk, const WEIGHTS_JOB&)
 
-// The clock steps after the walk, its shares recorded; counters and arrays in locals (the steps
+// The clock steps after the walk; counters and arrays in locals (the steps
 // store pointers and floats the compiler cannot tell apart from the chunk's fields).
 class CLOCK_STEPS
 {
@@ -95,7 +95,7 @@ public:
         for (size_t j = 0; j < plan.positions; ++j)
             for (size_t q = 0; q < words; ++q)
             {
-                const uint32_t bits = c.walk_bits[j * words + q];
+                const uint32_t bits = c.contributes[j * words + q];
                 if (bits == 0xFFFF) // every bone of the word contributes
                     for (size_t b = 16 * q; b < 16 * q + 16; ++b)
                         Step(j, b);
@@ -111,7 +111,7 @@ public:
         if (waiting_count == 0 && !plan.has_alone)
             return;
         // Each bone's waiting steps, in input order: a list per bone through next_of.
-        uint16_t first_of[FRAME_CHUNK::kBones + FRAME_CHUNK::kPad], next_of[FRAME_CHUNK::kShares];
+        uint16_t first_of[FRAME_CHUNK::kBones + FRAME_CHUNK::kPad], next_of[FRAME_CHUNK::kSlots];
         std::fill(first_of, first_of + n, kNone);
         for (size_t w = waiting_count; w-- > 0;)
         {
@@ -127,29 +127,24 @@ public:
                 const WAITING step = waiting[w];
                 const FRAME_INPUT input = inputs[step.input];
                 if (set.tracks[step.input]->AdvanceClock(*input.graph, dt))
-                    samples[sample_count++] = SAMPLE{input.clock, input.graph, step.share, Hint(step.s)};
+                    samples[sample_count++] = SAMPLE{input.clock, input.graph, step.slot, Hint(step.position)};
                 else
-                    c.previous[previous_count++] = step.share;
+                    c.previous[previous_count++] = step.slot;
             }
         }
     }
 
     void Finish()
     {
-        c.rounds = rounds;
         c.sample_count = sample_count;
         c.previous_count = previous_count;
     }
 
 private:
-    // Input j of chunk bone b, which contributes: its share, and its clock's usual step or a wait.
+    // Input j of chunk bone b, which contributes: its clock's usual step, or a wait.
     void Step(size_t j, size_t b)
     {
-        const uint32_t s = shares[b]++;
-        rounds = s < rounds ? rounds : s + 1;
-        const uint32_t share = static_cast<uint32_t>(s * n + b);
-        assert(share < FRAME_CHUNK::kShares && "the chunk plan keeps rounds x bones within kShares");
-        c.weight[share] = c.walk_e[j * plan.stride + b];
+        const uint32_t slot = static_cast<uint32_t>(j * plan.stride + b);
         const uint32_t k = bones[b].first + static_cast<uint32_t>(j);
         const FRAME_INPUT input = inputs[k];
         CController::CLOCK& clock = *input.clock;
@@ -157,18 +152,18 @@ private:
         if (__builtin_expect(clock.state == CController::ACTIVE && !input.graph->IsPastEnd(t), 1))
         {
             clock.local_time = t;
-            samples[sample_count++] = SAMPLE{input.clock, input.graph, share, Hint(s)};
+            samples[sample_count++] = SAMPLE{input.clock, input.graph, slot, Hint(j)};
         }
         else
-            waiting[waiting_count++] = WAITING{k, share, s, static_cast<uint32_t>(b)};
+            waiting[waiting_count++] = WAITING{k, slot, static_cast<uint32_t>(j), static_cast<uint32_t>(b)};
     }
 
     // A step that is not the usual one, left for the pass in the mixers' order.
     struct WAITING
     {
-        uint32_t input, share, s, bone;
+        uint32_t input, slot, position, bone;
     };
-    static uint32_t Hint(uint32_t s) { return s < kHintRounds ? s : static_cast<uint32_t>(kHintRounds - 1); }
+    static uint32_t Hint(size_t j) { return static_cast<uint32_t>(j < kHintRounds ? j : kHintRounds - 1); }
     static constexpr uint16_t kNone = 0xFFFF;
 
     const FRAME_SET& set;
@@ -180,9 +175,7 @@ private:
     const FRAME_INPUT* const inputs;
     SAMPLE* const samples = c.samples;
     size_t sample_count = 0, previous_count = 0, waiting_count = 0;
-    uint32_t rounds = 0;
-    uint8_t shares[FRAME_CHUNK::kBones + FRAME_CHUNK::kPad] = {};
-    WAITING waiting[FRAME_CHUNK::kShares];
+    WAITING waiting[FRAME_CHUNK::kSlots];
 };
 } // namespace
 
@@ -191,9 +184,8 @@ bool WEIGHTS_JOB::Validate() const
     if (!set || !chunk || !plan || plan->first_bone >= plan->end_bone || plan->end_bone > set->bone_count)
         return false;
     const size_t n = plan->end_bone - plan->first_bone;
-    return n <= FRAME_CHUNK::kBones && plan->stride >= n && plan->stride % 16 == 0 &&
-           plan->positions * n <= FRAME_CHUNK::kShares &&
-           static_cast<size_t>(plan->positions) * plan->stride <= FRAME_CHUNK::kLaneShares;
+    return n <= FRAME_CHUNK::kBones && plan->stride >= n && plan->stride % FRAME_CHUNK::kPad == 0 &&
+           static_cast<size_t>(plan->positions) * plan->stride <= FRAME_CHUNK::kSlots;
 }
 
 void WEIGHTS_JOB::Run() const
@@ -203,12 +195,9 @@ void WEIGHTS_JOB::Run() const
     const size_t n = plan->end_bone - plan->first_bone;
     c.first_bone = plan->first_bone;
     c.bone_count = n;
-    Walk(*this);
-    // e is 0 where a bone has fewer shares than the chunk's rounds (at most its positions); the
-    // lanes of the later stages read whole vectors: the counts past the last bone are 0.
-    std::fill(c.weight, c.weight + plan->positions * n + FRAME_CHUNK::kPad, 0.0f);
-    std::fill(c.share_count + n, c.share_count + n + FRAME_CHUNK::kPad, 0.0f);
-    std::fill(c.unspent + n, c.unspent + n + FRAME_CHUNK::kPad, 0.0f);
+    c.positions = plan->positions;
+    c.stride = plan->stride;
+    Walk(*this); // every lane of the rows, the ones past the last bone included
     CLOCK_STEPS steps(*this);
     steps.Usual();
     steps.Others();
@@ -222,9 +211,9 @@ void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of, std::
     lane_weights.clear();
     const size_t n = bones.size();
     constexpr size_t kPad = FRAME_CHUNK::kPad;
-    // A bone whose inputs alone overflow a chunk's walk is mixed alone.
+    // A bone whose inputs alone overflow a chunk is mixed alone.
     for (FRAME_BONE& bone : bones)
-        bone.alone = bone.alone || bone.count * kPad > FRAME_CHUNK::kLaneShares;
+        bone.alone = bone.alone || bone.count * kPad > FRAME_CHUNK::kSlots;
     for (size_t first = 0; first < n;)
     {
         size_t end = first, most = 0;
@@ -233,7 +222,7 @@ void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of, std::
             const size_t count = bones[end].alone ? 0 : bones[end].count;
             const size_t m = std::max(most, count), bones_then = end - first + 1;
             const size_t stride = (bones_then + kPad - 1) / kPad * kPad;
-            if (m * bones_then > FRAME_CHUNK::kShares || m * stride > FRAME_CHUNK::kLaneShares)
+            if (m * stride > FRAME_CHUNK::kSlots)
                 break;
             most = m;
             ++end;

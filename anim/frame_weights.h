@@ -20,12 +20,12 @@ struct WEIGHTS_JOB
     // The plan's bones lie in the set, at most FRAME_CHUNK::kBones of them, and their inputs fit
     // the chunk.
     bool Validate() const;
-    // Fills the chunk's share counts, unspent budgets, shares (e, sampled or taking the value
-    // before) and rounds; advances the contributing tracks' clocks.
+    // Fills the chunk's e, contributing bits, contribution counts, unspent budgets, samples and
+    // inputs that take the value before them; advances the contributing tracks' clocks.
     void Run() const;
 };
 
-// The chunks of consecutive bones whose shares fit one FRAME_CHUNK and their walk tables, for the
+// The chunks of consecutive bones whose inputs fit one FRAME_CHUNK and their walk tables, for the
 // bones (their inputs' weight indices at weight_of); a bone with more inputs than a chunk's walk
 // holds is marked alone. Replaces plans and lane_weights.
 void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of, std::vector<FRAME_CHUNK_PLAN>& plans,

@@ -127,6 +127,13 @@ struct LANES_SCALAR
         return a;
     }
     static bool All(M m) { return m.v[0] && m.v[1] && m.v[2] && m.v[3]; }
+    // Lane i set where bit i of bits is (Bits' inverse).
+    static M FromBits(uint32_t bits)
+    {
+        M m;
+        ANIM_EACH(4) m.v[i] = (bits >> i & 1u) != 0;
+        return m;
+    }
     // Bit i set where lane i of m holds.
     static uint32_t Bits(M m)
     {
@@ -292,6 +299,12 @@ struct LANES_SSE2
     ANIM_LANES_INLINE static M AndNot(M a, M b) { return {_mm_andnot_ps(a.v, b.v)}; }
     ANIM_LANES_INLINE static bool All(M m) { return _mm_movemask_ps(m.v) == 0xF; }
     ANIM_LANES_INLINE static uint32_t Bits(M m) { return static_cast<uint32_t>(_mm_movemask_ps(m.v)); }
+    ANIM_LANES_INLINE static M FromBits(uint32_t bits)
+    {
+        const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
+        const __m128i set = _mm_and_si128(_mm_set1_epi32(static_cast<int>(bits)), bit);
+        return {_mm_castsi128_ps(_mm_cmpeq_epi32(set, bit))};
+    }
     ANIM_LANES_INLINE static F Select(M m, F yes, F no)
     {
         return {_mm_or_ps(_mm_and_ps(m.v, yes.v), _mm_andnot_ps(m.v, no.v))};
@@ -384,6 +397,12 @@ struct LANES_AVX2
     ANIM_AVX2 static M AndNot(M a, M b) { return {_mm256_andnot_ps(a.v, b.v)}; }
     ANIM_AVX2 static bool All(M m) { return _mm256_movemask_ps(m.v) == 0xFF; }
     ANIM_AVX2 static uint32_t Bits(M m) { return static_cast<uint32_t>(_mm256_movemask_ps(m.v)); }
+    ANIM_AVX2 static M FromBits(uint32_t bits)
+    {
+        const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+        const __m256i set = _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), bit);
+        return {_mm256_castsi256_ps(_mm256_cmpeq_epi32(set, bit))};
+    }
     ANIM_AVX2 static F Select(M m, F yes, F no) { return {_mm256_blendv_ps(no.v, yes.v, m.v)}; }
     ANIM_AVX2 static M FirstLanes(int n)
     {
@@ -493,6 +512,7 @@ struct LANES_AVX512
     ANIM_AVX512 static M AndNot(M a, M b) { return {static_cast<__mmask16>(~a.v & b.v)}; }
     ANIM_AVX512 static bool All(M m) { return m.v == 0xFFFF; }
     ANIM_AVX512 static uint32_t Bits(M m) { return m.v; }
+    ANIM_AVX512 static M FromBits(uint32_t bits) { return {static_cast<__mmask16>(bits)}; }
     ANIM_AVX512 static F Select(M m, F yes, F no) { return {_mm512_mask_blend_ps(m.v, no.v, yes.v)}; }
     ANIM_AVX512 static M FirstLanes(int n)
     {

@@ -34,22 +34,28 @@ TEST(BlendingJob, ValidateRefusesChunksOutsideTheSet)
     auto chunk = std::make_unique<FRAME_CHUNK>();
     struct ROW
     {
-        size_t first, count;
+        size_t first, count, positions, stride;
         bool valid;
     };
-    for (const ROW& r : {ROW{0, 10, true}, ROW{9, 1, true}, ROW{9, 2, false}, ROW{0, 0, false}})
+    for (const ROW& r : {ROW{0, 10, 4, 16, true}, ROW{9, 1, 32, 16, true}, ROW{9, 2, 4, 16, false},
+                         ROW{0, 0, 4, 16, false}, ROW{0, 10, 4, 8, false}, ROW{0, 1, 33, 16, false}})
     {
         chunk->first_bone = r.first;
         chunk->bone_count = r.count;
+        chunk->positions = r.positions;
+        chunk->stride = r.stride;
         EXPECT_EQ((BLENDING_JOB{&set, chunk.get()}.Validate()), r.valid) << r.first << " " << r.count;
     }
     EXPECT_FALSE((BLENDING_JOB{nullptr, chunk.get()}.Validate()));
 }
 
+// Layers with gaps: a bone's inputs may contribute at any positions (a zero weight or a spent
+// budget leaves one out); the first that does sets the blend, the later ones slerp into it.
 TEST_P(BlendingJobPerSet, BlendsEqualTheMixersFoldBitForBit)
 {
     std::mt19937 rng(21u);
     std::uniform_real_distribution<float> weight(0.0f, 1.0f);
+    constexpr size_t kPositions = 5;
     for (size_t n : {1u, 5u, 13u, 37u, 64u})
     {
         FrameFixture f(n);
@@ -57,45 +63,55 @@ TEST_P(BlendingJobPerSet, BlendsEqualTheMixersFoldBitForBit)
         FRAME_CHUNK& c = *chunk;
         c.first_bone = 0;
         c.bone_count = n;
-        c.rounds = 4;
-        std::fill(c.weight, c.weight + FRAME_CHUNK::kShares + FRAME_CHUNK::kPad, 0.0f);
-        std::fill(c.share_count, c.share_count + FRAME_CHUNK::kBones + FRAME_CHUNK::kPad, 0.0f);
-        std::fill(c.unspent, c.unspent + FRAME_CHUNK::kBones + FRAME_CHUNK::kPad, 0.0f);
+        c.positions = kPositions;
+        c.stride = (n + 15) / 16 * 16;
+        std::fill(c.contributes, c.contributes + kPositions * c.stride / 16, uint16_t{0});
+        std::fill(c.contributions, c.contributions + c.stride, 0.0f);
+        std::fill(c.unspent, c.unspent + c.stride, 0.0f);
         std::vector<vec4> want_result(n), want_pose(n), rotation_before(n);
+        std::vector<bool> mixed(n, false);
         for (size_t b = 0; b < n; ++b)
         {
             f.Bone(b).Rotation() = rotation_before[b] = RandomRotation(rng);
-            f.Results()[b] = vec4(9, 9, 9, 9);
+            f.Results()[b] = want_result[b] = vec4(9, 9, 9, 9);
             if (b % 11 == 6) // mixed alone: its walk gave the pose rotation
             {
                 f.Entry(b).alone = true;
                 c.pose_rotation[b] = want_pose[b] = RandomRotation(rng);
-                want_result[b] = vec4(9, 9, 9, 9);
                 continue;
             }
-            const size_t shares = b % 5; // 0 to 4 shares
-            c.share_count[b] = static_cast<float>(shares);
             c.unspent[b] = b % 3 == 0 ? 0.0f : weight(rng);
             vec4 r;
-            for (size_t s = 0; s < shares; ++s)
+            size_t count = 0;
+            for (size_t j = 0; j < kPositions; ++j)
             {
+                const size_t slot = j * c.stride + b;
+                c.weight[slot] = weight(rng);                 // e where it does not contribute: unused
+                if ((b + j) % 4 == 3 || (b % 5 == 0 && j > 0)) // gaps; bones 0, 5, ... have one input at most
+                    continue;
+                if (b % 10 == 0)
+                    continue; // no contribution at all
+                c.contributes[slot / 16] = static_cast<uint16_t>(c.contributes[slot / 16] | 1u << (slot % 16));
                 vec4 v = RandomRotation(rng);
-                float e = weight(rng);
-                if (b % 4 == 1 && s == 0)
-                    e = 1.0f; // a full first share...
-                if (b % 4 == 1 && s == 1)
-                    v = c.value[b]; // ...then the same rotation: the linear branch
-                if (b % 4 == 3 && s == 1)
-                    v = c.value[b] * -1.0f; // the same rotation from the far side: the shorter arc
-                c.value[s * n + b] = v;
-                c.weight[s * n + b] = e;
-                if (s == 0)
+                float e = c.weight[slot];
+                if (b % 4 == 1 && count == 0)
+                    e = c.weight[slot] = 1.0f; // a full first contribution...
+                if (b % 4 == 1 && count == 1)
+                    v = r; // ...then the same rotation: the linear branch
+                if (b % 4 == 2 && count == 1)
+                    v = r * -1.0f; // the same rotation from the far side: the shorter arc
+                c.value[slot] = v;
+                if (count == 0)
                     r = v * e;
                 else
                     r.Slerp(r, v, e);
+                ++count;
             }
-            want_result[b] = shares > 0 ? r : vec4(9, 9, 9, 9);
-            want_pose[b] = PoseRotationOfBlend(r, c.unspent[b], shares > 0);
+            c.contributions[b] = static_cast<float>(count);
+            mixed[b] = count > 0;
+            if (mixed[b])
+                want_result[b] = r;
+            want_pose[b] = PoseRotationOfBlend(r, c.unspent[b], mixed[b]);
         }
         const FRAME_SET set = f.View();
         BLENDING_JOB{&set, chunk.get()}.Run();
@@ -103,8 +119,7 @@ TEST_P(BlendingJobPerSet, BlendsEqualTheMixersFoldBitForBit)
         {
             EXPECT_TRUE(SameQuat(f.Results()[b], want_result[b])) << n << " bones, bone " << b;
             EXPECT_TRUE(SameQuat(c.pose_rotation[b], want_pose[b])) << n << " bones, bone " << b;
-            const bool mixed = !f.Entry(b).alone && b % 5 != 0;
-            EXPECT_TRUE(SameQuat(f.Bone(b).Rotation(), mixed ? want_result[b] : rotation_before[b]))
+            EXPECT_TRUE(SameQuat(f.Bone(b).Rotation(), mixed[b] ? want_result[b] : rotation_before[b]))
                 << n << " bones, bone " << b;
         }
     }

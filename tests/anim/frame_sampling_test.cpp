@@ -1,6 +1,6 @@
-// The sampling stage: every sampled share equals its track's own evaluation bit for bit, the hint
+// The sampling stage: every sampled input's value equals its track's own evaluation bit for bit, the hint
 // of a round taken only where it is the segment the search would find (other key times, other
-// clips), cursors left as the search leaves them; shares whose tracks write nothing take the value
+// clips), cursors left as the search leaves them; inputs whose tracks write nothing take the value
 // written before them.
 #include "anim/frame_sampling.h"
 #include "anim/frame_weights.h"
@@ -62,7 +62,7 @@ TEST(SamplingJob, ValuesEqualTheTracksOwnEvaluationBitForBit)
                 {
                     int cursor = cursors[k];
                     const vec4 want = set.inputs[k].graph->EvaluateFrom(set.inputs[k].clock->local_time, cursor);
-                    ASSERT_TRUE(SameQuat(c.value[c.samples[j].share], want)) << "frame " << frame << " input " << k;
+                    ASSERT_TRUE(SameQuat(c.value[c.samples[j].slot], want)) << "frame " << frame << " input " << k;
                     ASSERT_EQ(set.inputs[k].clock->cursor, cursor) << "frame " << frame << " input " << k;
                     ++checked;
                 }
@@ -70,8 +70,8 @@ TEST(SamplingJob, ValuesEqualTheTracksOwnEvaluationBitForBit)
     }
 }
 
-// Tracks that write nothing (waiting, or stopped at their end) share the value written before them
-// in their bone's walk: the share before, or the bone's rotation for the first.
+// Tracks that write nothing (waiting, or stopped at their end) take the value written before them
+// in their bone's walk: the contributing input before, or the bone's rotation for the first.
 TEST(SamplingJob, TracksThatWriteNothingTakeTheValueBeforeThem)
 {
     std::mt19937 rng(12u);
@@ -92,11 +92,11 @@ TEST(SamplingJob, TracksThatWriteNothingTakeTheValueBeforeThem)
     WEIGHTS_JOB{&set, chunk.get(), &f.Plan(0), 0.1f}.Run();
     SAMPLING_JOB{&set, chunk.get(), hints}.Run();
     const FRAME_CHUNK& c = *chunk;
-    ASSERT_EQ(c.share_count[0], 3.0f);
+    ASSERT_EQ(c.contributions[0], 3.0f);
     EXPECT_EQ(third.GetState(), CController::FINISHED);
-    EXPECT_TRUE(SameQuat(c.value[0], last_frame)) << "the first share: the bone's rotation";
+    EXPECT_TRUE(SameQuat(c.value[0], last_frame)) << "the first input: the bone's rotation";
     int cursor = -1;
     const vec4 second = set.inputs[1].graph->EvaluateFrom(0.1f, cursor);
-    EXPECT_TRUE(SameQuat(c.value[2], second));
-    EXPECT_TRUE(SameQuat(c.value[4], second)) << "the third share: the second's value";
+    EXPECT_TRUE(SameQuat(c.value[c.stride], second));
+    EXPECT_TRUE(SameQuat(c.value[2 * c.stride], second)) << "the third input: the second's value";
 }

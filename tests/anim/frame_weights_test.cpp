@@ -30,16 +30,16 @@ TEST(WeightsJob, ValidateRefusesWhatAChunkCannotHold)
         bool valid;
     };
     const ROW rows[] = {
-        {0, 51, 5, 64, true},   // 255 shares
-        {0, 52, 5, 64, false},  // 260 shares
+        {0, 51, 8, 64, true},   // 512 slots
+        {0, 51, 9, 64, false},  // 576 slots
         {69, 70, 5, 16, true},  // the last bone
         {69, 71, 5, 16, false}, // past the set
         {3, 3, 1, 16, false},   // no bones
         {0, 65, 1, 80, false},  // more than kBones bones
         {0, 20, 1, 16, false},  // a table row shorter than the bones
         {0, 10, 1, 24, false},  // rows not whole vectors of the widest lanes
-        {0, 1, 64, 16, true},   // 1024 table entries
-        {0, 1, 65, 16, false},  // 1040
+        {0, 1, 32, 16, true},   // 512 slots
+        {0, 1, 33, 16, false},  // 528
     };
     for (const ROW& r : rows)
     {
@@ -60,10 +60,10 @@ TEST(WeightsJob, ChunkPlansCoverTheBonesAndHoldTheirWeights)
 {
     std::mt19937 rng(1u);
     FrameFixture f(70);
-    for (size_t b = 0; b < 70; ++b) // five inputs a bone: at most 51 bones a chunk
+    for (size_t b = 0; b < 70; ++b) // five inputs a bone: at most 96 lanes a chunk
         for (int k = 0; k < 5; ++k)
             f.AddTrack(b, 1 + (b + static_cast<size_t>(k)) % 6, RandomKeys(rng, 3));
-    for (int k = 0; k < 65; ++k) // 65 more on bone 69
+    for (int k = 0; k < 33; ++k) // 33 more on bone 69: 38 positions do not fit 16 lanes
         f.AddTrack(69, 1, RandomKeys(rng, 3));
     const FRAME_SET set = f.View();
     EXPECT_TRUE(f.Entry(69).alone);
@@ -74,8 +74,9 @@ TEST(WeightsJob, ChunkPlansCoverTheBonesAndHoldTheirWeights)
         const FRAME_CHUNK_PLAN& plan = f.Plan(p);
         EXPECT_EQ(plan.first_bone, next);
         next = plan.end_bone;
-        EXPECT_TRUE((WEIGHTS_JOB{&set, nullptr, &plan, 0.0f}.plan->positions * (plan.end_bone - plan.first_bone) <=
-                     FRAME_CHUNK::kShares));
+        EXPECT_LE(static_cast<size_t>(plan.positions) * plan.stride, FRAME_CHUNK::kSlots);
+        EXPECT_EQ(plan.stride % 16, 0u);
+        EXPECT_GE(plan.stride, plan.end_bone - plan.first_bone);
         for (uint32_t b = plan.first_bone; b < plan.end_bone; ++b)
             for (size_t j = 0; j < plan.positions; ++j)
             {
@@ -96,7 +97,7 @@ TEST(WeightsJob, BudgetWalkGivesTheMixersShares)
     {
         std::vector<float> weights;
         std::vector<float> shares; // e of each contributing input, in order
-        std::vector<int> advanced; // which inputs' clocks moved
+        std::vector<int> advanced; // which inputs contribute (their clocks move)
         float unspent;
     };
     const ROW rows[] = {
@@ -121,17 +122,23 @@ TEST(WeightsJob, BudgetWalkGivesTheMixersShares)
         auto chunk = std::make_unique<FRAME_CHUNK>();
         WEIGHTS_JOB{&set, chunk.get(), &f.Plan(0), 0.25f}.Run();
         const FRAME_CHUNK& c = *chunk;
-        EXPECT_EQ(c.share_count[0], 0.0f);
-        ASSERT_EQ(c.share_count[1], static_cast<float>(r.shares.size())) << r.weights.size();
-        EXPECT_EQ(c.rounds, r.shares.size());
+        EXPECT_EQ(c.contributions[0], 0.0f);
+        ASSERT_EQ(c.contributions[1], static_cast<float>(r.shares.size())) << r.weights.size();
         EXPECT_FLOAT_EQ(c.unspent[1], r.unspent);
+        ASSERT_EQ(c.sample_count, r.shares.size());
         for (size_t s = 0; s < r.shares.size(); ++s)
         {
-            EXPECT_FLOAT_EQ(c.weight[s * 2 + 1], r.shares[s]);
-            EXPECT_EQ(c.weight[s * 2], 0.0f) << "a bone without share s has e 0 there";
-            ASSERT_LT(s, c.sample_count);
+            const size_t slot = static_cast<size_t>(r.advanced[s]) * c.stride + 1; // input j of bone 1
+            EXPECT_TRUE(c.contributes[slot / 16] >> (slot % 16) & 1u) << "input " << r.advanced[s];
+            EXPECT_FLOAT_EQ(c.weight[slot], r.shares[s]);
             EXPECT_EQ(c.samples[s].clock, set.inputs[r.advanced[s]].clock);
-            EXPECT_EQ(c.samples[s].share, s * 2 + 1);
+            EXPECT_EQ(c.samples[s].slot, slot);
+        }
+        for (size_t j = 0; j < c.positions; ++j) // bone 0 has no inputs; bone 1 only the listed ones
+        {
+            EXPECT_FALSE(c.contributes[j * c.stride / 16] & 1u);
+            const bool listed = std::find(r.advanced.begin(), r.advanced.end(), static_cast<int>(j)) != r.advanced.end();
+            EXPECT_EQ((c.contributes[(j * c.stride + 1) / 16] >> ((j * c.stride + 1) % 16) & 1u) != 0, listed);
         }
         for (size_t k = 0; k < r.weights.size(); ++k)
         {
@@ -142,7 +149,7 @@ TEST(WeightsJob, BudgetWalkGivesTheMixersShares)
 }
 
 // The clock step of every state and end mode equals AdvanceClock on a twin track; a track that
-// writes nothing leaves its share to the value before it.
+// writes nothing takes the value before it.
 TEST(WeightsJob, ClockStepEqualsAdvanceClock)
 {
     struct ROW
@@ -184,8 +191,8 @@ TEST(WeightsJob, ClockStepEqualsAdvanceClock)
     }
 }
 
-// A bone mixed alone is mixed by its walk at its turn: its pose rotation is MixAlone's, and it
-// holds no shares.
+// A bone mixed alone is mixed by its walk at its turn: its pose rotation is MixAlone's, and none
+// of its inputs contributes to the chunk's blend.
 TEST(WeightsJob, BoneMixedAloneTakesItsWalk)
 {
     std::mt19937 rng(4u);
@@ -203,7 +210,7 @@ TEST(WeightsJob, BoneMixedAloneTakesItsWalk)
     auto chunk = std::make_unique<FRAME_CHUNK>();
     WEIGHTS_JOB{&set, chunk.get(), &f.Plan(0), 0.3f}.Run();
     const vec4 want = MixAlone(twin_set, 1, 0.3f);
-    EXPECT_EQ(chunk->share_count[1], 0.0f);
+    EXPECT_EQ(chunk->contributions[1], 0.0f);
     EXPECT_EQ(std::memcmp(&chunk->pose_rotation[1], &want, sizeof want), 0);
     EXPECT_EQ(std::memcmp(&f.Results()[1], &twin.Results()[1], sizeof(vec4)), 0);
     EXPECT_EQ(std::memcmp(&f.Bone(1).Rotation(), &twin.Bone(1).Rotation(), sizeof(vec4)), 0);

@@ -66,6 +66,7 @@ enum ROW : int
     ALL_FIRST_LANES,
     ALL_ORDERED,
     BITS,
+    FROM_BITS,
     LOAD_STORE_Q,
     SET_Q_JOIN,
     BROADCAST,
@@ -111,6 +112,7 @@ const char* const kRowNames[] = {"Add",
                                  "All(FirstLanes)",
                                  "All(LessEq(x, x))",
                                  "Bits(Less)",
+                                 "Select(FromBits)",
                                  "LoadQ/StoreQ",
                                  "SetQ/JoinQuads",
                                  "Broadcast",
@@ -300,6 +302,7 @@ template <typename L> ANIM_LANES_INLINE void ComputeLanes(const LANES_JOB& job)
         L::Store(out.row[SET1] + o, L::Set1(in.a[o]));
         out.row[ALL_ORDERED][o / L::kWidth] = L::All(L::LessEq(a, a)) ? 1.0f : 0.0f;
         out.row[BITS][o / L::kWidth] = static_cast<float>(L::Bits(L::Less(a, b)));
+        L::Store(out.row[FROM_BITS] + o, L::Select(L::FromBits(static_cast<uint32_t>(o * 2654435761u >> 7)), a, b));
         QuadRows<L>(in, out, o);
     }
     for (int n = 0; n <= L::kWidth; ++n)
@@ -425,6 +428,9 @@ void ComputePlain(const INPUTS& in, int width, RESULTS& out)
         for (int i = chunk * width; i < (chunk + 1) * width; ++i)
             bits |= in.a[i] < in.b[i] ? 1u << (i - chunk * width) : 0u;
         out.row[BITS][chunk] = static_cast<float>(bits);
+        const uint32_t pattern = static_cast<uint32_t>(chunk * width) * 2654435761u >> 7;
+        for (int i = chunk * width; i < (chunk + 1) * width; ++i)
+            out.row[FROM_BITS][i] = (pattern >> (i - chunk * width) & 1u) != 0 ? in.a[i] : in.b[i];
     }
     for (int n = 0; n <= width; ++n)
     {

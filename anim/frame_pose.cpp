@@ -11,6 +11,8 @@
 
 namespace
 {
+constexpr size_t kAhead = 4; // bones between a bone's prefetch and its products
+
 // The rotation columns (m0j, m1j, m2j, 0) of bones g.. from their pose rotations, a bone a lane,
 // with BuildPose's operations in its order: the rotation at unit length (q * (1 / sqrt(q . q)) where
 // q . q is above 0 and finite, q itself elsewhere), then mat4::SetRotation's formulas.
@@ -79,11 +81,15 @@ template <typename L> [[gnu::always_inline]] inline void Columns(const mat4& m, 
         a[k] = L::Broadcast(L::LoadQ(m.m + 4 * k));
 }
 
-template <typename L> [[gnu::always_inline]] inline void PoseWorldSkin(const FRAME_CHUNK& c, size_t b, CBone& bone, bool animated)
+// Bone b's three products; world holds the world matrix of the bone before it (previous) and
+// takes this bone's: a parent that is the bone just done comes from the registers, without waiting
+// for the store of its world matrix.
+template <typename L, int kRegs>
+[[gnu::always_inline]] inline void PoseWorldSkin(const FRAME_CHUNK& c, size_t b, CBone& bone, bool animated,
+                                                 const CBone* previous, typename L::F (&world)[kRegs])
 {
     using F = typename L::F;
-    constexpr int kRegs = 16 / L::kWidth;
-    F a[4], pose[kRegs], world[kRegs];
+    F a[4], pose[kRegs];
     if (animated)
     {
         const float* rotation = c.rotation_columns + 12 * b;
@@ -101,7 +107,15 @@ template <typename L> [[gnu::always_inline]] inline void PoseWorldSkin(const FRA
             pose[h] = L::Load(bone.BindLocal().m + h * L::kWidth);
     if (const CBone* parent = bone.GetParent())
     {
-        Columns<L>(parent->World(), a);
+        if (parent == previous)
+        {
+            a[0] = L::template ColumnOf<0>(world);
+            a[1] = L::template ColumnOf<1>(world);
+            a[2] = L::template ColumnOf<2>(world);
+            a[3] = L::template ColumnOf<3>(world);
+        }
+        else
+            Columns<L>(parent->World(), a);
         Product<L>(a, pose, world);
     }
     else
@@ -131,10 +145,21 @@ template <typename L> [[gnu::always_inline]] inline void PoseLanes(const POSE_JO
         c.pose_rotation[b] = vec4(0.0f, 0.0f, 0.0f, 1.0f);
     for (size_t g = 0; g < n; g += L::kWidth)
         RotationColumns<L>(c, g);
+    typename L::F world[16 / L::kWidth];
+    for (auto& r : world)
+        r = L::Set1(0.0f); // read only after a bone has set it (previous is null before)
+    const CBone* previous = nullptr;
     for (size_t b = 0; b < n; ++b)
     {
         const FRAME_BONE& bone = job.set->bones[c.first_bone + b];
-        PoseWorldSkin<L>(c, b, *bone.bone, bone.count > 0);
+        if (b + kAhead < n) // in a crowd the bones come from far caches: ask for them ahead
+        {
+            const char* ahead = reinterpret_cast<const char*>(job.set->bones[c.first_bone + b + kAhead].bone);
+            for (size_t offset = 0; offset < sizeof(CBone); offset += 64)
+                __builtin_prefetch(ahead + offset);
+        }
+        PoseWorldSkin<L>(c, b, *bone.bone, bone.count > 0, previous, world);
+        previous = bone.bone;
     }
 }
 

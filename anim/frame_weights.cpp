@@ -11,6 +11,8 @@
 
 namespace
 {
+constexpr size_t kClocksAhead = 8; // bones between a clock's prefetch and its step
+
 // The inputs of one bone as MixInputs walks them: it->weight and *it for the advance.
 struct MIX_INPUT_ITERATOR
 {
@@ -146,6 +148,8 @@ private:
     {
         const uint32_t slot = static_cast<uint32_t>(j * plan.stride + b);
         const uint32_t k = bones[b].first + static_cast<uint32_t>(j);
+        if (b + kClocksAhead < n) // the clock a few bones on, which lies with its clip
+            __builtin_prefetch(inputs[bones[b + kClocksAhead].first + j].clock);
         const FRAME_INPUT input = inputs[k];
         CController::CLOCK& clock = *input.clock;
         const float t = clock.local_time + dt * clock.speed;
@@ -197,6 +201,15 @@ void WEIGHTS_JOB::Run() const
     c.bone_count = n;
     c.positions = plan->positions;
     c.stride = plan->stride;
+    // A character's arrays lie on the heap apart from everything else: in a crowd that has
+    // outgrown the caches, ask for its bone records and inputs while the walk computes.
+    const FRAME_BONE* const bones = set->bones + plan->first_bone;
+    const FRAME_INPUT* const inputs = set->inputs + bones[0].first;
+    const FRAME_INPUT* const inputs_end = set->inputs + bones[n - 1].first + bones[n - 1].count;
+    for (const char* p = reinterpret_cast<const char*>(bones); p < reinterpret_cast<const char*>(bones + n); p += 64)
+        __builtin_prefetch(p);
+    for (const char* p = reinterpret_cast<const char*>(inputs); p < reinterpret_cast<const char*>(inputs_end); p += 64)
+        __builtin_prefetch(p);
     Walk(*this); // every lane of the rows, the ones past the last bone included
     CLOCK_STEPS steps(*this);
     steps.Usual();

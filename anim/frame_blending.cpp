@@ -12,8 +12,6 @@
 
 namespace
 {
-const vec4 kIdentity(0.0f, 0.0f, 0.0f, 1.0f);
-
 // Where the lanes of the blend lie in FRAME_CHUNK::blend, a row of stride floats each: the blends'
 // x, y, z, w, the layer's rotations on the shorter arc, and 1 where a bone has had a contribution.
 enum : size_t
@@ -60,12 +58,11 @@ template <typename L> [[gnu::always_inline]] inline LAYER_LANES<L> LoadLayer(con
 {
     const size_t slot = j * c.stride + g;
     const uint32_t bits = (c.contributes[slot / 16] >> (slot % 16)) & ((1u << L::kWidth) - 1u);
-    const float* p[L::kWidth];
-    for (int l = 0; l < L::kWidth; ++l)
-        p[l] = bits >> l & 1u ? &c.value[slot + static_cast<size_t>(l)].x : &kIdentity.x;
-    LAYER_LANES<L> layer{L::FromBits(bits), {}};
-    LoadTransposed<L>(p, layer.v.x, layer.v.y, layer.v.z, layer.v.w);
-    return layer;
+    const typename L::M contributes = L::FromBits(bits);
+    const typename L::F one = L::Set1(1.0f), zero = L::Set1(0.0f);
+    return {contributes,
+            {L::Select(contributes, L::Load(c.values[0] + slot), zero), L::Select(contributes, L::Load(c.values[1] + slot), zero),
+             L::Select(contributes, L::Load(c.values[2] + slot), zero), L::Select(contributes, L::Load(c.values[3] + slot), one)}};
 }
 
 // Layer j: a bone's first contribution sets its blend to v * e; a later one blends by

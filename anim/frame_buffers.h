@@ -111,16 +111,23 @@ struct FRAME_CHUNK
     uint32_t previous[kSlots];
     size_t sample_count = 0, previous_count = 0;
 
-    // sampling: each contributing input's value
-    union {
-        vec4 value[kSlots];
-    };
+    // sampling: each contributing input's value, a row of x, y, z and w each (the blend reads a
+    // layer's values as lanes); 0 in the slots of inputs that do not contribute
+    float values[4][kSlots + kPad];
+    vec4 Value(size_t slot) const { return vec4(values[0][slot], values[1][slot], values[2][slot], values[3][slot]); }
+    void SetValue(size_t slot, const vec4& v)
+    {
+        values[0][slot] = v.x;
+        values[1][slot] = v.y;
+        values[2][slot] = v.z;
+        values[3][slot] = v.w;
+    }
     // The key slerps whose sines are taken together, request r at r of each array: its segment's
-    // keys and constants (CCurveGraphSlerp::KeysOf), the fraction u, where its value goes, then
+    // keys and constants (CCurveGraphSlerp::KeysOf), the fraction u, its input's slot, then
     // the sines' arguments and values, (1 - u)|omega| of every request, then u|omega|.
     const float* from[kSlots + kPad];
     const float* to[kSlots + kPad];
-    float* out[kSlots + kPad];
+    uint32_t out[kSlots + kPad];
     float omega[kSlots + kPad], sin_omega[kSlots + kPad], u[kSlots + kPad];
     float sines[2 * (kSlots + kPad)];
     size_t request_count = 0;

@@ -29,10 +29,9 @@ inline bool Locate(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, siz
     CController::CLOCK& clock = *sample.clock;
     const CCurveGraphSlerp& g = *sample.graph;
     const float t = clock.local_time;
-    vec4& value = c.value[sample.slot];
     if (!g.HasSegmentConstants())
     {
-        value = g.EvaluateFrom(t, clock.cursor);
+        c.SetValue(sample.slot, g.EvaluateFrom(t, clock.cursor));
         return false;
     }
     int p = 0;
@@ -45,8 +44,12 @@ inline bool Locate(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, siz
     }
     else
     {
-        if (g.Locate(t, clock.cursor, value, p, u))
+        vec4 key;
+        if (g.Locate(t, clock.cursor, key, p, u))
+        {
+            c.SetValue(sample.slot, key);
             return false;
+        }
         const auto& keys = g.GetNodes();
         hint = SEGMENT_HINT{t, keys[static_cast<size_t>(p)].time, keys[static_cast<size_t>(p) + 1].time, u, p};
     }
@@ -56,7 +59,7 @@ inline bool Locate(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, siz
     c.omega[r] = keys.omega;
     c.sin_omega[r] = keys.sin_omega;
     c.u[r] = u;
-    c.out[r] = &value.x;
+    c.out[r] = sample.slot;
     return true;
 }
 
@@ -74,7 +77,7 @@ void TakePreviousValues(const FRAME_SET& set, FRAME_CHUNK& c)
         do
             before -= stride;
         while (before < slot && !(c.contributes[before / 16] >> (before % 16) & 1u));
-        c.value[slot] = before < slot ? c.value[before] : set.bones[c.first_bone + b].bone->Rotation();
+        c.SetValue(slot, before < slot ? c.Value(before) : set.bones[c.first_bone + b].bone->Rotation());
     }
 }
 
@@ -88,11 +91,9 @@ template <typename L> [[gnu::always_inline]] inline void KeySlerpsLanes(FRAME_CH
 {
     using F = typename L::F;
     const size_t n = c.request_count, lanes = (n + L::kWidth - 1) / L::kWidth * L::kWidth;
-    vec4 sink; // the lanes past the last request write here
-    for (size_t r = n; r < lanes; ++r)
+    for (size_t r = n; r < lanes; ++r) // lanes past the last request: computed, never stored
     {
         c.from[r] = c.to[r] = &kIdentity.x;
-        c.out[r] = &sink.x;
         c.omega[r] = c.sin_omega[r] = c.u[r] = 0.0f;
     }
     float* const sin_a = c.sines;
@@ -119,9 +120,26 @@ template <typename L> [[gnu::always_inline]] inline void KeySlerpsLanes(FRAME_CH
         const typename L::M linear = L::Equal(s, zero);
         const F kp = L::Select(linear, L::Sub(one, u), L::Div(L::Load(sin_a + g), s));
         const F kq = L::Select(linear, u, L::Div(L::Load(sin_b + g), s));
-        StoreTransposed<L>(L::Add(L::Mul(kp, ax), L::Mul(kq, bx)), L::Add(L::Mul(kp, ay), L::Mul(kq, by)),
-                           L::Add(L::Mul(kp, az), L::Mul(kq, bz)), L::Add(L::Mul(kp, aw), L::Mul(kq, bw)),
-                           c.out + g);
+        const F result[4] = {L::Add(L::Mul(kp, ax), L::Mul(kq, bx)), L::Add(L::Mul(kp, ay), L::Mul(kq, by)),
+                             L::Add(L::Mul(kp, az), L::Mul(kq, bz)), L::Add(L::Mul(kp, aw), L::Mul(kq, bw))};
+        // Mostly the requests of a vector are the inputs of one layer, bone after bone: their
+        // slots follow each other and the lanes go to the value rows as they are.
+        const uint32_t first = c.out[g];
+        bool consecutive = g + L::kWidth <= n;
+        for (int l = 1; l < L::kWidth && consecutive; ++l)
+            consecutive = c.out[g + static_cast<size_t>(l)] == first + static_cast<uint32_t>(l);
+        if (consecutive)
+            for (int k = 0; k < 4; ++k)
+                L::Store(c.values[k] + first, result[k]);
+        else
+        {
+            float lanes_of[4][L::kWidth];
+            for (int k = 0; k < 4; ++k)
+                L::Store(lanes_of[k], result[k]);
+            for (size_t l = 0; l < L::kWidth && g + l < n; ++l)
+                for (int k = 0; k < 4; ++k)
+                    c.values[k][c.out[g + l]] = lanes_of[k][l];
+        }
     }
 }
 
@@ -138,6 +156,8 @@ void SAMPLING_JOB::Run() const
 {
     assert(Validate() && "sampling runs on a chunk the clocks and weights stage filled");
     FRAME_CHUNK& c = *chunk;
+    for (float* row : c.values) // the slots of inputs that do not contribute read as 0
+        std::fill(row, row + c.positions * c.stride, 0.0f);
     size_t requests = 0;
     for (size_t k = 0, count = c.sample_count; k < count; ++k)
         requests += Locate(c, c.samples[k], hints[c.samples[k].hint], requests) ? 1 : 0;

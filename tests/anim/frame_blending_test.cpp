@@ -68,6 +68,8 @@ TEST_P(BlendingJobPerSet, BlendsEqualTheMixersFoldBitForBit)
         std::fill(c.contributes, c.contributes + kPositions * c.stride / 16, uint16_t{0});
         std::fill(c.contributions, c.contributions + c.stride, 0.0f);
         std::fill(c.unspent, c.unspent + c.stride, 0.0f);
+        for (float* row : c.values)
+            std::fill(row, row + kPositions * c.stride, 0.0f);
         std::vector<vec4> want_result(n), want_pose(n), rotation_before(n);
         std::vector<bool> mixed(n, false);
         for (size_t b = 0; b < n; ++b)
@@ -100,7 +102,7 @@ TEST_P(BlendingJobPerSet, BlendsEqualTheMixersFoldBitForBit)
                     v = r; // ...then the same rotation: the linear branch
                 if (b % 4 == 2 && count == 1)
                     v = r * -1.0f; // the same rotation from the far side: the shorter arc
-                c.value[slot] = v;
+                c.SetValue(slot, v);
                 if (count == 0)
                     r = v * e;
                 else

@@ -144,8 +144,8 @@ template <typename L> [[gnu::always_inline]] inline void FirstLayer(FRAME_CHUNK&
     }
 }
 
-// Bones g..: blend and pose rotation (PoseRotationOfBlend in lanes) back to four-float records, the
-// blends into the records at blends, the pose rotations into the chunk.
+// Bones g..: the blends back to four-float records at blends, and the pose rotations
+// (PoseRotationOfBlend in lanes) into the chunk's rows.
 template <typename L> [[gnu::always_inline]] inline void Finish(FRAME_CHUNK& c, size_t g, vec4* blends)
 {
     using F = typename L::F;
@@ -155,15 +155,13 @@ template <typename L> [[gnu::always_inline]] inline void Finish(FRAME_CHUNK& c, 
     const F w = L::Select(L::Greater(unspent, zero),
                           L::Add(r.w, L::Select(L::Less(r.w, zero), L::Sub(zero, unspent), unspent)), r.w);
     float* to_blend[L::kWidth];
-    float* to_pose[L::kWidth];
     for (int l = 0; l < L::kWidth; ++l)
-    {
         to_blend[l] = &blends[g + static_cast<size_t>(l)].x;
-        to_pose[l] = &c.pose_rotation[g + static_cast<size_t>(l)].x;
-    }
     StoreTransposed<L>(r.x, r.y, r.z, r.w, to_blend);
-    StoreTransposed<L>(L::Select(mixed, r.x, zero), L::Select(mixed, r.y, zero), L::Select(mixed, r.z, zero),
-                       L::Select(mixed, w, L::Set1(1.0f)), to_pose);
+    L::Store(c.pose_rotations[0] + g, L::Select(mixed, r.x, zero));
+    L::Store(c.pose_rotations[1] + g, L::Select(mixed, r.y, zero));
+    L::Store(c.pose_rotations[2] + g, L::Select(mixed, r.z, zero));
+    L::Store(c.pose_rotations[3] + g, L::Select(mixed, w, L::Set1(1.0f)));
 }
 
 template <typename L> [[gnu::always_inline]] inline void BlendLanes(const BLENDING_JOB& job)
@@ -184,7 +182,7 @@ template <typename L> [[gnu::always_inline]] inline void BlendLanes(const BLENDI
     vec4 alone[FRAME_CHUNK::kBones];
     for (size_t b = 0; b < n; ++b)
         if (job.set->bones[c.first_bone + b].alone)
-            alone[b] = c.pose_rotation[b];
+            alone[b] = c.PoseRotation(b);
     for (size_t g = 0; g < c.stride; g += L::kWidth)
         Finish<L>(c, g, blends);
     for (size_t b = 0; b < n; ++b)
@@ -192,7 +190,7 @@ template <typename L> [[gnu::always_inline]] inline void BlendLanes(const BLENDI
         const size_t i = c.first_bone + b;
         const FRAME_BONE& bone = job.set->bones[i];
         if (bone.alone)
-            c.pose_rotation[b] = alone[b];
+            c.SetPoseRotation(b, alone[b]);
         else if (c.contributions[b] > 0.0f)
         {
             job.set->results[i] = blends[b];

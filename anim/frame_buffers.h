@@ -137,9 +137,18 @@ struct FRAME_CHUNK
     // what each bone's pose is built from
     float blend[9 * (kBones + kPad)];
     float angles[5 * (kBones + kPad)];
-    union {
-        vec4 pose_rotation[kBones + kPad];
-    };
+    float pose_rotations[4][kBones + kPad]; // x, y, z and w rows: bone b's at b
+    vec4 PoseRotation(size_t b) const
+    {
+        return vec4(pose_rotations[0][b], pose_rotations[1][b], pose_rotations[2][b], pose_rotations[3][b]);
+    }
+    void SetPoseRotation(size_t b, const vec4& q)
+    {
+        pose_rotations[0][b] = q.x;
+        pose_rotations[1][b] = q.y;
+        pose_rotations[2][b] = q.z;
+        pose_rotations[3][b] = q.w;
+    }
 
     // pose: bone b's rotation columns (m0j, m1j, m2j, 0) for j = 0, 1, 2, in floats 12b..12b+11
     float rotation_columns[12 * (kBones + kPad)];

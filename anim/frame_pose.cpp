@@ -19,16 +19,8 @@ constexpr size_t kAhead = 4; // bones between a bone's prefetch and its products
 template <typename L> [[gnu::always_inline]] inline void RotationColumns(FRAME_CHUNK& c, size_t g)
 {
     using F = typename L::F;
-    F r[4];
-    for (size_t k = 0; k < 4; ++k)
-    {
-        const float* p[L::kWidth / 4];
-        for (size_t q = 0; q < L::kWidth / 4; ++q)
-            p[q] = &c.pose_rotation[g + 4 * q + k].x;
-        r[k] = L::LoadQuads(p);
-    }
-    L::Transpose4(r[0], r[1], r[2], r[3]);
-    F x = r[0], y = r[1], z = r[2], w = r[3];
+    F x = L::Load(c.pose_rotations[0] + g), y = L::Load(c.pose_rotations[1] + g);
+    F z = L::Load(c.pose_rotations[2] + g), w = L::Load(c.pose_rotations[3] + g);
     const F zero = L::Set1(0.0f), one = L::Set1(1.0f), two = L::Set1(2.0f);
     const F d = L::Add(L::Add(L::Add(L::Mul(x, x), L::Mul(y, y)), L::Mul(z, z)), L::Mul(w, w));
     const typename L::M scale =
@@ -142,7 +134,7 @@ template <typename L> [[gnu::always_inline]] inline void PoseLanes(const POSE_JO
     const size_t n = c.bone_count;
     // The pose rotations past the last bone feed lanes that are computed and never read.
     for (size_t b = n; b < (n + L::kWidth - 1) / L::kWidth * L::kWidth; ++b)
-        c.pose_rotation[b] = vec4(0.0f, 0.0f, 0.0f, 1.0f);
+        c.SetPoseRotation(b, vec4(0.0f, 0.0f, 0.0f, 1.0f));
     for (size_t g = 0; g < n; g += L::kWidth)
         RotationColumns<L>(c, g);
     typename L::F world[16 / L::kWidth];

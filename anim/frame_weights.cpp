@@ -123,7 +123,7 @@ public:
         for (size_t b = 0; b < n; ++b)
         {
             if (bones[b].alone)
-                c.pose_rotation[b] = MixAlone(set, plan.first_bone + b, dt);
+                c.SetPoseRotation(b, MixAlone(set, plan.first_bone + b, dt));
             for (uint16_t w = first_of[b]; w != kNone; w = next_of[w])
             {
                 const WAITING step = waiting[w];

@@ -79,7 +79,8 @@ TEST_P(BlendingJobPerSet, BlendsEqualTheMixersFoldBitForBit)
             if (b % 11 == 6) // mixed alone: its walk gave the pose rotation
             {
                 f.Entry(b).alone = true;
-                c.pose_rotation[b] = want_pose[b] = RandomRotation(rng);
+                want_pose[b] = RandomRotation(rng);
+                c.SetPoseRotation(b, want_pose[b]);
                 continue;
             }
             c.unspent[b] = b % 3 == 0 ? 0.0f : weight(rng);
@@ -120,7 +121,7 @@ TEST_P(BlendingJobPerSet, BlendsEqualTheMixersFoldBitForBit)
         for (size_t b = 0; b < n; ++b)
         {
             EXPECT_TRUE(SameQuat(f.Results()[b], want_result[b])) << n << " bones, bone " << b;
-            EXPECT_TRUE(SameQuat(c.pose_rotation[b], want_pose[b])) << n << " bones, bone " << b;
+            EXPECT_TRUE(SameQuat(c.PoseRotation(b), want_pose[b])) << n << " bones, bone " << b;
             EXPECT_TRUE(SameQuat(f.Bone(b).Rotation(), mixed[b] ? want_result[b] : rotation_before[b]))
                 << n << " bones, bone " << b;
         }

@@ -81,7 +81,7 @@ TEST_P(PoseJobPerSet, MatricesEqualTheScalarProductsBitForBit)
         vec4 q = RandomRotation(rng) * (0.5f + v(rng) * v(rng)); // any length
         if (b % 10 == 4)
             q = vec4(0, 0, 0, 0);
-        c.pose_rotation[b - kFirst] = q;
+        c.SetPoseRotation(b - kFirst, q);
         if (f.Entry(b).count > 0)
             BuildPose(bone.BindLocal(), q, bone.Position(), pose[b]);
         else

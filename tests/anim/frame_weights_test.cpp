@@ -211,7 +211,8 @@ TEST(WeightsJob, BoneMixedAloneTakesItsWalk)
     WEIGHTS_JOB{&set, chunk.get(), &f.Plan(0), 0.3f}.Run();
     const vec4 want = MixAlone(twin_set, 1, 0.3f);
     EXPECT_EQ(chunk->contributions[1], 0.0f);
-    EXPECT_EQ(std::memcmp(&chunk->pose_rotation[1], &want, sizeof want), 0);
+    const vec4 got = chunk->PoseRotation(1);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0);
     EXPECT_EQ(std::memcmp(&f.Results()[1], &twin.Results()[1], sizeof(vec4)), 0);
     EXPECT_EQ(std::memcmp(&f.Bone(1).Rotation(), &twin.Bone(1).Rotation(), sizeof(vec4)), 0);
 }

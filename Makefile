@@ -1,6 +1,7 @@
 # The two commands of the README:
 #   make run   build Release, prepare build/run/, start the demo there (headless: Xvfb + screenshots)
-#   make test  build Debug with AddressSanitizer + UndefinedBehaviorSanitizer, run every test
+#   make test  build Debug with AddressSanitizer + UndefinedBehaviorSanitizer, run every test; then
+#              the animation frame's cross-instruction-set tests once more, optimised
 # and for imported characters:
 #   make view FOLDER=dir   build Release, show dir in the viewer (headless: Xvfb + stills)
 #   make fuzz [FUZZ_SECONDS=N]   a libFuzzer campaign of N seconds per reader's harness
@@ -36,6 +37,7 @@ build-debug: deps
 test: build-debug
 	@bash scripts/check_layers.sh
 	@bash scripts/run_tests.sh $(DEBUG) $(JOBS)
+	@bash scripts/run_optimised_frame_tests.sh $(ROOT)/build/optimised $(JOBS)
 
 fuzz:
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$${FUZZ_JOBS:-$(JOBS)} bash scripts/fuzz.sh

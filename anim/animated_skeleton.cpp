@@ -71,6 +71,7 @@ void CAnimatedSkeleton::Update(float dt)
 {
     // The channels move weights only, so the pose reset may as well follow them; with the mixers'
     // bones still the skeleton's list, reset, mixing and matrices run as the frame's pipeline.
+    bone_mixers->AskForFrame();
     for (int c = 0; c < kChannelCount; ++c)
         if (used_channels & (1u << c))
             channels[c].Update(dt);

@@ -137,6 +137,25 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
     }
 }
 
+namespace
+{
+template <typename T> void AskFor(const std::vector<T>& array)
+{
+    const char* const first = reinterpret_cast<const char*>(array.data());
+    for (const char* p = first; p < first + array.size() * sizeof(T); p += 64)
+        __builtin_prefetch(p);
+}
+} // namespace
+
+void CBoneMixerSet::AskForFrame() const
+{
+    AskFor(bones);
+    AskFor(inputs);
+    AskFor(plans);
+    AskFor(lane_weights);
+    AskFor(weights);
+}
+
 const CBoneRotationMixer* CBoneMixerSet::GetMixer(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= bones.size())

@@ -45,6 +45,10 @@ public:
     // set, its skeleton's bones and the inputs' tracks (clocks, cursors); the keys are only read.
     // Allocates nothing.
     void UpdateWithMatrices(float dt);
+    // Asks for the set's own arrays that a frame reads first (bone records, inputs, walk tables),
+    // so that in a crowd that has outgrown the caches they come while the owner does other work
+    // (the channels' fades). Reads nothing.
+    void AskForFrame() const;
 
     size_t GetMixerCount() const { return bones.size(); }
     // Mixer index as it stands now (its inputs in order and its last result), null when index is

@@ -204,9 +204,7 @@ ANIM_LANES_DISPATCH(Blend, const BLENDING_JOB&)
 
 bool BLENDING_JOB::Validate() const
 {
-    return set && chunk && chunk->bone_count > 0 && chunk->bone_count <= FRAME_CHUNK::kBones &&
-           chunk->first_bone + chunk->bone_count <= set->bone_count && chunk->stride >= chunk->bone_count &&
-           chunk->stride % FRAME_CHUNK::kPad == 0 && chunk->positions * chunk->stride <= FRAME_CHUNK::kSlots;
+    return ChunkFits(set, chunk);
 }
 
 void BLENDING_JOB::Run() const

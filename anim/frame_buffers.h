@@ -1,8 +1,8 @@
 // The buffers the animation frame's stages share: the flat per-skeleton view of a bone mixer set
-// (its bones, its inputs in priority order, built by CBoneMixerSet::Register) and the scratch of one
-// chunk of bones (on the stack of the frame, written by one stage and read by the next). The stages:
-// clocks and weights (frame_weights.h), sampling (frame_sampling.h), blending (frame_blending.h),
-// pose, world and skinning (frame_pose.h). None of them allocates.
+// (its bones, its inputs in priority order, its chunk plans; built by CBoneMixerSet::Register) and
+// the scratch of one chunk of bones (on the stack of the frame, written by one stage and read by the
+// next). The stages, in order: clocks and weights (frame_weights.h), sampling (frame_sampling.h),
+// blending (frame_blending.h), pose, world and skinning (frame_pose.h). None of them allocates.
 #pragma once
 
 #include "anim/controller.h"
@@ -153,3 +153,12 @@ struct FRAME_CHUNK
     // pose: bone b's rotation columns (m0j, m1j, m2j, 0) for j = 0, 1, 2, in floats 12b..12b+11
     float rotation_columns[12 * (kBones + kPad)];
 };
+
+// True when the chunk's bones lie in the set and its layers fit the chunk's arrays: what the stages
+// after the first check before they run.
+inline bool ChunkFits(const FRAME_SET* set, const FRAME_CHUNK* chunk)
+{
+    return set && chunk && chunk->bone_count > 0 && chunk->bone_count <= FRAME_CHUNK::kBones &&
+           chunk->first_bone + chunk->bone_count <= set->bone_count && chunk->stride >= chunk->bone_count &&
+           chunk->stride % FRAME_CHUNK::kPad == 0 && chunk->positions * chunk->stride <= FRAME_CHUNK::kSlots;
+}

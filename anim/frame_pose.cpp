@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr size_t kAhead = 4; // bones between a bone's prefetch and its products
-
 // The rotation columns (m0j, m1j, m2j, 0) of bones g.. from their pose rotations, a bone a lane,
 // with BuildPose's operations in its order: the rotation at unit length (q * (1 / sqrt(q . q)) where
 // q . q is above 0 and finite, q itself elsewhere), then mat4::SetRotation's formulas.
@@ -144,12 +142,6 @@ template <typename L> [[gnu::always_inline]] inline void PoseLanes(const POSE_JO
     for (size_t b = 0; b < n; ++b)
     {
         const FRAME_BONE& bone = job.set->bones[c.first_bone + b];
-        if (b + kAhead < n) // in a crowd the bones come from far caches: ask for them ahead
-        {
-            const char* ahead = reinterpret_cast<const char*>(job.set->bones[c.first_bone + b + kAhead].bone);
-            for (size_t offset = 0; offset < sizeof(CBone); offset += 64)
-                __builtin_prefetch(ahead + offset);
-        }
         PoseWorldSkin<L>(c, b, *bone.bone, bone.count > 0, previous, world);
         previous = bone.bone;
     }
@@ -160,8 +152,7 @@ ANIM_LANES_DISPATCH(Pose, const POSE_JOB&)
 
 bool POSE_JOB::Validate() const
 {
-    return set && chunk && chunk->bone_count > 0 && chunk->bone_count <= FRAME_CHUNK::kBones &&
-           chunk->first_bone + chunk->bone_count <= set->bone_count;
+    return ChunkFits(set, chunk);
 }
 
 void POSE_JOB::Run() const

@@ -148,8 +148,7 @@ ANIM_LANES_DISPATCH(KeySlerps, FRAME_CHUNK&)
 
 bool SAMPLING_JOB::Validate() const
 {
-    return set && chunk && hints && chunk->bone_count > 0 && chunk->stride >= chunk->bone_count &&
-           chunk->positions * chunk->stride <= FRAME_CHUNK::kSlots;
+    return ChunkFits(set, chunk) && hints;
 }
 
 void SAMPLING_JOB::Run() const

@@ -4,6 +4,7 @@
 #include "anim/controller_graph.h"
 #include "anim/curve_graph_slerp.h"
 #include "anim/priority_mixer.h"
+#include "anim/skeleton.h"
 #include "math/lanes.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 
 namespace
 {
-constexpr size_t kClocksAhead = 8; // bones between a clock's prefetch and its step
 
 // The inputs of one bone as MixInputs walks them: it->weight and *it for the advance.
 struct MIX_INPUT_ITERATOR
@@ -94,17 +94,28 @@ public:
     void Usual()
     {
         const size_t words = plan.stride / 16;
+        // The bones themselves are read and written by the last stages: in a crowd that has
+        // outgrown the caches, ask for them a few at a time while the steps go on.
+        size_t asked = 0;
         for (size_t j = 0; j < plan.positions; ++j)
             for (size_t q = 0; q < words; ++q)
             {
                 const uint32_t bits = c.contributes[j * words + q];
                 if (bits == 0xFFFF) // every bone of the word contributes
                     for (size_t b = 16 * q; b < 16 * q + 16; ++b)
+                    {
                         Step(j, b);
+                        asked = AskForBone(asked);
+                    }
                 else
                     for (uint32_t rest = bits; rest != 0; rest &= rest - 1)
+                    {
                         Step(j, 16 * q + static_cast<size_t>(__builtin_ctz(rest)));
+                        asked = AskForBone(asked);
+                    }
             }
+        while (asked < n)
+            asked = AskForBone(asked);
     }
 
     // The other steps and the bones mixed alone, bone after bone in priority order.
@@ -143,13 +154,22 @@ public:
     }
 
 private:
+    // Asks for the memory of chunk bone `asked` (when there is one); returns the next to ask for.
+    size_t AskForBone(size_t asked) const
+    {
+        if (asked >= n)
+            return asked;
+        const char* const bone = reinterpret_cast<const char*>(bones[asked].bone);
+        for (size_t offset = 0; offset < sizeof(CBone); offset += 64)
+            __builtin_prefetch(bone + offset);
+        return asked + 1;
+    }
+
     // Input j of chunk bone b, which contributes: its clock's usual step, or a wait.
     void Step(size_t j, size_t b)
     {
         const uint32_t slot = static_cast<uint32_t>(j * plan.stride + b);
         const uint32_t k = bones[b].first + static_cast<uint32_t>(j);
-        if (b + kClocksAhead < n) // the clock a few bones on, which lies with its clip
-            __builtin_prefetch(inputs[bones[b + kClocksAhead].first + j].clock);
         const FRAME_INPUT input = inputs[k];
         CController::CLOCK& clock = *input.clock;
         const float t = clock.local_time + dt * clock.speed;
@@ -201,15 +221,13 @@ void WEIGHTS_JOB::Run() const
     c.bone_count = n;
     c.positions = plan->positions;
     c.stride = plan->stride;
-    // A character's arrays lie on the heap apart from everything else: in a crowd that has
-    // outgrown the caches, ask for its bone records and inputs while the walk computes.
+    // The clocks lie with their clips, apart from everything else: in a crowd that has outgrown
+    // the caches, ask for them all while the walk computes.
     const FRAME_BONE* const bones = set->bones + plan->first_bone;
-    const FRAME_INPUT* const inputs = set->inputs + bones[0].first;
-    const FRAME_INPUT* const inputs_end = set->inputs + bones[n - 1].first + bones[n - 1].count;
-    for (const char* p = reinterpret_cast<const char*>(bones); p < reinterpret_cast<const char*>(bones + n); p += 64)
-        __builtin_prefetch(p);
-    for (const char* p = reinterpret_cast<const char*>(inputs); p < reinterpret_cast<const char*>(inputs_end); p += 64)
-        __builtin_prefetch(p);
+    for (const FRAME_INPUT *input = set->inputs + bones[0].first,
+                           *end = set->inputs + bones[n - 1].first + bones[n - 1].count;
+         input < end; ++input)
+        __builtin_prefetch(input->clock);
     Walk(*this); // every lane of the rows, the ones past the last bone included
     CLOCK_STEPS steps(*this);
     steps.Usual();

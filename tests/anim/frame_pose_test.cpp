@@ -49,6 +49,8 @@ TEST(PoseJob, ValidateRefusesChunksOutsideTheSet)
     {
         chunk->first_bone = r.first;
         chunk->bone_count = r.count;
+        chunk->positions = 1;
+        chunk->stride = (r.count + 15) / 16 * 16;
         EXPECT_EQ((POSE_JOB{&set, chunk.get()}.Validate()), r.valid) << r.first << " " << r.count;
     }
 }
@@ -67,6 +69,8 @@ TEST_P(PoseJobPerSet, MatricesEqualTheScalarProductsBitForBit)
     FRAME_CHUNK& c = *chunk;
     c.first_bone = kFirst;
     c.bone_count = kCount - kFirst;
+    c.positions = 1;
+    c.stride = (c.bone_count + 15) / 16 * 16;
     std::vector<mat4> pose(kCount), world(kCount), skin(kCount);
     for (size_t b = 0; b < kCount; ++b)
     {

@@ -144,20 +144,30 @@ template <typename L> [[gnu::always_inline]] inline void FirstLayer(FRAME_CHUNK&
     }
 }
 
-// Bones g..: the blends back to four-float records at blends, and the pose rotations
-// (PoseRotationOfBlend in lanes) into the chunk's rows.
-template <typename L> [[gnu::always_inline]] inline void Finish(FRAME_CHUNK& c, size_t g, vec4* blends)
+// Bones g..: the blends of the mixed bones into their mixers' results and their bones' rotations
+// (the other lanes write into sink), and the pose rotations (PoseRotationOfBlend in lanes) into the
+// chunk's rows.
+template <typename L> [[gnu::always_inline]] inline void Finish(const BLENDING_JOB& job, size_t g, float* sink)
 {
     using F = typename L::F;
+    FRAME_CHUNK& c = *job.chunk;
     const QUAT_LANES<L> r = LoadRows<L>(c.blend, c.stride, kRx, g);
     const F zero = L::Set1(0.0f), unspent = L::Load(c.unspent + g);
     const typename L::M mixed = L::Greater(L::Load(c.contributions + g), zero);
     const F w = L::Select(L::Greater(unspent, zero),
                           L::Add(r.w, L::Select(L::Less(r.w, zero), L::Sub(zero, unspent), unspent)), r.w);
-    float* to_blend[L::kWidth];
+    const uint32_t mixed_bits = L::Bits(mixed);
+    float* to_result[L::kWidth];
+    float* to_rotation[L::kWidth];
     for (int l = 0; l < L::kWidth; ++l)
-        to_blend[l] = &blends[g + static_cast<size_t>(l)].x;
-    StoreTransposed<L>(r.x, r.y, r.z, r.w, to_blend);
+    {
+        const size_t b = g + static_cast<size_t>(l);
+        const bool store = mixed_bits >> l & 1u; // a mixed bone lies in the chunk
+        to_result[l] = store ? reinterpret_cast<float*>(&job.set->results[c.first_bone + b]) : sink;
+        to_rotation[l] = store ? reinterpret_cast<float*>(&job.set->bones[c.first_bone + b].bone->Rotation()) : sink;
+    }
+    StoreTransposed<L>(r.x, r.y, r.z, r.w, to_result);
+    StoreTransposed<L>(r.x, r.y, r.z, r.w, to_rotation);
     L::Store(c.pose_rotations[0] + g, L::Select(mixed, r.x, zero));
     L::Store(c.pose_rotations[1] + g, L::Select(mixed, r.y, zero));
     L::Store(c.pose_rotations[2] + g, L::Select(mixed, r.z, zero));
@@ -176,27 +186,17 @@ template <typename L> [[gnu::always_inline]] inline void BlendLanes(const BLENDI
     }
     else
         std::fill(c.blend, c.blend + 4 * c.stride, 0.0f);
-    // A bone mixed alone keeps the pose rotation its walk gave; the records of the lanes past the
-    // last bone are written and never read.
-    vec4 blends[FRAME_CHUNK::kBones + FRAME_CHUNK::kPad];
+    // A bone mixed alone keeps the pose rotation its walk gave (it has no contributions here).
     vec4 alone[FRAME_CHUNK::kBones];
     for (size_t b = 0; b < n; ++b)
         if (job.set->bones[c.first_bone + b].alone)
             alone[b] = c.PoseRotation(b);
+    float sink[4];
     for (size_t g = 0; g < c.stride; g += L::kWidth)
-        Finish<L>(c, g, blends);
+        Finish<L>(job, g, sink);
     for (size_t b = 0; b < n; ++b)
-    {
-        const size_t i = c.first_bone + b;
-        const FRAME_BONE& bone = job.set->bones[i];
-        if (bone.alone)
+        if (job.set->bones[c.first_bone + b].alone)
             c.SetPoseRotation(b, alone[b]);
-        else if (c.contributions[b] > 0.0f)
-        {
-            job.set->results[i] = blends[b];
-            bone.bone->Rotation() = blends[b];
-        }
-    }
 }
 
 ANIM_LANES_DISPATCH(Blend, const BLENDING_JOB&)

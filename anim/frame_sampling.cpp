@@ -20,11 +20,21 @@ bool SameBits(float a, float b)
     return x == y;
 }
 
-// The value of the sample's input at its track's time, or a request for its key slerp. The hint is
-// reused where the track's time and its segment's key times equal the hint's: that is the segment
-// the search would find, the cursor as the search leaves it.
-// Returns whether it made request r.
-inline bool Locate(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, size_t r)
+// Request r: segment p of g at fraction u, its value to go to slot.
+inline void Request(FRAME_CHUNK& c, size_t r, const CCurveGraphSlerp& g, int p, float u, uint32_t slot)
+{
+    const CCurveGraphSlerp::SEGMENT_KEYS keys = g.KeysOf(p);
+    c.from[r] = &keys.from->x;
+    c.to[r] = &keys.to->x;
+    c.omega[r] = keys.omega;
+    c.sin_omega[r] = keys.sin_omega;
+    c.u[r] = u;
+    c.out[r] = slot;
+}
+
+// The sample's value at its track's time by the track's own search (its cursor), or request r
+// for its key slerp; the hint then names the segment found. Returns whether it made the request.
+[[gnu::noinline]] bool Search(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, size_t r)
 {
     CController::CLOCK& clock = *sample.clock;
     const CCurveGraphSlerp& g = *sample.graph;
@@ -36,31 +46,35 @@ inline bool Locate(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, siz
     }
     int p = 0;
     float u = 0.0f;
-    if (SameBits(t, hint.time) && g.SegmentTimesAre(hint.p, hint.t0, hint.t1))
+    vec4 key;
+    if (g.Locate(t, clock.cursor, key, p, u))
     {
-        p = hint.p;
-        u = hint.u;
-        clock.cursor = p;
+        c.SetValue(sample.slot, key);
+        return false;
     }
-    else
-    {
-        vec4 key;
-        if (g.Locate(t, clock.cursor, key, p, u))
-        {
-            c.SetValue(sample.slot, key);
-            return false;
-        }
-        const auto& keys = g.GetNodes();
-        hint = SEGMENT_HINT{t, keys[static_cast<size_t>(p)].time, keys[static_cast<size_t>(p) + 1].time, u, p};
-    }
-    const CCurveGraphSlerp::SEGMENT_KEYS keys = g.KeysOf(p);
-    c.from[r] = &keys.from->x;
-    c.to[r] = &keys.to->x;
-    c.omega[r] = keys.omega;
-    c.sin_omega[r] = keys.sin_omega;
-    c.u[r] = u;
-    c.out[r] = sample.slot;
+    const auto& keys = g.GetNodes();
+    hint = SEGMENT_HINT{t, keys[static_cast<size_t>(p)].time, keys[static_cast<size_t>(p) + 1].time, u, p};
+    Request(c, r, g, p, u, sample.slot);
     return true;
+}
+
+// The value of the sample's input at its track's time, or request r for its key slerp. The hint
+// is reused where the track's time and its segment's key times equal the hint's: that is the
+// segment the search would find, the cursor as the search leaves it. Returns whether it made the
+// request.
+inline bool Locate(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, size_t r)
+{
+    CController::CLOCK& clock = *sample.clock;
+    const CCurveGraphSlerp& g = *sample.graph;
+    if (__builtin_expect(SameBits(clock.local_time, hint.time) && g.HasSegmentConstants() &&
+                             g.SegmentTimesAre(hint.p, hint.t0, hint.t1),
+                         1))
+    {
+        clock.cursor = hint.p;
+        Request(c, r, g, hint.p, hint.u, sample.slot);
+        return true;
+    }
+    return Search(c, sample, hint, r);
 }
 
 // An input whose track writes nothing takes the value written last before it in its bone's walk:

@@ -59,11 +59,7 @@ template <typename L> [[gnu::always_inline]] inline void WalkLanes(const WEIGHTS
         F remaining = one, count = zero;
         for (size_t j = 0; j < plan.positions; ++j)
         {
-            const uint16_t* const row = table + j * stride + g;
-            float gathered[L::kWidth];
-            for (int l = 0; l < L::kWidth; ++l)
-                gathered[l] = weight_values[row[l]];
-            const F w = L::Load(gathered);
+            const F w = L::Gather(weight_values, table + j * stride + g);
             const typename L::M live = L::GreaterEq(remaining, zero);
             const F rest = L::Sub(remaining, w);
             L::Store(c.weight + j * stride + g, L::Select(L::GreaterEq(rest, zero), w, remaining));

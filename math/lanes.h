@@ -59,6 +59,11 @@ struct LANES_SCALAR
     }
     static void Store(float* p, F a) { std::memcpy(p, a.v, sizeof a.v); }
     static F Set1(float x) { return F{{x, x, x, x}}; }
+    // Lane i is base[index[i]].
+    static F Gather(const float* base, const uint16_t* index)
+    {
+        return F{{base[index[0]], base[index[1]], base[index[2]], base[index[3]]}};
+    }
     static F Add(F a, F b)
     {
         ANIM_EACH(4) a.v[i] += b.v[i];
@@ -283,6 +288,10 @@ struct LANES_SSE2
     ANIM_LANES_INLINE static F Load(const float* p) { return {_mm_loadu_ps(p)}; }
     ANIM_LANES_INLINE static void Store(float* p, F a) { _mm_storeu_ps(p, a.v); }
     ANIM_LANES_INLINE static F Set1(float x) { return {_mm_set1_ps(x)}; }
+    ANIM_LANES_INLINE static F Gather(const float* base, const uint16_t* index)
+    {
+        return {_mm_setr_ps(base[index[0]], base[index[1]], base[index[2]], base[index[3]])};
+    }
     ANIM_LANES_INLINE static F Add(F a, F b) { return {_mm_add_ps(a.v, b.v)}; }
     ANIM_LANES_INLINE static F Sub(F a, F b) { return {_mm_sub_ps(a.v, b.v)}; }
     ANIM_LANES_INLINE static F Mul(F a, F b) { return {_mm_mul_ps(a.v, b.v)}; }
@@ -381,6 +390,11 @@ struct LANES_AVX2
     ANIM_AVX2 static F Load(const float* p) { return {_mm256_loadu_ps(p)}; }
     ANIM_AVX2 static void Store(float* p, F a) { _mm256_storeu_ps(p, a.v); }
     ANIM_AVX2 static F Set1(float x) { return {_mm256_set1_ps(x)}; }
+    ANIM_AVX2 static F Gather(const float* base, const uint16_t* index)
+    {
+        const __m256i i = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(index)));
+        return {_mm256_i32gather_ps(base, i, 4)};
+    }
     ANIM_AVX2 static F Add(F a, F b) { return {_mm256_add_ps(a.v, b.v)}; }
     ANIM_AVX2 static F Sub(F a, F b) { return {_mm256_sub_ps(a.v, b.v)}; }
     ANIM_AVX2 static F Mul(F a, F b) { return {_mm256_mul_ps(a.v, b.v)}; }
@@ -490,6 +504,11 @@ struct LANES_AVX512
     ANIM_AVX512 static F Load(const float* p) { return {_mm512_loadu_ps(p)}; }
     ANIM_AVX512 static void Store(float* p, F a) { _mm512_storeu_ps(p, a.v); }
     ANIM_AVX512 static F Set1(float x) { return {_mm512_set1_ps(x)}; }
+    ANIM_AVX512 static F Gather(const float* base, const uint16_t* index)
+    {
+        const __m512i i = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index)));
+        return {_mm512_i32gather_ps(i, base, 4)};
+    }
     ANIM_AVX512 static F Add(F a, F b) { return {_mm512_add_ps(a.v, b.v)}; }
     ANIM_AVX512 static F Sub(F a, F b) { return {_mm512_sub_ps(a.v, b.v)}; }
     // The products through the rounding-mode builtins (in the current mode, as every set): GCC

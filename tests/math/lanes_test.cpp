@@ -19,6 +19,19 @@ namespace
 constexpr int kCount = 320; // floats an input holds: a multiple of 16, room for every FirstLanes row
 constexpr int kQuads = kCount / 4;
 
+// Gather's indices: a permutation of the inputs' places, repeats included.
+struct GATHER_INDEX
+{
+    uint16_t i[kCount];
+    constexpr GATHER_INDEX() : i()
+    {
+        for (int k = 0; k < kCount; ++k)
+            i[k] = static_cast<uint16_t>((k * 37 + 11) % kCount / (k % 5 == 0 ? 2 : 1));
+    }
+};
+constexpr GATHER_INDEX kGatherIndices;
+const uint16_t* const kGatherIndex = kGatherIndices.i;
+
 struct INPUTS
 {
     float a[kCount], b[kCount], c[kCount], d[kCount];
@@ -67,6 +80,7 @@ enum ROW : int
     ALL_ORDERED,
     BITS,
     FROM_BITS,
+    GATHER,
     LOAD_STORE_Q,
     SET_Q_JOIN,
     BROADCAST,
@@ -113,6 +127,7 @@ const char* const kRowNames[] = {"Add",
                                  "All(LessEq(x, x))",
                                  "Bits(Less)",
                                  "Select(FromBits)",
+                                 "Gather",
                                  "LoadQ/StoreQ",
                                  "SetQ/JoinQuads",
                                  "Broadcast",
@@ -303,6 +318,7 @@ template <typename L> ANIM_LANES_INLINE void ComputeLanes(const LANES_JOB& job)
         out.row[ALL_ORDERED][o / L::kWidth] = L::All(L::LessEq(a, a)) ? 1.0f : 0.0f;
         out.row[BITS][o / L::kWidth] = static_cast<float>(L::Bits(L::Less(a, b)));
         L::Store(out.row[FROM_BITS] + o, L::Select(L::FromBits(static_cast<uint32_t>(o * 2654435761u >> 7)), a, b));
+        L::Store(out.row[GATHER] + o, L::Gather(in.a, kGatherIndex + o));
         QuadRows<L>(in, out, o);
     }
     for (int n = 0; n <= L::kWidth; ++n)
@@ -431,6 +447,8 @@ void ComputePlain(const INPUTS& in, int width, RESULTS& out)
         const uint32_t pattern = static_cast<uint32_t>(chunk * width) * 2654435761u >> 7;
         for (int i = chunk * width; i < (chunk + 1) * width; ++i)
             out.row[FROM_BITS][i] = (pattern >> (i - chunk * width) & 1u) != 0 ? in.a[i] : in.b[i];
+        for (int i = chunk * width; i < (chunk + 1) * width; ++i)
+            out.row[GATHER][i] = in.a[kGatherIndex[i]];
     }
     for (int n = 0; n <= width; ++n)
     {

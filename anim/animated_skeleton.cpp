@@ -74,6 +74,9 @@ void CAnimatedSkeleton::Update(float dt)
     bone_mixers->AskForFrame();
     for (int c = 0; c < kChannelCount; ++c)
         if (used_channels & (1u << c))
+            __builtin_prefetch(channels[c].EntriesLine());
+    for (int c = 0; c < kChannelCount; ++c)
+        if (used_channels & (1u << c))
             channels[c].Update(dt);
     if (bone_mixers->CoversSkeleton(skeleton))
     {

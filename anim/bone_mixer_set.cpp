@@ -154,6 +154,7 @@ void CBoneMixerSet::AskForFrame() const
     AskFor(plans);
     AskFor(lane_weights);
     AskFor(weights);
+    AskFor(results);
 }
 
 const CBoneRotationMixer* CBoneMixerSet::GetMixer(int index) const

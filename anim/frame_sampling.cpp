@@ -158,6 +158,17 @@ template <typename L> [[gnu::always_inline]] inline void KeySlerpsLanes(FRAME_CH
 }
 
 ANIM_LANES_DISPATCH(KeySlerps, FRAME_CHUNK&)
+
+// The value rows of the chunk's layers set to 0 (whole vectors: stride is a multiple of kPad).
+template <typename L> [[gnu::always_inline]] inline void ClearValuesLanes(FRAME_CHUNK& c)
+{
+    const typename L::F zero = L::Set1(0.0f);
+    for (float* row : c.values)
+        for (size_t i = 0; i < c.positions * c.stride; i += L::kWidth)
+            L::Store(row + i, zero);
+}
+
+ANIM_LANES_DISPATCH(ClearValues, FRAME_CHUNK&)
 } // namespace
 
 bool SAMPLING_JOB::Validate() const
@@ -169,8 +180,7 @@ void SAMPLING_JOB::Run() const
 {
     assert(Validate() && "sampling runs on a chunk the clocks and weights stage filled");
     FRAME_CHUNK& c = *chunk;
-    for (float* row : c.values) // the slots of inputs that do not contribute read as 0
-        std::fill(row, row + c.positions * c.stride, 0.0f);
+    ClearValues(c); // the slots of inputs that do not contribute read as 0
     size_t requests = 0;
     for (size_t k = 0, count = c.sample_count; k < count; ++k)
         requests += Locate(c, c.samples[k], hints[c.samples[k].hint], requests) ? 1 : 0;

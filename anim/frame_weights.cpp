@@ -53,7 +53,6 @@ template <typename L> [[gnu::always_inline]] inline void WalkLanes(const WEIGHTS
     const uint16_t* const table = job.set->lane_weights + plan.lane_weights;
     const float* const weight_values = job.set->weight_values;
     const F zero = L::Set1(0.0f), one = L::Set1(1.0f);
-    std::fill(c.contributes, c.contributes + plan.positions * stride / 16, uint16_t{0});
     for (size_t g = 0; g < stride; g += L::kWidth)
     {
         F remaining = one, count = zero;
@@ -64,7 +63,8 @@ template <typename L> [[gnu::always_inline]] inline void WalkLanes(const WEIGHTS
             const F rest = L::Sub(remaining, w);
             L::Store(c.weight + j * stride + g, L::Select(L::GreaterEq(rest, zero), w, remaining));
             const typename L::M contributes = L::And(live, L::Greater(w, zero));
-            c.contributes[(j * stride + g) / 16] |= static_cast<uint16_t>(L::Bits(contributes) << (g % 16));
+            uint16_t& word = c.contributes[(j * stride + g) / 16]; // the first group of a word sets it
+            word = static_cast<uint16_t>((g % 16 == 0 ? 0u : word) | L::Bits(contributes) << (g % 16));
             remaining = L::Select(live, rest, remaining);
             count = L::Add(count, L::Select(contributes, one, zero));
         }

@@ -72,6 +72,10 @@ void CAnimatedSkeleton::Update(float dt)
     // The channels move weights only, so the pose reset may as well follow them; with the mixers'
     // bones still the skeleton's list, reset, mixing and matrices run as the frame's pipeline.
     bone_mixers->AskForFrame();
+    // The skeleton's bone list, which GetSkinningMatrices reads after the frame.
+    const char* const list = reinterpret_cast<const char*>(skeleton.BoneList());
+    for (size_t offset = 0; offset < skeleton.GetBoneCount() * sizeof(CBone*); offset += 64)
+        __builtin_prefetch(list + offset);
     for (int c = 0; c < kChannelCount; ++c)
         if (used_channels & (1u << c))
             __builtin_prefetch(channels[c].EntriesLine());

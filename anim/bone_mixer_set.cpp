@@ -154,7 +154,10 @@ void CBoneMixerSet::AskForFrame() const
     AskFor(plans);
     AskFor(lane_weights);
     AskFor(weights);
+    AskFor(weight_values);
     AskFor(results);
+    for (size_t w = 1; w < weights.size(); ++w) // the channels' weights, each in a block of its own
+        __builtin_prefetch(weights[w]);
 }
 
 const CBoneRotationMixer* CBoneMixerSet::GetMixer(int index) const

@@ -2,6 +2,7 @@
 #include "anim/animated_skeleton.h"
 
 #include "anim/bone_mixer_set.h"
+#include "anim/frame_buffers.h"
 #include "anim/skeletal_animation.h"
 #include "core/mem_file.h"
 
@@ -73,9 +74,7 @@ void CAnimatedSkeleton::Update(float dt)
     // bones still the skeleton's list, reset, mixing and matrices run as the frame's pipeline.
     bone_mixers->AskForFrame();
     // The skeleton's bone list, which GetSkinningMatrices reads after the frame.
-    const char* const list = reinterpret_cast<const char*>(skeleton.BoneList());
-    for (size_t offset = 0; offset < skeleton.GetBoneCount() * sizeof(CBone*); offset += 64)
-        __builtin_prefetch(list + offset);
+    AskForLines(skeleton.BoneList(), skeleton.GetBoneCount() * sizeof(CBone*));
     for (int c = 0; c < kChannelCount; ++c)
         if (used_channels & (1u << c))
             __builtin_prefetch(channels[c].EntriesLine());

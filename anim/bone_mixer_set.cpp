@@ -49,7 +49,7 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
     {
         if (weights.size() > std::numeric_limits<uint16_t>::max())
         {
-            CLog::Instance().Error("CBoneMixerSet::Register - more than 65536 weights on one skeleton");
+            CLog::Instance().Error("CBoneMixerSet::Register - more than 65535 weights on one skeleton");
             return;
         }
         known = weights.insert(weights.end(), weight);
@@ -141,9 +141,7 @@ namespace
 {
 template <typename T> void AskFor(const std::vector<T>& array)
 {
-    const char* const first = reinterpret_cast<const char*>(array.data());
-    for (const char* p = first; p < first + array.size() * sizeof(T); p += 64)
-        __builtin_prefetch(p);
+    AskForLines(array.data(), array.size() * sizeof(T));
 }
 } // namespace
 

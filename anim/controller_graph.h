@@ -48,21 +48,13 @@ public:
     // at time 0, RANDOM the value at a random time up to the end, STOP writes nothing.
     void Update(float dt) override
     {
-        if (graph)
-            UpdateWith(*graph, dt);
-    }
-
-    // Update(dt) for a caller that knows the graph's concrete kind G (the graph this controller
-    // plays): the evaluation is then a direct call.
-    template <typename G> void UpdateWith(const G& g, float dt)
-    {
-        if (target && AdvanceClock(g, dt))
-            *target = g.EvaluateFrom(clock->local_time, clock->cursor);
+        if (graph && target && AdvanceClock(*graph, dt))
+            *target = graph->EvaluateFrom(clock->local_time, clock->cursor);
     }
 
     // The clock part of Update(dt) with the graph g this controller plays: advances the clock and
     // applies the end mode; true when Update would now write g's value at GetLocalTime(). Reads
-    // and writes only the base part's fields (the bone mixers' batched pass evaluates itself).
+    // and writes only the base part's fields (the frame's sampling stage evaluates the graph itself).
     template <typename G> bool AdvanceClock(const G& g, float dt)
     {
         CLOCK& c = *clock;

@@ -27,10 +27,9 @@ public:
     // The same value bit for bit, with the caller's search hint (see CCurveGraph::EvaluateFrom).
     vec4 EvaluateFrom(float time, int& cursor) const final;
 
-    // EvaluateFrom in three steps, for callers that take many sines at once (the bone mixer set):
-    // Locate gives the result when time is on a key or outside the keys (true), else the segment p
-    // and the fraction u; SineArguments the two angles whose sines Combine needs, (1 - u)|omega| and
-    // u|omega|; Combine the value from sin_a, sin_b. Only while HasSegmentConstants.
+    // The segment search of EvaluateFrom, for callers that evaluate many segments at once (the
+    // frame's sampling stage, with KeysOf): the result when time is on a key or outside the keys
+    // (true), else the segment p and the fraction u.
     bool Locate(float time, int& cursor, vec4& value, int& p, float& u) const
     {
         if (nodes.empty())
@@ -45,38 +44,12 @@ public:
         }
         return false;
     }
-    void SineArguments(int p, float u, float& a, float& b) const
-    {
-        // |omega| (for omega = -0 the sines go unused: sin_omega is 0, the linear branch)
-        const float w = std::fabs(segments[static_cast<size_t>(p)].omega);
-        a = (1.0f - u) * w;
-        b = u * w;
-    }
-    vec4 Combine(int p, float u, float sin_a, float sin_b) const
-    {
-        // The steps of vec4::Slerp after its key-only part, in its order of operations.
-        const vec4& a = nodes[static_cast<size_t>(p)].value;
-        const vec4& b = nodes[static_cast<size_t>(p) + 1].value;
-        const SEGMENT& s = segments[static_cast<size_t>(p)];
-        const vec4 q = std::signbit(s.omega) ? b * -1.0f : b;
-        float kp, kq;
-        if (s.sin_omega != 0.0f)
-        {
-            kp = sin_a / s.sin_omega;
-            kq = sin_b / s.sin_omega;
-        }
-        else
-        {
-            kp = 1.0f - u;
-            kq = u;
-        }
-        return vec4(kp * a.x + kq * q.x, kp * a.y + kq * q.y, kp * a.z + kq * q.z, kp * a.w + kq * q.w);
-    }
 
-    // Segment p's keys and constants, for callers that take Combine's steps for many segments at
-    // once (the frame's sampling stage): Combine(p, u, sin_a, sin_b) is from and to (to negated where
-    // omega's sign bit is set) weighted by sin_a / sin_omega and sin_b / sin_omega, or by 1 - u and
-    // u where sin_omega is 0. Only while HasSegmentConstants.
+    // Segment p's keys and constants, for callers that take the key slerp's last steps for many
+    // segments at once (the frame's sampling stage): the value at fraction u is from and to (to
+    // negated where omega's sign bit is set) weighted by sin((1 - u)|omega|) / sin_omega and
+    // sin(u|omega|) / sin_omega, or by 1 - u and u where sin_omega is 0, each operation rounded on
+    // its own in that order (Interpolate's). Only while HasSegmentConstants.
     struct SEGMENT_KEYS
     {
         const vec4* from;
@@ -116,6 +89,36 @@ private:
 
     void KeysChanged() override;
     vec4 Interpolate(int p, float u) const;
+    // Interpolate's steps with the segment constants: the two angles whose sines Combine needs,
+    // (1 - u)|omega| and u|omega|, and the value from those sines.
+    void SineArguments(int p, float u, float& a, float& b) const
+    {
+        // |omega| (for omega = -0 the sines go unused: sin_omega is 0, the linear branch)
+        const float w = std::fabs(segments[static_cast<size_t>(p)].omega);
+        a = (1.0f - u) * w;
+        b = u * w;
+    }
+    vec4 Combine(int p, float u, float sin_a, float sin_b) const
+    {
+        // The steps of vec4::Slerp after its key-only part, in its order of operations.
+        const vec4& a = nodes[static_cast<size_t>(p)].value;
+        const vec4& b = nodes[static_cast<size_t>(p) + 1].value;
+        const SEGMENT& s = segments[static_cast<size_t>(p)];
+        const vec4 q = std::signbit(s.omega) ? b * -1.0f : b;
+        float kp, kq;
+        if (s.sin_omega != 0.0f)
+        {
+            kp = sin_a / s.sin_omega;
+            kq = sin_b / s.sin_omega;
+        }
+        else
+        {
+            kp = 1.0f - u;
+            kq = u;
+        }
+        return vec4(kp * a.x + kq * q.x, kp * a.y + kq * q.y, kp * a.z + kq * q.z, kp * a.w + kq * q.w);
+    }
+
 
     std::vector<SEGMENT> segments; // segment p joins nodes p and p + 1
 };

@@ -160,5 +160,16 @@ inline bool ChunkFits(const FRAME_SET* set, const FRAME_CHUNK* chunk)
 {
     return set && chunk && chunk->bone_count > 0 && chunk->bone_count <= FRAME_CHUNK::kBones &&
            chunk->first_bone + chunk->bone_count <= set->bone_count && chunk->stride >= chunk->bone_count &&
-           chunk->stride % FRAME_CHUNK::kPad == 0 && chunk->positions * chunk->stride <= FRAME_CHUNK::kSlots;
+           chunk->stride <= FRAME_CHUNK::kBones && chunk->stride % FRAME_CHUNK::kPad == 0 &&
+           chunk->positions * chunk->stride <= FRAME_CHUNK::kSlots;
+}
+
+// Asks for the cache lines of bytes [first, first + size) ahead of their use; reads nothing. A
+// character's arrays lie on the heap apart from each other: in a crowd that has outgrown the
+// caches, each would otherwise be a wait of its own.
+inline void AskForLines(const void* first, size_t size)
+{
+    const char* const bytes = static_cast<const char*>(first);
+    for (size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(bytes + offset);
 }

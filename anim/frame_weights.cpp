@@ -12,7 +12,6 @@
 
 namespace
 {
-
 // The inputs of one bone as MixInputs walks them: it->weight and *it for the advance.
 struct MIX_INPUT_ITERATOR
 {
@@ -155,9 +154,7 @@ private:
     {
         if (asked >= n)
             return asked;
-        const char* const bone = reinterpret_cast<const char*>(bones[asked].bone);
-        for (size_t offset = 0; offset < sizeof(CBone); offset += 64)
-            __builtin_prefetch(bone + offset);
+        AskForLines(bones[asked].bone, sizeof(CBone));
         return asked + 1;
     }
 
@@ -204,7 +201,8 @@ bool WEIGHTS_JOB::Validate() const
     if (!set || !chunk || !plan || plan->first_bone >= plan->end_bone || plan->end_bone > set->bone_count)
         return false;
     const size_t n = plan->end_bone - plan->first_bone;
-    return n <= FRAME_CHUNK::kBones && plan->stride >= n && plan->stride % FRAME_CHUNK::kPad == 0 &&
+    return n <= FRAME_CHUNK::kBones && plan->stride >= n && plan->stride <= FRAME_CHUNK::kBones &&
+           plan->stride % FRAME_CHUNK::kPad == 0 &&
            static_cast<size_t>(plan->positions) * plan->stride <= FRAME_CHUNK::kSlots;
 }
 

@@ -152,13 +152,6 @@ struct LANES_SCALAR
         ANIM_EACH(4) no.v[i] = m.v[i] ? yes.v[i] : no.v[i];
         return no;
     }
-    // Mask of lanes i < n.
-    static M FirstLanes(int n)
-    {
-        M m;
-        ANIM_EACH(4) m.v[i] = i < n;
-        return m;
-    }
 
     // quads
     static Q LoadQ(const float* p)
@@ -167,7 +160,6 @@ struct LANES_SCALAR
         std::memcpy(r.v, p, sizeof r.v);
         return r;
     }
-    static void StoreQ(float* p, Q q) { std::memcpy(p, q.v, sizeof q.v); }
     static Q SetQ(float a, float b, float c, float d) { return Q{{a, b, c, d}}; }
     // Every quad of the result is q.
     static F Broadcast(Q q) { return F{{q.v[0], q.v[1], q.v[2], q.v[3]}}; }
@@ -318,14 +310,8 @@ struct LANES_SSE2
     {
         return {_mm_or_ps(_mm_and_ps(m.v, yes.v), _mm_andnot_ps(m.v, no.v))};
     }
-    ANIM_LANES_INLINE static M FirstLanes(int n)
-    {
-        const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-        return {_mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(n)))};
-    }
 
     ANIM_LANES_INLINE static Q LoadQ(const float* p) { return {_mm_loadu_ps(p)}; }
-    ANIM_LANES_INLINE static void StoreQ(float* p, Q q) { _mm_storeu_ps(p, q.v); }
     ANIM_LANES_INLINE static Q SetQ(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
     ANIM_LANES_INLINE static F Broadcast(Q q) { return {q.v}; }
     ANIM_LANES_INLINE static F LoadQuads(const float* const* p) { return {_mm_loadu_ps(p[0])}; }
@@ -418,14 +404,8 @@ struct LANES_AVX2
         return {_mm256_castsi256_ps(_mm256_cmpeq_epi32(set, bit))};
     }
     ANIM_AVX2 static F Select(M m, F yes, F no) { return {_mm256_blendv_ps(no.v, yes.v, m.v)}; }
-    ANIM_AVX2 static M FirstLanes(int n)
-    {
-        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        return {_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane))};
-    }
 
     ANIM_AVX2 static Q LoadQ(const float* p) { return {_mm_loadu_ps(p)}; }
-    ANIM_AVX2 static void StoreQ(float* p, Q q) { _mm_storeu_ps(p, q.v); }
     ANIM_AVX2 static Q SetQ(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
     ANIM_AVX2 static F Broadcast(Q q) { return {_mm256_set_m128(q.v, q.v)}; }
     ANIM_AVX2 static F LoadQuads(const float* const* p) { return {_mm256_loadu2_m128(p[1], p[0])}; }
@@ -533,13 +513,8 @@ struct LANES_AVX512
     ANIM_AVX512 static uint32_t Bits(M m) { return m.v; }
     ANIM_AVX512 static M FromBits(uint32_t bits) { return {static_cast<__mmask16>(bits)}; }
     ANIM_AVX512 static F Select(M m, F yes, F no) { return {_mm512_mask_blend_ps(m.v, no.v, yes.v)}; }
-    ANIM_AVX512 static M FirstLanes(int n)
-    {
-        return {static_cast<__mmask16>(n >= 16 ? 0xFFFF : n <= 0 ? 0 : (1u << n) - 1)};
-    }
 
     ANIM_AVX512 static Q LoadQ(const float* p) { return {_mm_loadu_ps(p)}; }
-    ANIM_AVX512 static void StoreQ(float* p, Q q) { _mm_storeu_ps(p, q.v); }
     ANIM_AVX512 static Q SetQ(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
     ANIM_AVX512 static F Broadcast(Q q) { return {_mm512_broadcast_f32x4(q.v)}; }
     ANIM_AVX512 static F JoinQuads(const Q* q)

@@ -1,6 +1,7 @@
 // The slerp graph's per-segment constants give the full slerp's values bit for bit, until a key
 // added one by one drops them.
 #include "anim/curve_graph_slerp.h"
+#include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,6 @@
 #include <cstring>
 #include <random>
 #include <vector>
-
-namespace
-{
-bool SameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-} // namespace
 
 TEST(CurveGraphSlerp, SegmentConstantsGiveTheFullSlerpBitForBit)
 {

@@ -7,6 +7,7 @@
 #include "anim/frame_fixtures.h"
 #include "anim/priority_mixer.h"
 #include "support/per_instruction_set.h"
+#include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,6 @@ using namespace fixtures;
 
 namespace
 {
-bool SameQuat(const vec4& a, const vec4& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 class BlendingJobPerSet : public PerInstructionSet
 {
 };
@@ -38,7 +34,8 @@ TEST(BlendingJob, ValidateRefusesChunksOutsideTheSet)
         bool valid;
     };
     for (const ROW& r : {ROW{0, 10, 4, 16, true}, ROW{9, 1, 32, 16, true}, ROW{9, 2, 4, 16, false},
-                         ROW{0, 0, 4, 16, false}, ROW{0, 10, 4, 8, false}, ROW{0, 1, 33, 16, false}})
+                         ROW{0, 0, 4, 16, false}, ROW{0, 10, 4, 8, false}, ROW{0, 1, 33, 16, false},
+                         ROW{0, 10, 4, 80, false}})
     {
         chunk->first_bone = r.first;
         chunk->bone_count = r.count;
@@ -120,9 +117,9 @@ TEST_P(BlendingJobPerSet, BlendsEqualTheMixersFoldBitForBit)
         BLENDING_JOB{&set, chunk.get()}.Run();
         for (size_t b = 0; b < n; ++b)
         {
-            EXPECT_TRUE(SameQuat(f.Results()[b], want_result[b])) << n << " bones, bone " << b;
-            EXPECT_TRUE(SameQuat(c.PoseRotation(b), want_pose[b])) << n << " bones, bone " << b;
-            EXPECT_TRUE(SameQuat(f.Bone(b).Rotation(), mixed[b] ? want_result[b] : rotation_before[b]))
+            EXPECT_TRUE(SameBits(f.Results()[b], want_result[b])) << n << " bones, bone " << b;
+            EXPECT_TRUE(SameBits(c.PoseRotation(b), want_pose[b])) << n << " bones, bone " << b;
+            EXPECT_TRUE(SameBits(f.Bone(b).Rotation(), mixed[b] ? want_result[b] : rotation_before[b]))
                 << n << " bones, bone " << b;
         }
     }

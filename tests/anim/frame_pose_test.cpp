@@ -6,6 +6,7 @@
 #include "anim/frame_fixtures.h"
 #include "anim/pose_math.h"
 #include "support/per_instruction_set.h"
+#include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@ using namespace fixtures;
 
 namespace
 {
-bool SameMatrix(const mat4& a, const mat4& b)
-{
-    return std::memcmp(a.m, b.m, sizeof a.m) == 0;
-}
-
 mat4 RandomMatrix(std::mt19937& rng)
 {
     std::uniform_real_distribution<float> v(-2.0f, 2.0f);
@@ -96,11 +92,11 @@ TEST_P(PoseJobPerSet, MatricesEqualTheScalarProductsBitForBit)
     POSE_JOB{&set, chunk.get()}.Run();
     for (size_t b = kFirst; b < kCount; ++b)
     {
-        EXPECT_TRUE(SameMatrix(f.Bone(b).World(), world[b])) << "bone " << b;
-        EXPECT_TRUE(SameMatrix(f.Bone(b).Pose(), skin[b])) << "bone " << b;
+        EXPECT_TRUE(SameBits(f.Bone(b).World(), world[b])) << "bone " << b;
+        EXPECT_TRUE(SameBits(f.Bone(b).Pose(), skin[b])) << "bone " << b;
     }
     // Products that commute would hide an operand swap.
-    EXPECT_FALSE(SameMatrix(world[kFirst + 1] * pose[kFirst + 2], pose[kFirst + 2] * world[kFirst + 1]));
+    EXPECT_FALSE(SameBits(world[kFirst + 1] * pose[kFirst + 2], pose[kFirst + 2] * world[kFirst + 1]));
 }
 
 // The reference's own edge cases: the rotation at unit length, a zero rotation as it is.

@@ -5,6 +5,7 @@
 #include "anim/frame_sampling.h"
 #include "anim/frame_weights.h"
 #include "anim/frame_fixtures.h"
+#include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,6 @@
 #include <memory>
 
 using namespace fixtures;
-
-namespace
-{
-bool SameQuat(const vec4& a, const vec4& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-} // namespace
 
 TEST(SamplingJob, ValuesEqualTheTracksOwnEvaluationBitForBit)
 {
@@ -62,7 +55,7 @@ TEST(SamplingJob, ValuesEqualTheTracksOwnEvaluationBitForBit)
                 {
                     int cursor = cursors[k];
                     const vec4 want = set.inputs[k].graph->EvaluateFrom(set.inputs[k].clock->local_time, cursor);
-                    ASSERT_TRUE(SameQuat(c.Value(c.samples[j].slot), want)) << "frame " << frame << " input " << k;
+                    ASSERT_TRUE(SameBits(c.Value(c.samples[j].slot), want)) << "frame " << frame << " input " << k;
                     ASSERT_EQ(set.inputs[k].clock->cursor, cursor) << "frame " << frame << " input " << k;
                     ++checked;
                 }
@@ -94,9 +87,9 @@ TEST(SamplingJob, TracksThatWriteNothingTakeTheValueBeforeThem)
     const FRAME_CHUNK& c = *chunk;
     ASSERT_EQ(c.contributions[0], 3.0f);
     EXPECT_EQ(third.GetState(), CController::FINISHED);
-    EXPECT_TRUE(SameQuat(c.Value(0), last_frame)) << "the first input: the bone's rotation";
+    EXPECT_TRUE(SameBits(c.Value(0), last_frame)) << "the first input: the bone's rotation";
     int cursor = -1;
     const vec4 second = set.inputs[1].graph->EvaluateFrom(0.1f, cursor);
-    EXPECT_TRUE(SameQuat(c.Value(c.stride), second));
-    EXPECT_TRUE(SameQuat(c.Value(2 * c.stride), second)) << "the third input: the second's value";
+    EXPECT_TRUE(SameBits(c.Value(c.stride), second));
+    EXPECT_TRUE(SameBits(c.Value(2 * c.stride), second)) << "the third input: the second's value";
 }

@@ -2,6 +2,7 @@
 // mixers' definition, the clock step against AdvanceClock, and bones mixed alone.
 #include "anim/frame_weights.h"
 #include "anim/frame_fixtures.h"
+#include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,6 @@
 #include <memory>
 
 using namespace fixtures;
-
-namespace
-{
-bool SameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-} // namespace
 
 TEST(WeightsJob, ValidateRefusesWhatAChunkCannotHold)
 {
@@ -38,6 +31,7 @@ TEST(WeightsJob, ValidateRefusesWhatAChunkCannotHold)
         {0, 65, 1, 80, false},  // more than kBones bones
         {0, 20, 1, 16, false},  // a table row shorter than the bones
         {0, 10, 1, 24, false},  // rows not whole vectors of the widest lanes
+        {0, 10, 1, 80, false},  // rows longer than a chunk's per-bone arrays
         {0, 1, 32, 16, true},   // 512 slots
         {0, 1, 33, 16, false},  // 528
     };
@@ -212,7 +206,7 @@ TEST(WeightsJob, BoneMixedAloneTakesItsWalk)
     const vec4 want = MixAlone(twin_set, 1, 0.3f);
     EXPECT_EQ(chunk->contributions[1], 0.0f);
     const vec4 got = chunk->PoseRotation(1);
-    EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0);
-    EXPECT_EQ(std::memcmp(&f.Results()[1], &twin.Results()[1], sizeof(vec4)), 0);
-    EXPECT_EQ(std::memcmp(&f.Bone(1).Rotation(), &twin.Bone(1).Rotation(), sizeof(vec4)), 0);
+    EXPECT_TRUE(SameBits(got, want));
+    EXPECT_TRUE(SameBits(f.Results()[1], twin.Results()[1]));
+    EXPECT_TRUE(SameBits(f.Bone(1).Rotation(), twin.Bone(1).Rotation()));
 }

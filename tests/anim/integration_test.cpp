@@ -2,6 +2,7 @@
 // limits, and bit-identity of the once-per-point sampling with the per-term evaluation.
 #include "anim/catmull_rom.h"
 #include "anim/integration.h"
+#include "support/same_bits.h"
 
 #include <cfloat>
 #include <cmath>
@@ -57,10 +58,6 @@ float PlainIntegrate(float x, const IntegrationFNC& f, int levels)
     return r[0];
 }
 
-bool SameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 } // namespace
 
 TEST(Integration, ExactForConstantsAndLinearFunctions)

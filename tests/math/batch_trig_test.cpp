@@ -2,6 +2,7 @@
 // precision, and bit for bit what the scalar lanes give, tails and library arguments included.
 #include "math/batch_trig.h"
 #include "support/per_instruction_set.h"
+#include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,6 @@
 
 namespace
 {
-bool SameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 float DoubleSin(float x)
 {
     return static_cast<float>(std::sin(static_cast<double>(x)));

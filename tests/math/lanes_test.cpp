@@ -3,6 +3,7 @@
 // signed zeros, infinities, denormals, rounding ties), element for element and bit for bit.
 #include "math/lanes.h"
 #include "support/per_instruction_set.h"
+#include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 
 namespace
 {
-constexpr int kCount = 320; // floats an input holds: a multiple of 16, room for every FirstLanes row
+constexpr int kCount = 320; // floats an input holds: a multiple of 16
 constexpr int kQuads = kCount / 4;
 
 // Gather's indices: a permutation of the inputs' places, repeats included.
@@ -75,8 +76,6 @@ enum ROW : int
     EQUAL_D,
     kElementwiseRows,
     SET1 = kElementwiseRows,
-    FIRST_LANES,
-    ALL_FIRST_LANES,
     ALL_ORDERED,
     BITS,
     FROM_BITS,
@@ -122,13 +121,11 @@ const char* const kRowNames[] = {"Add",
                                  "GreaterD",
                                  "EqualD",
                                  "Set1",
-                                 "FirstLanes",
-                                 "All(FirstLanes)",
                                  "All(LessEq(x, x))",
                                  "Bits(Less)",
                                  "Select(FromBits)",
                                  "Gather",
-                                 "LoadQ/StoreQ",
+                                 "LoadQ/JoinQuads",
                                  "SetQ/JoinQuads",
                                  "Broadcast",
                                  "LoadQuads",
@@ -275,17 +272,18 @@ ANIM_LANES_INLINE void SplatsAndColumns(std::integer_sequence<int, k...>, const 
 template <typename L> ANIM_LANES_INLINE void QuadRows(const INPUTS& in, RESULTS& out, int o)
 {
     constexpr int kQuadsPerF = L::kWidth / 4;
-    typename L::Q joined[4] = {};
+    typename L::Q joined[4] = {}, loaded[4] = {};
     const float* sources[4] = {};
     float* targets[4] = {};
     for (int j = 0; j < kQuadsPerF; ++j)
     {
         const int q = o / 4 + j;
-        L::StoreQ(out.row[LOAD_STORE_Q] + 4 * q, L::LoadQ(in.d + 4 * q));
+        loaded[j] = L::LoadQ(in.d + 4 * q);
         joined[j] = L::SetQ(in.c[4 * q + 3], in.c[4 * q + 2], in.c[4 * q + 1], in.c[4 * q]);
         sources[j] = in.a + 4 * Scattered(q);
         targets[j] = out.row[STORE_QUADS] + 4 * Scattered(q);
     }
+    L::Store(out.row[LOAD_STORE_Q] + o, L::JoinQuads(loaded));
     L::Store(out.row[SET_Q_JOIN] + o, L::JoinQuads(joined));
     L::Store(out.row[BROADCAST] + o, L::Broadcast(L::LoadQ(in.b + o)));
     L::Store(out.row[LOAD_QUADS] + o, L::LoadQuads(sources));
@@ -320,11 +318,6 @@ template <typename L> ANIM_LANES_INLINE void ComputeLanes(const LANES_JOB& job)
         L::Store(out.row[FROM_BITS] + o, L::Select(L::FromBits(static_cast<uint32_t>(o * 2654435761u >> 7)), a, b));
         L::Store(out.row[GATHER] + o, L::Gather(in.a, kGatherIndex + o));
         QuadRows<L>(in, out, o);
-    }
-    for (int n = 0; n <= L::kWidth; ++n)
-    {
-        L::Store(out.row[FIRST_LANES] + n * L::kWidth, FromMask<L>(L::FirstLanes(n)));
-        out.row[ALL_FIRST_LANES][n] = L::All(L::FirstLanes(n)) ? 1.0f : 0.0f;
     }
 }
 
@@ -450,12 +443,6 @@ void ComputePlain(const INPUTS& in, int width, RESULTS& out)
         for (int i = chunk * width; i < (chunk + 1) * width; ++i)
             out.row[GATHER][i] = in.a[kGatherIndex[i]];
     }
-    for (int n = 0; n <= width; ++n)
-    {
-        for (int i = 0; i < width; ++i)
-            out.row[FIRST_LANES][n * width + i] = Flag(i < n);
-        out.row[ALL_FIRST_LANES][n] = Flag(n == width);
-    }
 }
 
 // ---- inputs -------------------------------------------------------------------------------------
@@ -466,10 +453,6 @@ float FromBits(uint32_t bits)
     return f;
 }
 
-bool SameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 bool SameValue(float a, float b)
 {

@@ -40,6 +40,7 @@ void CCurveGraphSlerp::KeysChanged()
     if (nodes.size() < 2)
         return;
     segments.resize(nodes.size() - 1);
+    end_time = nodes.back().time;
     for (size_t i = 0; i + 1 < nodes.size(); ++i)
     {
         // vec4::Slerp steps 1 to 3, which depend on the keys only.

@@ -65,6 +65,9 @@ public:
     // True while the per-segment constants match the keys (after AddKeys of two keys or more, until
     // the next AddKey); without them evaluation computes every Slerp in full, with the same result.
     bool HasSegmentConstants() const { return !segments.empty(); }
+    // IsPastEnd(t), from the last key's time kept with the segment constants while they exist: the
+    // frame's clock stage asks it of every track, and the last key lies on a cache line of its own.
+    bool IsPastKeptEnd(float t) const { return HasSegmentConstants() ? end_time < t : IsPastEnd(t); }
 
     // True when segment p exists and its keys' times are t0 and t1: for a time t0 < t <= t1, Locate
     // would then find segment p with u = (t - t0) / (t1 - t0). Lets a caller reuse a segment found
@@ -121,4 +124,5 @@ private:
 
 
     std::vector<SEGMENT> segments; // segment p joins nodes p and p + 1
+    float end_time = 0.0f;         // the last key's time, while there are segments
 };

@@ -166,7 +166,7 @@ private:
         const FRAME_INPUT input = inputs[k];
         CController::CLOCK& clock = *input.clock;
         const float t = clock.local_time + dt * clock.speed;
-        if (__builtin_expect(clock.state == CController::ACTIVE && !input.graph->IsPastEnd(t), 1))
+        if (__builtin_expect(clock.state == CController::ACTIVE && !input.graph->IsPastKeptEnd(t), 1))
         {
             clock.local_time = t;
             samples[sample_count++] = SAMPLE{input.clock, input.graph, slot, Hint(j)};

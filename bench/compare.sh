@@ -10,7 +10,8 @@
 #              FILTER (a --benchmark_filter regex), MIN_TIME (seconds per case, default 0.5).
 set -euo pipefail
 [ $# -ge 1 ] || { sed -n 2,11p "$0"; exit 2; }
-old_rev="$1"
+# The folders are named by the commit, so a name that moves (HEAD, a branch) never reuses an old tree.
+old_rev="$(git -C "$(dirname "$0")" rev-parse --short "$1^{commit}")"
 shift
 benches=("$@")
 [ ${#benches[@]} -gt 0 ] || benches=(skeleton_bench model_load_bench)

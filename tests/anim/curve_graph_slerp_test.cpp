@@ -1,5 +1,5 @@
 // The slerp graph's per-segment constants give the full slerp's values bit for bit, until a key
-// added one by one drops them.
+// added one by one drops them; the end time kept with them answers as the keys do.
 #include "anim/curve_graph_slerp.h"
 #include "support/same_bits.h"
 
@@ -42,9 +42,13 @@ TEST(CurveGraphSlerp, SegmentConstantsGiveTheFullSlerpBitForBit)
             ASSERT_TRUE(SameBits((&a.x)[e], (&b.x)[e])) << t;
             ASSERT_TRUE(SameBits((&a.x)[e], (&c.x)[e])) << t;
         }
+        ASSERT_EQ(prepared.IsPastKeptEnd(t), plain.IsPastEnd(t)) << t;
     }
     prepared.AddKey(2.55f, vec4(0, 1, 0, 0)); // a later key: back to the full slerp, same values
     plain.AddKey(2.55f, vec4(0, 1, 0, 0));
     EXPECT_FALSE(prepared.HasSegmentConstants());
     EXPECT_TRUE(SameBits(prepared.Evaluate(2.54f).y, plain.Evaluate(2.54f).y));
+    prepared.AddKey(7.0f, vec4(1, 0, 0, 0)); // past the kept end: the end moves with the keys
+    EXPECT_FALSE(prepared.IsPastKeptEnd(6.5f));
+    EXPECT_TRUE(prepared.IsPastKeptEnd(7.5f));
 }

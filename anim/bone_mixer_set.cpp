@@ -25,7 +25,7 @@ CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
         bones[i].bone = skeleton->GetBone(static_cast<int>(i));
     weights.push_back(nullptr); // index 0: the weight that is always 0
     weight_values.push_back(0.0f);
-    PlanChunks(bones, weight_of.data(), plans, lane_weights);
+    PlanChunks(bones, weight_of.data(), tracks.data(), plans, lane_weights, lane_inputs);
 }
 
 void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGraph<vec4>* controller,
@@ -77,7 +77,6 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
         std::find_if(begin, begin + bone.count, [priority](signed char p) { return p < priority; }) -
         priorities.begin());
     const auto offset = static_cast<std::ptrdiff_t>(at);
-    inputs.insert(inputs.begin() + offset, FRAME_INPUT{&controller->Clock(), plain ? slerp : nullptr});
     tracks.insert(tracks.begin() + offset, controller);
     weight_of.insert(weight_of.begin() + offset, static_cast<uint16_t>(known - weights.begin()));
     priorities.insert(priorities.begin() + offset, priority);
@@ -85,7 +84,7 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
     bone.alone = bone.alone || !plain || twice;
     for (size_t i = static_cast<size_t>(bone_index) + 1; i < bones.size(); ++i)
         ++bones[i].first;
-    PlanChunks(bones, weight_of.data(), plans, lane_weights);
+    PlanChunks(bones, weight_of.data(), tracks.data(), plans, lane_weights, lane_inputs);
 }
 
 FRAME_SET CBoneMixerSet::View()
@@ -93,13 +92,13 @@ FRAME_SET CBoneMixerSet::View()
     FRAME_SET set;
     set.bones = bones.data();
     set.bone_count = bones.size();
-    set.inputs = inputs.data();
     set.tracks = tracks.data();
     set.weight_of = weight_of.data();
     set.weights = weights.data();
     set.weight_values = weight_values.data();
     set.results = results.data();
     set.lane_weights = lane_weights.data();
+    set.lane_inputs = lane_inputs.data();
     return set;
 }
 
@@ -148,9 +147,9 @@ template <typename T> void AskFor(const std::vector<T>& array)
 void CBoneMixerSet::AskForFrame() const
 {
     AskFor(bones);
-    AskFor(inputs);
     AskFor(plans);
     AskFor(lane_weights);
+    AskFor(lane_inputs);
     AskFor(weights);
     AskFor(weight_values);
     AskFor(results);

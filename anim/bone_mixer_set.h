@@ -61,8 +61,8 @@ private:
     FRAME_SET View();
 
     std::vector<FRAME_BONE> bones; // bone i's mixer
-    std::vector<FRAME_INPUT> inputs; // every mixer's inputs in priority order, bone after bone
-    std::vector<CControllerGraph<vec4>*> tracks; // not owned: input k's track
+    // not owned: every mixer's inputs in priority order, bone after bone; input k's track
+    std::vector<CControllerGraph<vec4>*> tracks;
     std::vector<uint16_t> weight_of;             // input k's weight is weights[weight_of[k]]
     // not owned: the distinct weights (the channels own them) from 1 on; 0 is the weight always 0
     std::vector<float*> weights;
@@ -70,9 +70,10 @@ private:
     // results[i]: mixer i's blend of its last update that had a contributing input ((0, 0, 0, 0)
     // before)
     std::vector<vec4> results;
-    // The chunks of bones in bone order and their walk tables (PlanChunks), rebuilt by Register.
+    // The chunks of bones in bone order and their slot tables (PlanChunks), rebuilt by Register.
     std::vector<FRAME_CHUNK_PLAN> plans;
     std::vector<uint16_t> lane_weights;
+    std::vector<FRAME_INPUT> lane_inputs;
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
     // The fields above are what a frame reads; the ones below serve registration and GetMixer.

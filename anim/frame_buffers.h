@@ -16,11 +16,13 @@ class CBone;
 class CCurveGraphSlerp;
 template <typename T> class CControllerGraph;
 
-// One mixer input as the frame reads it (registration fills it from the track, which it outlives).
+// One mixer input as the stages read it, in the slot tables of the chunk plans (PlanChunks fills it
+// from the track, which it outlives). Only inputs of bones not mixed alone have slots, and those
+// are plain slerp tracks on their bone's rotation.
 struct FRAME_INPUT
 {
-    CController::CLOCK* clock = nullptr;     // not owned: the track's clock
-    const CCurveGraphSlerp* graph = nullptr; // not owned: the track's keys; null: not a plain slerp track
+    CController::CLOCK* clock = nullptr;     // not owned: the track's clock; null in an empty slot
+    const CCurveGraphSlerp* graph = nullptr; // not owned: the track's keys
 };
 
 // One bone of the set: its mixer's inputs lie at [first, first + count) of the input arrays.
@@ -40,23 +42,25 @@ struct FRAME_SET
 {
     const FRAME_BONE* bones = nullptr;
     size_t bone_count = 0;
-    const FRAME_INPUT* inputs = nullptr;        // input k
     CControllerGraph<vec4>* const* tracks = nullptr; // input k's track
     const uint16_t* weight_of = nullptr;        // input k's weight is *weights[weight_of[k]]
     // The distinct weights (owned by the channels) from 1 on; 0 names the weight that is always 0.
     float* const* weights = nullptr;
     const float* weight_values = nullptr; // their values as the frame started, weight_values[0] = 0
     vec4* results = nullptr;              // bone i's mixer result
-    const uint16_t* lane_weights = nullptr; // the chunk plans' tables (FRAME_CHUNK_PLAN)
+    const uint16_t* lane_weights = nullptr;   // the chunk plans' tables (FRAME_CHUNK_PLAN)
+    const FRAME_INPUT* lane_inputs = nullptr; // the same positions: each slot's input
 };
 
-// A chunk of consecutive bones, [first_bone, end_bone), and the table its walk reads in lanes of
-// bones: input j of chunk bone b has weight index lane_weights[j * stride + b] (0, the weight
-// that is always 0, where the bone has no input j, is mixed alone, or lies past the chunk).
+// A chunk of consecutive bones, [first_bone, end_bone), and its slot tables: input j of chunk bone
+// b has weight index lane_weights[j * stride + b], which the walk reads in lanes of bones, and is
+// lane_inputs[j * stride + b], which the clock steps read slot after slot (weight index 0, the
+// weight that is always 0, and an empty input where the bone has no input j, is mixed alone, or
+// lies past the chunk).
 struct FRAME_CHUNK_PLAN
 {
     uint32_t first_bone = 0, end_bone = 0;
-    uint32_t lane_weights = 0; // where the table starts in FRAME_SET::lane_weights
+    uint32_t lane_weights = 0; // where the tables start in FRAME_SET::lane_weights and lane_inputs
     uint16_t positions = 0;    // inputs of the chunk's bones at most (bones mixed alone not counted)
     uint16_t stride = 0;       // the bone count rounded up to FRAME_CHUNK::kPad
     bool has_alone = false;    // some bone of the chunk is mixed alone

@@ -81,7 +81,7 @@ class CLOCK_STEPS
 public:
     explicit CLOCK_STEPS(const WEIGHTS_JOB& job)
         : set(*job.set), c(*job.chunk), plan(*job.plan), n(plan.end_bone - plan.first_bone), dt(job.dt),
-          bones(job.set->bones + plan.first_bone), inputs(job.set->inputs)
+          bones(job.set->bones + plan.first_bone), lane_inputs(job.set->lane_inputs + plan.lane_weights)
     {
     }
 
@@ -133,7 +133,7 @@ public:
             for (uint16_t w = first_of[b]; w != kNone; w = next_of[w])
             {
                 const WAITING step = waiting[w];
-                const FRAME_INPUT input = inputs[step.input];
+                const FRAME_INPUT input = lane_inputs[step.slot];
                 if (set.tracks[step.input]->AdvanceClock(*input.graph, dt))
                     samples[sample_count++] = SAMPLE{input.clock, input.graph, step.slot, Hint(step.position)};
                 else
@@ -162,8 +162,7 @@ private:
     void Step(size_t j, size_t b)
     {
         const uint32_t slot = static_cast<uint32_t>(j * plan.stride + b);
-        const uint32_t k = bones[b].first + static_cast<uint32_t>(j);
-        const FRAME_INPUT input = inputs[k];
+        const FRAME_INPUT input = lane_inputs[slot];
         CController::CLOCK& clock = *input.clock;
         const float t = clock.local_time + dt * clock.speed;
         if (__builtin_expect(clock.state == CController::ACTIVE && !input.graph->IsPastKeptEnd(t), 1))
@@ -172,7 +171,8 @@ private:
             samples[sample_count++] = SAMPLE{input.clock, input.graph, slot, Hint(j)};
         }
         else
-            waiting[waiting_count++] = WAITING{k, slot, static_cast<uint32_t>(j), static_cast<uint32_t>(b)};
+            waiting[waiting_count++] =
+                WAITING{bones[b].first + static_cast<uint32_t>(j), slot, static_cast<uint32_t>(j), static_cast<uint32_t>(b)};
     }
 
     // A step that is not the usual one, left for the pass in the mixers' order.
@@ -189,7 +189,7 @@ private:
     const size_t n;
     const float dt;
     const FRAME_BONE* const bones;
-    const FRAME_INPUT* const inputs;
+    const FRAME_INPUT* const lane_inputs; // the chunk's slot table
     SAMPLE* const samples = c.samples;
     size_t sample_count = 0, previous_count = 0, waiting_count = 0;
     WAITING waiting[FRAME_CHUNK::kSlots];
@@ -217,11 +217,10 @@ void WEIGHTS_JOB::Run() const
     c.stride = plan->stride;
     // The clocks lie with their clips, apart from everything else: in a crowd that has outgrown
     // the caches, ask for them all while the walk computes.
-    const FRAME_BONE* const bones = set->bones + plan->first_bone;
-    for (const FRAME_INPUT *input = set->inputs + bones[0].first,
-                           *end = set->inputs + bones[n - 1].first + bones[n - 1].count;
-         input < end; ++input)
-        __builtin_prefetch(input->clock);
+    // (An empty slot asks for address 0, which is harmless: asking never faults.)
+    const FRAME_INPUT* const slots = set->lane_inputs + plan->lane_weights;
+    for (size_t slot = 0; slot < plan->positions * plan->stride; ++slot)
+        __builtin_prefetch(slots[slot].clock);
     Walk(*this); // every lane of the rows, the ones past the last bone included
     CLOCK_STEPS steps(*this);
     steps.Usual();
@@ -229,11 +228,13 @@ void WEIGHTS_JOB::Run() const
     steps.Finish();
 }
 
-void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of, std::vector<FRAME_CHUNK_PLAN>& plans,
-                std::vector<uint16_t>& lane_weights)
+void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of, CControllerGraph<vec4>* const* tracks,
+                std::vector<FRAME_CHUNK_PLAN>& plans, std::vector<uint16_t>& lane_weights,
+                std::vector<FRAME_INPUT>& lane_inputs)
 {
     plans.clear();
     lane_weights.clear();
+    lane_inputs.clear();
     const size_t n = bones.size();
     constexpr size_t kPad = FRAME_CHUNK::kPad;
     // A bone whose inputs alone overflow a chunk is mixed alone.
@@ -259,13 +260,20 @@ void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of, std::
         plan.positions = static_cast<uint16_t>(most);
         plan.stride = static_cast<uint16_t>((end - first + kPad - 1) / kPad * kPad);
         lane_weights.resize(lane_weights.size() + most * plan.stride, 0);
+        lane_inputs.resize(lane_weights.size());
         for (size_t b = first; b < end; ++b)
         {
             plan.has_alone = plan.has_alone || bones[b].alone;
             if (bones[b].alone)
                 continue;
             for (size_t j = 0; j < bones[b].count; ++j)
+            {
                 lane_weights[plan.lane_weights + j * plan.stride + (b - first)] = weight_of[bones[b].first + j];
+                // not alone: a plain slerp track (CBoneMixerSet::Register)
+                CControllerGraph<vec4>& track = *tracks[bones[b].first + j];
+                lane_inputs[plan.lane_weights + j * plan.stride + (b - first)] =
+                    FRAME_INPUT{&track.Clock(), static_cast<const CCurveGraphSlerp*>(track.GetGraph())};
+            }
         }
         plans.push_back(plan);
         first = end;

@@ -25,11 +25,12 @@ struct WEIGHTS_JOB
     void Run() const;
 };
 
-// The chunks of consecutive bones whose inputs fit one FRAME_CHUNK and their walk tables, for the
-// bones (their inputs' weight indices at weight_of); a bone with more inputs than a chunk's walk
-// holds is marked alone. Replaces plans and lane_weights.
-void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of, std::vector<FRAME_CHUNK_PLAN>& plans,
-                std::vector<uint16_t>& lane_weights);
+// The chunks of consecutive bones whose inputs fit one FRAME_CHUNK and their slot tables, for the
+// bones (input k's weight index at weight_of[k], its track at tracks[k]); a bone with more inputs
+// than a chunk's walk holds is marked alone. Replaces plans, lane_weights and lane_inputs.
+void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of, CControllerGraph<vec4>* const* tracks,
+                std::vector<FRAME_CHUNK_PLAN>& plans, std::vector<uint16_t>& lane_weights,
+                std::vector<FRAME_INPUT>& lane_inputs);
 
 // Bone i mixed by its mixer's own walk over its tracks' virtual Update (the described mixer, any
 // kind of track): the result into set.results[i] and the tracks' target; returns the rotation the

@@ -65,20 +65,22 @@ public:
     // The view, its chunk plans made anew (after the inputs and alone marks changed).
     FRAME_SET View()
     {
-        PlanChunks(frame_bones, weight_of.data(), plans, lane_weights);
+        PlanChunks(frame_bones, weight_of.data(), tracks.data(), plans, lane_weights, lane_inputs);
         FRAME_SET set;
         set.bones = frame_bones.data();
         set.bone_count = frame_bones.size();
-        set.inputs = inputs.data();
         set.tracks = tracks.data();
         set.weight_of = weight_of.data();
         set.weights = weights.data();
         set.weight_values = weight_values;
         set.results = results.data();
         set.lane_weights = lane_weights.data();
+        set.lane_inputs = lane_inputs.data();
         return set;
     }
 
+    // Input k (bone after bone, as added): its clock and keys.
+    const FRAME_INPUT& Input(size_t k) const { return inputs[k]; }
     const FRAME_CHUNK_PLAN& Plan(size_t i) const { return plans[i]; }
     size_t PlanCount() const { return plans.size(); }
 
@@ -95,6 +97,7 @@ private:
     float weight_values[kWeights];
     std::vector<FRAME_CHUNK_PLAN> plans;
     std::vector<uint16_t> lane_weights;
+    std::vector<FRAME_INPUT> lane_inputs;
     std::vector<std::unique_ptr<CControllerGraph<vec4>>> owned;
 };
 

@@ -45,18 +45,18 @@ TEST(SamplingJob, ValuesEqualTheTracksOwnEvaluationBitForBit)
         // What each track's own evaluation gives from the cursor it had before sampling.
         std::vector<int> cursors;
         for (size_t k = 0; k < f.View().bones[kBones - 1].first + f.View().bones[kBones - 1].count; ++k)
-            cursors.push_back(set.inputs[k].clock->cursor);
+            cursors.push_back(f.Input(k).clock->cursor);
         SAMPLING_JOB{&set, chunk.get(), hints}.Run();
         const FRAME_CHUNK& c = *chunk;
         size_t checked = 0;
         for (size_t k = 0; k < cursors.size(); ++k)
             for (size_t j = 0; j < c.sample_count; ++j)
-                if (c.samples[j].clock == set.inputs[k].clock)
+                if (c.samples[j].clock == f.Input(k).clock)
                 {
                     int cursor = cursors[k];
-                    const vec4 want = set.inputs[k].graph->EvaluateFrom(set.inputs[k].clock->local_time, cursor);
+                    const vec4 want = f.Input(k).graph->EvaluateFrom(f.Input(k).clock->local_time, cursor);
                     ASSERT_TRUE(SameBits(c.Value(c.samples[j].slot), want)) << "frame " << frame << " input " << k;
-                    ASSERT_EQ(set.inputs[k].clock->cursor, cursor) << "frame " << frame << " input " << k;
+                    ASSERT_EQ(f.Input(k).clock->cursor, cursor) << "frame " << frame << " input " << k;
                     ++checked;
                 }
         ASSERT_EQ(checked, cursors.size()) << "every input contributes (weights 0.5, 0.3, 0.4 leave budget)";
@@ -89,7 +89,7 @@ TEST(SamplingJob, TracksThatWriteNothingTakeTheValueBeforeThem)
     EXPECT_EQ(third.GetState(), CController::FINISHED);
     EXPECT_TRUE(SameBits(c.Value(0), last_frame)) << "the first input: the bone's rotation";
     int cursor = -1;
-    const vec4 second = set.inputs[1].graph->EvaluateFrom(0.1f, cursor);
+    const vec4 second = f.Input(1).graph->EvaluateFrom(0.1f, cursor);
     EXPECT_TRUE(SameBits(c.Value(c.stride), second));
     EXPECT_TRUE(SameBits(c.Value(2 * c.stride), second)) << "the third input: the second's value";
 }

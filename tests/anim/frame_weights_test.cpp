@@ -50,7 +50,7 @@ TEST(WeightsJob, ValidateRefusesWhatAChunkCannotHold)
 
 // The chunk plans: consecutive bones whose shares fit a chunk, each input's weight in its table,
 // and a bone with more inputs than a chunk's walk holds mixed alone.
-TEST(WeightsJob, ChunkPlansCoverTheBonesAndHoldTheirWeights)
+TEST(WeightsJob, ChunkPlansCoverTheBonesAndHoldTheirWeightsAndInputs)
 {
     std::mt19937 rng(1u);
     FrameFixture f(70);
@@ -74,9 +74,13 @@ TEST(WeightsJob, ChunkPlansCoverTheBonesAndHoldTheirWeights)
         for (uint32_t b = plan.first_bone; b < plan.end_bone; ++b)
             for (size_t j = 0; j < plan.positions; ++j)
             {
-                const uint16_t want = !f.Entry(b).alone && j < f.Entry(b).count ? set.weight_of[f.Entry(b).first + j] : 0;
-                EXPECT_EQ(set.lane_weights[plan.lane_weights + j * plan.stride + (b - plan.first_bone)], want)
+                const bool held = !f.Entry(b).alone && j < f.Entry(b).count;
+                const size_t slot = plan.lane_weights + j * plan.stride + (b - plan.first_bone);
+                EXPECT_EQ(set.lane_weights[slot], held ? set.weight_of[f.Entry(b).first + j] : 0)
                     << "bone " << b << " input " << j;
+                const FRAME_INPUT want = held ? f.Input(f.Entry(b).first + j) : FRAME_INPUT{};
+                EXPECT_EQ(set.lane_inputs[slot].clock, want.clock) << "bone " << b << " input " << j;
+                EXPECT_EQ(set.lane_inputs[slot].graph, want.graph) << "bone " << b << " input " << j;
             }
     }
     EXPECT_EQ(next, 70u);
@@ -125,7 +129,7 @@ TEST(WeightsJob, BudgetWalkGivesTheMixersShares)
             const size_t slot = static_cast<size_t>(r.advanced[s]) * c.stride + 1; // input j of bone 1
             EXPECT_TRUE(c.contributes[slot / 16] >> (slot % 16) & 1u) << "input " << r.advanced[s];
             EXPECT_FLOAT_EQ(c.weight[slot], r.shares[s]);
-            EXPECT_EQ(c.samples[s].clock, set.inputs[r.advanced[s]].clock);
+            EXPECT_EQ(c.samples[s].clock, f.Input(r.advanced[s]).clock);
             EXPECT_EQ(c.samples[s].slot, slot);
         }
         for (size_t j = 0; j < c.positions; ++j) // bone 0 has no inputs; bone 1 only the listed ones
@@ -177,7 +181,7 @@ TEST(WeightsJob, ClockStepEqualsAdvanceClock)
         std::srand(7u);
         WEIGHTS_JOB{&set, chunk.get(), &f.Plan(0), 0.2f}.Run();
         std::srand(7u);
-        const bool writes = twin_set.tracks[0]->AdvanceClock(*twin_set.inputs[0].graph, 0.2f);
+        const bool writes = twin_set.tracks[0]->AdvanceClock(*twin.Input(0).graph, 0.2f);
         EXPECT_EQ(chunk->sample_count, writes ? 1u : 0u) << r.state << " " << r.end_mode;
         EXPECT_EQ(chunk->previous_count, writes ? 0u : 1u);
         EXPECT_TRUE(SameBits(set.tracks[0]->GetLocalTime(), twin_set.tracks[0]->GetLocalTime())) << r.state;

@@ -81,10 +81,8 @@ constexpr size_t kHintRounds = 4;
 // A contributing input whose track writes its value: sampling finds it at the clock's new time.
 struct SAMPLE
 {
-    CController::CLOCK* clock;     // not owned
-    const CCurveGraphSlerp* graph; // not owned
-    uint32_t slot;                 // where the value goes
-    uint32_t hint;                 // the hint of its input position
+    uint32_t slot; // the input's slot: where its value goes (its clock and keys in the slot table)
+    uint32_t hint; // the hint of its input position
 };
 
 // The scratch of one chunk of consecutive bones, [first_bone, first_bone + bone_count). Input j of
@@ -100,6 +98,7 @@ struct FRAME_CHUNK
     FRAME_CHUNK() {} // the arrays are written before they are read
     size_t first_bone = 0, bone_count = 0;
     size_t positions = 0, stride = 0; // the chunk plan's
+    const FRAME_INPUT* inputs = nullptr; // not owned: the chunk plan's slot table (FRAME_SET::lane_inputs)
 
     // clocks and weights: each input's share e of its bone's budget (meaningful where it
     // contributes), whether it contributes (bit b % 16 of word (j * stride + b) / 16), and per bone

@@ -36,8 +36,9 @@ inline void Request(FRAME_CHUNK& c, size_t r, const CCurveGraphSlerp& g, int p, 
 // for its key slerp; the hint then names the segment found. Returns whether it made the request.
 [[gnu::noinline]] bool Search(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, size_t r)
 {
-    CController::CLOCK& clock = *sample.clock;
-    const CCurveGraphSlerp& g = *sample.graph;
+    const FRAME_INPUT input = c.inputs[sample.slot];
+    CController::CLOCK& clock = *input.clock;
+    const CCurveGraphSlerp& g = *input.graph;
     const float t = clock.local_time;
     if (!g.HasSegmentConstants())
     {
@@ -64,8 +65,9 @@ inline void Request(FRAME_CHUNK& c, size_t r, const CCurveGraphSlerp& g, int p, 
 // request.
 inline bool Locate(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, size_t r)
 {
-    CController::CLOCK& clock = *sample.clock;
-    const CCurveGraphSlerp& g = *sample.graph;
+    const FRAME_INPUT input = c.inputs[sample.slot];
+    CController::CLOCK& clock = *input.clock;
+    const CCurveGraphSlerp& g = *input.graph;
     if (__builtin_expect(SameBits(clock.local_time, hint.time) && g.HasSegmentConstants() &&
                              g.SegmentTimesAre(hint.p, hint.t0, hint.t1),
                          1))
@@ -173,7 +175,7 @@ ANIM_LANES_DISPATCH(ClearValues, FRAME_CHUNK&)
 
 bool SAMPLING_JOB::Validate() const
 {
-    return ChunkFits(set, chunk) && hints;
+    return ChunkFits(set, chunk) && chunk->inputs && hints;
 }
 
 void SAMPLING_JOB::Run() const

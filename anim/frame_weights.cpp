@@ -135,7 +135,7 @@ public:
                 const WAITING step = waiting[w];
                 const FRAME_INPUT input = lane_inputs[step.slot];
                 if (set.tracks[step.input]->AdvanceClock(*input.graph, dt))
-                    samples[sample_count++] = SAMPLE{input.clock, input.graph, step.slot, Hint(step.position)};
+                    samples[sample_count++] = SAMPLE{step.slot, Hint(step.position)};
                 else
                     c.previous[previous_count++] = step.slot;
             }
@@ -168,7 +168,7 @@ private:
         if (__builtin_expect(clock.state == CController::ACTIVE && !input.graph->IsPastKeptEnd(t), 1))
         {
             clock.local_time = t;
-            samples[sample_count++] = SAMPLE{input.clock, input.graph, slot, Hint(j)};
+            samples[sample_count++] = SAMPLE{slot, Hint(j)};
         }
         else
             waiting[waiting_count++] =
@@ -215,6 +215,7 @@ void WEIGHTS_JOB::Run() const
     c.bone_count = n;
     c.positions = plan->positions;
     c.stride = plan->stride;
+    c.inputs = set->lane_inputs + plan->lane_weights;
     // The clocks lie with their clips, apart from everything else: in a crowd that has outgrown
     // the caches, ask for them all while the walk computes.
     // (An empty slot asks for address 0, which is harmless: asking never faults.)

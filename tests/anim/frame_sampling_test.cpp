@@ -51,7 +51,7 @@ TEST(SamplingJob, ValuesEqualTheTracksOwnEvaluationBitForBit)
         size_t checked = 0;
         for (size_t k = 0; k < cursors.size(); ++k)
             for (size_t j = 0; j < c.sample_count; ++j)
-                if (c.samples[j].clock == f.Input(k).clock)
+                if (c.inputs[c.samples[j].slot].clock == f.Input(k).clock)
                 {
                     int cursor = cursors[k];
                     const vec4 want = f.Input(k).graph->EvaluateFrom(f.Input(k).clock->local_time, cursor);

@@ -129,7 +129,7 @@ TEST(WeightsJob, BudgetWalkGivesTheMixersShares)
             const size_t slot = static_cast<size_t>(r.advanced[s]) * c.stride + 1; // input j of bone 1
             EXPECT_TRUE(c.contributes[slot / 16] >> (slot % 16) & 1u) << "input " << r.advanced[s];
             EXPECT_FLOAT_EQ(c.weight[slot], r.shares[s]);
-            EXPECT_EQ(c.samples[s].clock, f.Input(r.advanced[s]).clock);
+            EXPECT_EQ(c.inputs[c.samples[s].slot].clock, f.Input(r.advanced[s]).clock);
             EXPECT_EQ(c.samples[s].slot, slot);
         }
         for (size_t j = 0; j < c.positions; ++j) // bone 0 has no inputs; bone 1 only the listed ones

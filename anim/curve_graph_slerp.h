@@ -69,14 +69,14 @@ public:
     // frame's clock stage asks it of every track, and the last key lies on a cache line of its own.
     bool IsPastKeptEnd(float t) const { return HasSegmentConstants() ? end_time < t : IsPastEnd(t); }
 
-    // True when segment p exists and its keys' times are t0 and t1: for a time t0 < t <= t1, Locate
-    // would then find segment p with u = (t - t0) / (t1 - t0). Lets a caller reuse a segment found
-    // on another graph with the same key times.
+    // True when segment p has its constants (HasSegmentConstants, and p names a segment) and its
+    // keys' times are t0 and t1: for a time t0 < t <= t1, Locate would then find segment p with
+    // u = (t - t0) / (t1 - t0) and KeysOf(p) holds. Lets a caller reuse a segment found on another
+    // graph with the same key times.
     bool SegmentTimesAre(int p, float t0, float t1) const
     {
-        // end - begin compared as pointers: no division by the node size
-        return p >= 0 && nodes.data() + p + 1 < nodes.data() + nodes.size() && nodes[static_cast<size_t>(p)].time == t0 &&
-               nodes[static_cast<size_t>(p) + 1].time == t1;
+        const size_t i = static_cast<size_t>(p); // a negative p becomes too large
+        return i < segments.size() && nodes[i].time == t0 && nodes[i + 1].time == t1;
     }
 
 private:

@@ -44,6 +44,13 @@ TEST(CurveGraphSlerp, SegmentConstantsGiveTheFullSlerpBitForBit)
         }
         ASSERT_EQ(prepared.IsPastKeptEnd(t), plain.IsPastEnd(t)) << t;
     }
+    // A segment found elsewhere is taken only where it exists here, with the same key times.
+    EXPECT_TRUE(prepared.SegmentTimesAre(3, keys[3].time, keys[4].time));
+    EXPECT_TRUE(prepared.SegmentTimesAre(58, keys[58].time, keys[59].time)); // the last segment
+    EXPECT_FALSE(prepared.SegmentTimesAre(59, keys[59].time, keys[59].time)); // past the last key
+    EXPECT_FALSE(prepared.SegmentTimesAre(-1, keys[0].time, keys[1].time));
+    EXPECT_FALSE(prepared.SegmentTimesAre(3, keys[3].time, keys[5].time));
+    EXPECT_FALSE(plain.SegmentTimesAre(3, keys[3].time, keys[4].time)) << "no constants to take";
     prepared.AddKey(2.55f, vec4(0, 1, 0, 0)); // a later key: back to the full slerp, same values
     plain.AddKey(2.55f, vec4(0, 1, 0, 0));
     EXPECT_FALSE(prepared.HasSegmentConstants());

@@ -123,6 +123,13 @@ bool CBoneMixerSet::CoversSkeleton(const CSkeleton& s) const
 void CBoneMixerSet::UpdateWithMatrices(float dt)
 {
     const FRAME_SET set = View();
+    // The clocks (with their clips) and the bones lie apart from everything else, and in a crowd
+    // they are mostly in another core's cache or none: ask for all of them at once, before the
+    // first stage needs the first (an empty slot asks for address 0: asking never faults).
+    for (const FRAME_INPUT& input : lane_inputs)
+        __builtin_prefetch(input.clock);
+    for (const FRAME_BONE& bone : bones)
+        AskForLines(bone.bone, sizeof(CBone));
     for (size_t w = 1; w < weights.size(); ++w)
         weight_values[w] = *weights[w];
     FRAME_CHUNK chunk;

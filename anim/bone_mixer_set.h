@@ -45,7 +45,7 @@ public:
     // set, its skeleton's bones and the inputs' tracks (clocks, cursors); the keys are only read.
     // Allocates nothing.
     void UpdateWithMatrices(float dt);
-    // Asks for the set's own arrays that a frame reads first (bone records, inputs, walk tables),
+    // Asks for the set's own arrays that a frame reads first (bone records, slot tables),
     // so that in a crowd that has outgrown the caches they come while the owner does other work
     // (the channels' fades). Reads nothing.
     void AskForFrame() const;

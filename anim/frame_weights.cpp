@@ -4,7 +4,6 @@
 #include "anim/controller_graph.h"
 #include "anim/curve_graph_slerp.h"
 #include "anim/priority_mixer.h"
-#include "anim/skeleton.h"
 #include "math/lanes.h"
 
 #include <algorithm>
@@ -89,28 +88,17 @@ public:
     void Usual()
     {
         const size_t words = plan.stride / 16;
-        // The bones themselves are read and written by the last stages: in a crowd that has
-        // outgrown the caches, ask for them a few at a time while the steps go on.
-        size_t asked = 0;
         for (size_t j = 0; j < plan.positions; ++j)
             for (size_t q = 0; q < words; ++q)
             {
                 const uint32_t bits = c.contributes[j * words + q];
                 if (bits == 0xFFFF) // every bone of the word contributes
                     for (size_t b = 16 * q; b < 16 * q + 16; ++b)
-                    {
                         Step(j, b);
-                        asked = AskForBone(asked);
-                    }
                 else
                     for (uint32_t rest = bits; rest != 0; rest &= rest - 1)
-                    {
                         Step(j, 16 * q + static_cast<size_t>(__builtin_ctz(rest)));
-                        asked = AskForBone(asked);
-                    }
             }
-        while (asked < n)
-            asked = AskForBone(asked);
     }
 
     // The other steps and the bones mixed alone, bone after bone in priority order.
@@ -149,15 +137,6 @@ public:
     }
 
 private:
-    // Asks for the memory of chunk bone `asked` (when there is one); returns the next to ask for.
-    size_t AskForBone(size_t asked) const
-    {
-        if (asked >= n)
-            return asked;
-        AskForLines(bones[asked].bone, sizeof(CBone));
-        return asked + 1;
-    }
-
     // Input j of chunk bone b, which contributes: its clock's usual step, or a wait.
     void Step(size_t j, size_t b)
     {
@@ -216,12 +195,6 @@ void WEIGHTS_JOB::Run() const
     c.positions = plan->positions;
     c.stride = plan->stride;
     c.inputs = set->lane_inputs + plan->lane_weights;
-    // The clocks lie with their clips, apart from everything else: in a crowd that has outgrown
-    // the caches, ask for them all while the walk computes.
-    // (An empty slot asks for address 0, which is harmless: asking never faults.)
-    const FRAME_INPUT* const slots = set->lane_inputs + plan->lane_weights;
-    for (size_t slot = 0; slot < plan->positions * plan->stride; ++slot)
-        __builtin_prefetch(slots[slot].clock);
     Walk(*this); // every lane of the rows, the ones past the last bone included
     CLOCK_STEPS steps(*this);
     steps.Usual();

@@ -173,7 +173,7 @@ ANIM_LANES_DISPATCH(ClearValues, FRAME_CHUNK&)
 
 bool SAMPLING_JOB::Validate() const
 {
-    return ChunkFits(set, chunk) && chunk->inputs && hints;
+    return ChunkFits(set, chunk) && (chunk->inputs || chunk->positions == 0) && hints;
 }
 
 void SAMPLING_JOB::Run() const

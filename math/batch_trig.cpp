@@ -11,25 +11,14 @@
 
 namespace
 {
-// sin(x) = x + x^3 * P(x^2) with Taylor coefficients up to x^21: on [0, 2] the first term left out
-// is below 4e-16 of the result.
-constexpr int kSinTerms = 10;
-struct SIN_COEFFS
-{
-    double c[kSinTerms]; // c[k] multiplies x^(2k + 3)
-    constexpr SIN_COEFFS() : c()
-    {
-        double f = 1.0;
-        for (int k = 0; k < kSinTerms; ++k)
-        {
-            const double n = 2.0 * k + 3.0;
-            f = f * (n - 1.0) * n; // (2k + 3)!
-            c[k] = (k % 2 == 0 ? -1.0 : 1.0) / f;
-        }
-    }
-};
-constexpr SIN_COEFFS kSin;
-constexpr float kSinMax = 2.0f; // the series' range; the slerp angles stay within [0, pi/2]
+// sin(x) = x + x^3 * P(x^2), P of degree 7 fitted to (sin x - x) / x^3 on [0, 1.6] (Chebyshev
+// interpolation in 50-digit arithmetic, scripts/fit_sine_series.py): evaluated as below, within
+// 2.8e-16 of sin(x) over the range. kSin[k] multiplies x^(2k + 3).
+constexpr int kSinTerms = 8;
+constexpr double kSin[kSinTerms] = {-0.16666666666666666,    0.00833333333333331,     -0.00019841269841251312,
+                                    2.755731921819272e-06,   -2.5052107495717588e-08, 1.605896959588758e-10,
+                                    -7.643728492315687e-13,  2.72848526429958e-15};
+constexpr float kSinMax = 1.6f; // the series' range; the slerp angles stay within [0, pi/2]
 
 // asin(y) = y + y * P(z) / Q(z), z = y^2, for |y| <= 0.5: the rational approximation of fdlibm's
 // asin (Sun's freely distributable math library), error below 2^-58.
@@ -44,12 +33,12 @@ constexpr double kPi = 3.14159265358979323846;
 // c[k] + c[k + 1] z, a pair of the sine's coefficients.
 template <typename L> ANIM_LANES_INLINE typename L::D SinPair(typename L::D z, int k)
 {
-    return L::AddD(L::Set1D(kSin.c[k]), L::MulD(L::Set1D(kSin.c[k + 1]), z));
+    return L::AddD(L::Set1D(kSin[k]), L::MulD(L::Set1D(kSin[k + 1]), z));
 }
 
-// P(z) by Estrin's scheme: pairs joined by z^2, z^4 and z^8, a chain a third as long as Horner's
-// (the sines of a frame wait for it).
-static_assert(kSinTerms == 10, "the scheme below joins ten coefficients");
+// P(z) by Estrin's scheme: pairs joined by z^2 and z^4, a chain half as long as Horner's (the sines
+// of a frame wait for it).
+static_assert(kSinTerms == 8, "the scheme below joins eight coefficients");
 
 struct SINE
 {
@@ -60,10 +49,10 @@ struct SINE
     {
         using D = typename L::D;
         const D z = L::MulD(x, x);
-        const D z2 = L::MulD(z, z), z4 = L::MulD(z2, z2), z8 = L::MulD(z4, z4);
+        const D z2 = L::MulD(z, z), z4 = L::MulD(z2, z2);
         const D p03 = L::AddD(SinPair<L>(z, 0), L::MulD(SinPair<L>(z, 2), z2));
         const D p47 = L::AddD(SinPair<L>(z, 4), L::MulD(SinPair<L>(z, 6), z2));
-        const D p = L::AddD(L::AddD(p03, L::MulD(p47, z4)), L::MulD(SinPair<L>(z, 8), z8));
+        const D p = L::AddD(p03, L::MulD(p47, z4));
         const D r = L::AddD(x, L::MulD(L::MulD(x, z), p));
         return L::SelectD(L::EqualD(x, L::Set1D(0.0)), x, r); // sin(-0) is -0
     }

@@ -50,10 +50,10 @@ std::vector<float> EdgeValues()
                             100.0f,
                             3.1f,
                             -2.5f};
-    for (float end : {2.0f, -2.0f, 1.0f, -1.0f, 0.5f, -0.5f})
+    for (float end : {1.6f, -1.6f, 1.0f, -1.0f, 0.5f, -0.5f})
         for (float to : {-inf, inf})
             v.push_back(std::nextafter(end, to));
-    for (float end : {2.0f, -2.0f, 1.0f, -1.0f, 0.5f, -0.5f})
+    for (float end : {1.6f, -1.6f, 1.0f, -1.0f, 0.5f, -0.5f})
         v.push_back(end);
     return v;
 }
@@ -67,11 +67,11 @@ class BatchTrigPerSet : public PerInstructionSet
 TEST_P(BatchTrigPerSet, EqualsTheExactValueRoundedToSinglePrecision)
 {
     std::mt19937 rng(99u);
-    std::uniform_real_distribution<float> angle(0.0f, 2.0f), cosine(-1.0f, 1.0f), near_one(0.99f, 1.0f);
+    std::uniform_real_distribution<float> angle(0.0f, 1.6f), cosine(-1.0f, 1.0f), near_one(0.99f, 1.0f);
     const float inf = std::numeric_limits<float>::infinity();
     // Edge values (ends of the ranges, tiny, outside them: the library path) then random ones; odd
     // counts so the tails run too.
-    std::vector<float> s = {0.0f, -0.0f, 1e-30f, 1e-7f, 2.0f, std::nextafter(2.0f, 3.0f),
+    std::vector<float> s = {0.0f, -0.0f, 1e-30f, 1e-7f, 1.6f, std::nextafter(1.6f, 3.0f), 2.0f,
                             3.1f, -2.5f, 100.0f};
     std::vector<float> c = {0.0f, 1.0f, -1.0f, 0.5f, -0.5f, std::nextafter(0.5f, 1.0f), 0.99999994f, 1e-20f};
     for (int i = 0; i < 100001; ++i)

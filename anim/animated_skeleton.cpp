@@ -68,6 +68,13 @@ const CSkeletalAnimationChannel* CAnimatedSkeleton::GetChannel(int channel) cons
     return &channels[channel];
 }
 
+bool CAnimatedSkeleton::SetChannelMask(int channel, const std::vector<float>& mask)
+{
+    if (channel < 0 || channel >= kChannelCount)
+        return false;
+    return channels[channel].SetBoneMask(mask);
+}
+
 void CAnimatedSkeleton::Update(float dt)
 {
     // The channels move weights only, so the pose reset may as well follow them; with the mixers'

@@ -53,6 +53,11 @@ public:
     // Fades out what plays on the channel; a channel outside 0 to 7 is ignored.
     void StopChannel(int channel);
     const CSkeletalAnimationChannel* GetChannel(int channel) const;
+    // Gives the channel a weight in [0, 1] per bone (one value per bone of the skeleton, e.g.
+    // GetSkeleton().BranchMask("Spine") for the upper body) that multiplies its clips' weights on
+    // each bone; an empty mask removes it. Off by default. False, changing nothing, for a channel
+    // outside 0 to 7, one without clips, or a mask of another length.
+    bool SetChannelMask(int channel, const std::vector<float>& mask);
 
     // One animation step of dt seconds: reset pose, channel fades, mixers, world and skinning
     // matrices. Once per frame; allocates nothing.

@@ -25,7 +25,65 @@ CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
         bones[i].bone = skeleton->GetBone(static_cast<int>(i));
     weights.push_back(nullptr); // index 0: the weight that is always 0
     weight_values.push_back(0.0f);
+    Plan();
+}
+
+void CBoneMixerSet::Plan()
+{
     PlanChunks(bones, weight_of.data(), tracks.data(), plans, lane_weights, lane_inputs);
+    if (!masks)
+        return;
+    // Each slot's mask value beside its weight index: 1 for an unmasked weight and in empty slots.
+    std::vector<float>& lane_masks = masks->lanes;
+    lane_masks.assign(lane_weights.size(), 1.0f);
+    for (const FRAME_CHUNK_PLAN& plan : plans)
+        for (size_t b = plan.first_bone; b < plan.end_bone; ++b)
+            for (size_t j = 0; j < bones[b].count && !bones[b].alone; ++j)
+            {
+                const std::vector<float>& mask = masks->of_weight[weight_of[bones[b].first + j]];
+                if (!mask.empty())
+                    lane_masks[plan.lane_weights + j * plan.stride + (b - plan.first_bone)] = mask[b];
+            }
+}
+
+bool CBoneMixerSet::SetMask(const float* weight, const std::vector<float>& mask)
+{
+    const auto known = std::find(weights.begin() + 1, weights.end(), weight);
+    if (known == weights.end())
+    {
+        CLog::Instance().Error("CBoneMixerSet::SetMask - no input has this weight");
+        return false;
+    }
+    if (!mask.empty() && mask.size() != bones.size())
+    {
+        CLog::Instance().Error("CBoneMixerSet::SetMask - %zu mask values for %zu bones", mask.size(), bones.size());
+        return false;
+    }
+    if (!masks)
+        masks = std::make_unique<MASKS>();
+    masks->of_weight.resize(weights.size());
+    std::vector<float>& own = masks->of_weight[static_cast<size_t>(known - weights.begin())];
+    own.clear();
+    for (float m : mask) // !(m > 0) also takes a value that is not a number to 0
+        own.push_back(!(m > 0.0f) ? 0.0f : (m < 1.0f ? m : 1.0f));
+    if (std::all_of(masks->of_weight.begin(), masks->of_weight.end(),
+                    [](const std::vector<float>& m) { return m.empty(); }))
+        masks.reset();
+    Plan();
+    return true;
+}
+
+bool CBoneMixerSet::HasWeight(const float* weight) const
+{
+    return std::find(weights.begin() + 1, weights.end(), weight) != weights.end();
+}
+
+const std::vector<float>& CBoneMixerSet::GetMask(const float* weight) const
+{
+    static const std::vector<float> kNone;
+    const auto known = std::find(weights.begin() + 1, weights.end(), weight);
+    const size_t w = static_cast<size_t>(known - weights.begin());
+    return known == weights.end() || !masks || w >= masks->of_weight.size() ? kNone : masks->of_weight[w];
 }
 
 void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGraph<vec4>* controller,
@@ -54,6 +112,8 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
         }
         known = weights.insert(weights.end(), weight);
         weight_values.push_back(0.0f);
+        if (masks)
+            masks->of_weight.emplace_back();
     }
     controller->SetPassive(true);
 
@@ -84,7 +144,7 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
     bone.alone = bone.alone || !plain || twice;
     for (size_t i = static_cast<size_t>(bone_index) + 1; i < bones.size(); ++i)
         ++bones[i].first;
-    PlanChunks(bones, weight_of.data(), tracks.data(), plans, lane_weights, lane_inputs);
+    Plan();
 }
 
 FRAME_SET CBoneMixerSet::View()
@@ -99,6 +159,8 @@ FRAME_SET CBoneMixerSet::View()
     set.results = results.data();
     set.lane_weights = lane_weights.data();
     set.lane_inputs = lane_inputs.data();
+    set.lane_masks = masks ? masks->lanes.data() : nullptr;
+    set.masks = masks ? masks->of_weight.data() : nullptr;
     return set;
 }
 
@@ -126,8 +188,13 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
     // The clocks (with their clips) and the bones lie apart from everything else, and in a crowd
     // they are mostly in another core's cache or none: ask for all of them at once, before the
     // first stage needs the first (an empty slot asks for address 0: asking never faults).
-    for (const FRAME_INPUT& input : lane_inputs)
-        __builtin_prefetch(input.clock);
+    if (!masks)
+        for (const FRAME_INPUT& input : lane_inputs)
+            __builtin_prefetch(input.clock);
+    else // a slot masked to 0 never steps: its clock is not needed
+        for (size_t slot = 0; slot < lane_inputs.size(); ++slot)
+            if (masks->lanes[slot] > 0.0f)
+                __builtin_prefetch(lane_inputs[slot].clock);
     for (const FRAME_BONE& bone : bones)
         AskForLines(bone.bone, sizeof(CBone));
     for (size_t w = 1; w < weights.size(); ++w)
@@ -156,6 +223,8 @@ void CBoneMixerSet::AskForFrame() const
     AskFor(bones);
     AskFor(plans);
     AskFor(lane_weights);
+    if (masks)
+        AskFor(masks->lanes);
     AskFor(lane_inputs);
     AskFor(weights);
     AskFor(weight_values);

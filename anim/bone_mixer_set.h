@@ -31,6 +31,16 @@ public:
     // priority, and makes it passive; an index outside the set or a null track is ignored. A track
     // whose target differs from the target of the mixer's inputs is refused with an error line.
     void Register(float* weight, signed char priority, CControllerGraph<vec4>* controller, int bone_index);
+    // A per-bone mask on every input with this weight (a channel's clip): in the budget walk input
+    // k of bone i weighs *weight * mask[i] instead of *weight. mask holds one value per bone, each
+    // in [0, 1] (values outside are clamped, one that is not a number is 0); an empty mask removes
+    // the weight's mask. False, with an error line, for a weight no input has or a mask of another
+    // length (nothing changes then). Not while a frame runs.
+    bool SetMask(const float* weight, const std::vector<float>& mask);
+    // The weight's mask (empty: none).
+    const std::vector<float>& GetMask(const float* weight) const;
+    // True when some input has this weight.
+    bool HasWeight(const float* weight) const;
 
     // Every mixer blends its inputs into its bone's rotation; every bone whose mixer has inputs gets
     // its pose rebuilt from its rotation and position. Once per frame, after the channels: the second
@@ -59,6 +69,7 @@ public:
 
 private:
     FRAME_SET View();
+    void Plan();
 
     std::vector<FRAME_BONE> bones; // bone i's mixer
     // not owned: every mixer's inputs in priority order, bone after bone; input k's track
@@ -70,10 +81,18 @@ private:
     // results[i]: mixer i's blend of its last update that had a contributing input ((0, 0, 0, 0)
     // before)
     std::vector<vec4> results;
-    // The chunks of bones in bone order and their slot tables (PlanChunks), rebuilt by Register.
+    // The chunks of bones in bone order and their slot tables (PlanChunks), rebuilt by Register
+    // and SetMask.
     std::vector<FRAME_CHUNK_PLAN> plans;
     std::vector<uint16_t> lane_weights;
     std::vector<FRAME_INPUT> lane_inputs;
+    // The per-bone masks, apart: a set without them holds one pointer (a frame reads no more of it).
+    struct MASKS
+    {
+        std::vector<std::vector<float>> of_weight; // of_weight[w]: weight w's mask (empty: none)
+        std::vector<float> lanes;                  // each slot's mask value, beside lane_weights
+    };
+    std::unique_ptr<MASKS> masks; // owned; null while no weight has a mask
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
     // The fields above are what a frame reads; the ones below serve registration and GetMixer.

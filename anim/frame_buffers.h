@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 class CBone;
 class CCurveGraphSlerp;
@@ -50,6 +51,11 @@ struct FRAME_SET
     vec4* results = nullptr;              // bone i's mixer result
     const uint16_t* lane_weights = nullptr;   // the chunk plans' tables (FRAME_CHUNK_PLAN)
     const FRAME_INPUT* lane_inputs = nullptr; // the same positions: each slot's input
+    // Per-bone masks: weight w weighs *weights[w] * masks[w][i] on bone i where masks[w] is not
+    // empty; lane_masks holds each slot's mask value at the same positions. Both null while no
+    // weight has a mask.
+    const float* lane_masks = nullptr;
+    const std::vector<float>* masks = nullptr;
 };
 
 // A chunk of consecutive bones, [first_bone, end_bone), and its slot tables: input j of chunk bone
@@ -88,8 +94,9 @@ struct SAMPLE
 // The scratch of one chunk of consecutive bones, [first_bone, first_bone + bone_count). Input j of
 // chunk bone b (its mixer's j-th input in priority order) has the slot j * stride + b in the
 // per-input arrays: a layer of the blend is a row of them. Filled stage by stage; nothing is
-// cleared between frames.
-struct FRAME_CHUNK
+// cleared between frames. Every array the stages read in lanes starts on a cache line and its rows
+// are whole lines apart, so no load or store of the widest lanes splits a line.
+struct alignas(64) FRAME_CHUNK
 {
     static constexpr size_t kBones = 64;  // bones of a chunk at most
     static constexpr size_t kPad = 16;    // room after the per-bone arrays for the widest lanes
@@ -103,10 +110,10 @@ struct FRAME_CHUNK
     // clocks and weights: each input's share e of its bone's budget (meaningful where it
     // contributes), whether it contributes (bit b % 16 of word (j * stride + b) / 16), and per bone
     // how many contribute and the budget they left
-    float weight[kSlots + kPad];
+    alignas(64) float weight[kSlots + kPad];
     uint16_t contributes[kSlots / 16];
-    float contributions[kBones + kPad];
-    float unspent[kBones + kPad];
+    alignas(64) float contributions[kBones + kPad];
+    alignas(64) float unspent[kBones + kPad];
     // The contributing inputs whose tracks write their value at the new time (sampling finds it);
     // the others write nothing and take the value written before them (the contributing input
     // before, or the bone's rotation as the last frame left it), bone after bone.
@@ -116,7 +123,7 @@ struct FRAME_CHUNK
 
     // sampling: each contributing input's value, a row of x, y, z and w each (the blend reads a
     // layer's values as lanes); 0 in the slots of inputs that do not contribute
-    float values[4][kSlots + kPad];
+    alignas(64) float values[4][kSlots + kPad];
     vec4 Value(size_t slot) const { return vec4(values[0][slot], values[1][slot], values[2][slot], values[3][slot]); }
     void SetValue(size_t slot, const vec4& v)
     {
@@ -128,19 +135,19 @@ struct FRAME_CHUNK
     // The key slerps whose sines are taken together, request r at r of each array: its segment's
     // keys and constants (CCurveGraphSlerp::KeysOf), the fraction u, its input's slot, then
     // the sines' arguments and values, (1 - u)|omega| of every request, then u|omega|.
-    const float* from[kSlots + kPad];
-    const float* to[kSlots + kPad];
-    uint32_t out[kSlots + kPad];
-    float omega[kSlots + kPad], sin_omega[kSlots + kPad], u[kSlots + kPad];
-    float sines[2 * (kSlots + kPad)];
+    alignas(64) const float* from[kSlots + kPad];
+    alignas(64) const float* to[kSlots + kPad];
+    alignas(64) uint32_t out[kSlots + kPad];
+    alignas(64) float omega[kSlots + kPad], sin_omega[kSlots + kPad], u[kSlots + kPad];
+    alignas(64) float sines[2 * (kSlots + kPad)];
     size_t request_count = 0;
 
     // blending: the blends in lanes (x, y, z, w of every bone, the layer's rotations on the
     // shorter arc, whether a bone has had a contribution), the sines' arguments and values, and
     // what each bone's pose is built from
-    float blend[9 * (kBones + kPad)];
-    float angles[5 * (kBones + kPad)];
-    float pose_rotations[4][kBones + kPad]; // x, y, z and w rows: bone b's at b
+    alignas(64) float blend[9 * (kBones + kPad)];
+    alignas(64) float angles[5 * (kBones + kPad)];
+    alignas(64) float pose_rotations[4][kBones + kPad]; // x, y, z and w rows: bone b's at b
     vec4 PoseRotation(size_t b) const
     {
         return vec4(pose_rotations[0][b], pose_rotations[1][b], pose_rotations[2][b], pose_rotations[3][b]);
@@ -154,7 +161,7 @@ struct FRAME_CHUNK
     }
 
     // pose: bone b's rotation columns (m0j, m1j, m2j, 0) for j = 0, 1, 2, in floats 12b..12b+11
-    float rotation_columns[12 * (kBones + kPad)];
+    alignas(64) float rotation_columns[12 * (kBones + kPad)];
 };
 
 // True when the chunk's bones lie in the set and its layers fit the chunk's arrays: what the stages

@@ -11,22 +11,31 @@
 
 namespace
 {
-// The inputs of one bone as MixInputs walks them: it->weight and *it for the advance.
+// The inputs of bone i as MixInputs walks them: it->weight and *it for the advance. A masked
+// weight is read as its value times the bone's mask (kept in the iterator).
 struct MIX_INPUT_ITERATOR
 {
     struct INPUT
     {
-        float* weight;
+        const float* weight;
         CControllerGraph<vec4>* track;
     };
     const FRAME_SET* set;
+    size_t i;
     uint32_t k;
     INPUT current{};
+    float masked = 0.0f;
 
     INPUT Load() const { return {set->weights[set->weight_of[k]], set->tracks[k]}; }
     const INPUT* operator->()
     {
         current = Load();
+        const uint16_t w = set->weight_of[k];
+        if (set->masks && !set->masks[w].empty())
+        {
+            masked = *current.weight * set->masks[w][i];
+            current.weight = &masked;
+        }
         return &current;
     }
     INPUT operator*() const { return Load(); }
@@ -50,13 +59,17 @@ template <typename L> [[gnu::always_inline]] inline void WalkLanes(const WEIGHTS
     const size_t stride = plan.stride;
     const uint16_t* const table = job.set->lane_weights + plan.lane_weights;
     const float* const weight_values = job.set->weight_values;
+    // A mask multiplies each slot's weight; without masks (every multiplier 1) it is left out.
+    const float* const masks = job.set->lane_masks ? job.set->lane_masks + plan.lane_weights : nullptr;
     const F zero = L::Set1(0.0f), one = L::Set1(1.0f);
     for (size_t g = 0; g < stride; g += L::kWidth)
     {
         F remaining = one, count = zero;
         for (size_t j = 0; j < plan.positions; ++j)
         {
-            const F w = L::Gather(weight_values, table + j * stride + g);
+            F w = L::Gather(weight_values, table + j * stride + g);
+            if (masks)
+                w = L::Mul(w, L::Load(masks + j * stride + g));
             const typename L::M live = L::GreaterEq(remaining, zero);
             const F rest = L::Sub(remaining, w);
             L::Store(c.weight + j * stride + g, L::Select(L::GreaterEq(rest, zero), w, remaining));
@@ -257,7 +270,7 @@ void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of, CCont
 vec4 MixAlone(const FRAME_SET& set, size_t i, float dt)
 {
     const FRAME_BONE& bone = set.bones[i];
-    const MIX_INPUT_ITERATOR first{&set, bone.first}, last{&set, bone.first + bone.count};
+    const MIX_INPUT_ITERATOR first{&set, i, bone.first}, last{&set, i, bone.first + bone.count};
     const auto advance = [dt](const MIX_INPUT_ITERATOR::INPUT& in)
     {
         in.track->Update(dt);

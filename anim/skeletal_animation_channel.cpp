@@ -1,6 +1,7 @@
 // Channel fades: weights move by the frame time, clips are marked ACTIVE or WAITING.
 #include "anim/skeletal_animation_channel.h"
 
+#include "anim/bone_mixer_set.h"
 #include "anim/skeletal_animation.h"
 #include "core/log.h"
 
@@ -19,8 +20,33 @@ void CSkeletalAnimationChannel::AddAnimation(CControllerSkeletalAnimation* clip,
     }
     clip->SetState(CController::WAITING);
     float* weight = new float(0.0f);
+    // A masked channel's mask lies with its first clip's weight; the new clip takes it too.
+    const std::vector<float> mask = entries.empty() ? std::vector<float>() : GetBoneMask();
     entries.emplace_back(weight, clip);
     clip->AttachToMixers(mixers, weight, priority);
+    if (!mask.empty())
+        mixers->SetMask(weight, mask);
+}
+
+bool CSkeletalAnimationChannel::SetBoneMask(const std::vector<float>& mask)
+{
+    if (!mixers || entries.empty() || (!mask.empty() && mask.size() != mixers->GetMixerCount()))
+        return false;
+    // A clip without rotation tracks (a file that failed) has no inputs to mask.
+    for (const auto& entry : entries)
+        if (mixers->HasWeight(entry.first))
+            mixers->SetMask(entry.first, mask);
+    return true;
+}
+
+const std::vector<float>& CSkeletalAnimationChannel::GetBoneMask() const
+{
+    static const std::vector<float> kNone;
+    if (mixers)
+        for (const auto& entry : entries)
+            if (mixers->HasWeight(entry.first))
+                return mixers->GetMask(entry.first);
+    return kNone;
 }
 
 int CSkeletalAnimationChannel::IndexOf(const CControllerSkeletalAnimation* clip) const

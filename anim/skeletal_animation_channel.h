@@ -33,6 +33,12 @@ public:
     void Stop();
     // Advances the fades by dt seconds. Once per frame, before the mixers.
     void Update(float dt);
+    // A weight in [0, 1] per bone of the skeleton multiplying the channel's weight on that bone
+    // (CBoneMixerSet::SetMask), for the clips it holds and the ones added later; empty: no mask.
+    // False, changing nothing, without clips or with a mask of another length than the bone count.
+    bool SetBoneMask(const std::vector<float>& mask);
+    // The channel's mask (empty: none).
+    const std::vector<float>& GetBoneMask() const;
 
     size_t GetEntryCount() const { return entries.size(); }
     // Where Update starts reading (the entries, which lead to the weights): for an owner that asks

@@ -226,3 +226,23 @@ void CSkeleton::Release()
     storage.clear();
     bind_blocks.clear(); // after the bones that point into them
 }
+
+std::vector<float> CSkeleton::BranchMask(const std::string& bone_name, float weight) const
+{
+    const auto top = std::find_if(bones.begin(), bones.end(), [&](const CBone* b) { return b->Name() == bone_name; });
+    if (top == bones.end())
+        return {};
+    std::vector<float> mask(bones.size(), 0.0f);
+    for (size_t i = 0; i < bones.size(); ++i)
+    {
+        // at most one step a bone: a parent chain made into a loop by hand still ends
+        size_t steps = 0;
+        for (const CBone* b = bones[i]; b && steps <= bones.size(); b = b->GetParent(), ++steps)
+            if (b == *top)
+            {
+                mask[i] = weight;
+                break;
+            }
+    }
+    return mask;
+}

@@ -108,6 +108,10 @@ public:
     unsigned GetBoneCount() const { return static_cast<unsigned>(bones.size()); }
     // Changes whenever the bone list does (Load, RemoveBone, Release).
     unsigned GetRevision() const { return revision; }
+    // A per-bone mask (a channel's weight on each bone, CAnimatedSkeleton::SetChannelMask): weight
+    // for the first bone named bone_name and every bone below it, 0 for the others, in list order.
+    // Empty when no bone has that name.
+    std::vector<float> BranchMask(const std::string& bone_name, float weight = 1.0f) const;
     // Where the bone list lies (null when empty): for an owner that asks for a frame's memory ahead.
     const CBone* const* BoneList() const { return bones.data(); }
 

@@ -163,6 +163,17 @@ std::unique_ptr<CAnimatedSkeleton> MakeCharacter()
     return character;
 }
 
+// The same with a third clip on channel 1 masked to the upper body (bone 4 and below it: 16 of the
+// 32 bones), at full weight over the cross-fade.
+std::unique_ptr<CAnimatedSkeleton> MakeMaskedCharacter()
+{
+    auto character = MakeCharacter();
+    character->AddAnimation("wave.xqa", 1);
+    character->SetChannelMask(1, character->GetSkeleton().BranchMask("bone4"));
+    character->PlayAnimation(2);
+    return character;
+}
+
 // Keeps a cross-fade running: when one ends, the other clip is faded in.
 void KeepFading(CAnimatedSkeleton& c, int& playing)
 {
@@ -178,7 +189,7 @@ bool WriteFixtures()
     CBinaryWriter w;
     WriteBoneRecords(w, Bones());
     return w.SaveTo("bones.bin") && SaveAnimation("walk.xqa", Clip(30.0f, 0.0f)) &&
-           SaveAnimation("run.xqa", Clip(20.0f, 1.7f));
+           SaveAnimation("run.xqa", Clip(20.0f, 1.7f)) && SaveAnimation("wave.xqa", Clip(24.0f, 0.9f));
 }
 
 // Spread the characters over the clips' cycles so they do not all evaluate the same keys.
@@ -189,7 +200,7 @@ void Spread(std::vector<std::unique_ptr<CAnimatedSkeleton>>& characters)
             characters[i]->Update(kFrameTime);
 }
 
-void BM_AnimatedSkeletonFrame(benchmark::State& state)
+void RunFrames(benchmark::State& state, std::unique_ptr<CAnimatedSkeleton> (*makeCharacter)())
 {
     const int count = static_cast<int>(state.range(0));
     BenchFolder folder;
@@ -204,7 +215,7 @@ void BM_AnimatedSkeletonFrame(benchmark::State& state)
     characters.reserve(static_cast<size_t>(count));
     const long long vectorBytes = g_liveBytes.load() - bytesBefore;
     for (int i = 0; i < count; ++i)
-        characters.push_back(MakeCharacter());
+        characters.push_back(makeCharacter());
     const long long bytesPerCharacter = (g_liveBytes.load() - bytesBefore - vectorBytes) / count;
     std::vector<int> playing(static_cast<size_t>(count), 1);
 
@@ -241,6 +252,17 @@ void BM_AnimatedSkeletonFrame(benchmark::State& state)
     state.counters["bytes/char"] = static_cast<double>(bytesPerCharacter);
     state.counters["allocs/frame"] =
         characterFrames > 0 ? static_cast<double>(allocations) / characterFrames : 0;
+}
+
+void BM_AnimatedSkeletonFrame(benchmark::State& state)
+{
+    RunFrames(state, MakeCharacter);
+}
+
+// One masked channel over the plain frame's cross-fade.
+void BM_AnimatedSkeletonMaskedFrame(benchmark::State& state)
+{
+    RunFrames(state, MakeMaskedCharacter);
 }
 
 #if ANIM_HAVE_TBB
@@ -350,6 +372,7 @@ void BM_AnimatedSkeletonCrowd(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_AnimatedSkeletonFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimatedSkeletonMaskedFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 #if ANIM_HAVE_TBB
 BENCHMARK(BM_AnimatedSkeletonCrowd)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 #endif

@@ -19,6 +19,7 @@
 #include "render/uniform_buffer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace
@@ -134,6 +135,43 @@ void CViewerScene::PlayClip(int index)
     UpdateLabel();
 }
 
+void CViewerScene::NextUpperBodyClip()
+{
+    CAnimatedSkeleton* skeleton = GetSkeleton();
+    if (!skeleton || content.clips.empty())
+        return;
+    const int next = upperClip + 1;
+    if (next >= static_cast<int>(content.clips.size()))
+    {
+        skeleton->StopChannel(1);
+        upperClip = -1;
+        UpdateLabel();
+        return;
+    }
+    upperAnimation.resize(content.clips.size(), -1);
+    int& animation = upperAnimation[static_cast<size_t>(next)];
+    if (animation < 0) // its own copy of the clip, on channel 1, the first time it is asked for
+    {
+        skeleton->AddAnimation(content.clips[static_cast<size_t>(next)], 1);
+        animation = skeleton->GetAnimationCount() - 1;
+        const CSkeleton& bones = skeleton->GetSkeleton();
+        std::string spine;
+        for (unsigned i = 0; i < bones.GetBoneCount() && spine.empty(); ++i)
+        {
+            std::string name = bones.GetBone(static_cast<int>(i))->Name();
+            for (char& ch : name)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (name.find("spine") != std::string::npos)
+                spine = bones.GetBone(static_cast<int>(i))->Name();
+        }
+        noSpine = spine.empty();
+        skeleton->SetChannelMask(1, noSpine ? std::vector<float>() : bones.BranchMask(spine));
+    }
+    skeleton->PlayAnimation(animation);
+    upperClip = next;
+    UpdateLabel();
+}
+
 void CViewerScene::NextMorphTarget()
 {
     if (!morph || morph->GetTargetCount() <= 0)
@@ -162,6 +200,8 @@ void CViewerScene::HandleInput()
         showSkeleton = !showSkeleton;
     if (pressed(kKeyMorph))
         NextMorphTarget();
+    if (pressed(kKeyUpperBody))
+        NextUpperBodyClip();
     if (pressed(kKeyFrame))
         camera.Frame(boundsMin, boundsMax, CRenderer::Instance().GetFov());
     if (pressed(VK_F3))
@@ -238,6 +278,9 @@ void CViewerScene::UpdateLabel()
         label = "bind pose";
     else
         label = std::to_string(playing + 1) + " " + content.clips[static_cast<size_t>(playing)];
+    if (upperClip >= 0)
+        label += (noSpine ? std::string(" | no spine bone, whole body: ") : std::string(" | upper body: ")) +
+                 std::to_string(upperClip + 1) + " " + content.clips[static_cast<size_t>(upperClip)];
 }
 
 void CViewerScene::StepStills()

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CAnimatedSkeleton;
 class CMeshGeom;
@@ -32,6 +33,9 @@ public:
     static constexpr unsigned char kKeySkeleton = 'B';
     static constexpr unsigned char kKeyMorph = 'M';
     static constexpr unsigned char kKeyPause = ' ';
+    // Plays the next clip on channel 1 over the upper body (the first bone named like "spine" and
+    // every bone below it), over the clip on channel 0; after the last clip, the layer stops.
+    static constexpr unsigned char kKeyUpperBody = 'U';
     static constexpr unsigned kBlendShapesBindingPoint = 2;
     static constexpr int kMorphTextureUnit = 1;
 
@@ -63,6 +67,10 @@ public:
     CMorphTargetController* GetMorphController() const { return morph; }
     const COrbitCamera& GetCamera() const { return camera; }
     int GetPlayingClip() const { return playing; }
+    // The clip the upper-body layer plays, -1 for none.
+    int GetUpperBodyClip() const { return upperClip; }
+    // The text line under the frame rate: the playing clips.
+    const std::string& GetLabel() const { return label; }
     bool IsPaused() const { return paused; }
     bool IsSkeletonShown() const { return showSkeleton; }
     int GetMorphTarget() const { return morphTarget; }
@@ -76,6 +84,7 @@ private:
     void HandleInput();
     void PlayClip(int index);
     void NextMorphTarget();
+    void NextUpperBodyClip();
     void DrawGrid() const;
     void DrawModel();
     void StepStills();
@@ -94,6 +103,10 @@ private:
     const CTimer& timer;  // not owned
     vec boundsMin, boundsMax;
     int playing = -1;
+    int upperClip = -1;
+    // Per clip, its copy on channel 1 (an animation index of the skeleton), -1 until first played.
+    std::vector<int> upperAnimation;
+    bool noSpine = false; // the upper-body layer found no spine bone: it covers the whole body
     int morphTarget = -1;
     bool paused = false;
     bool showSkeleton = true;

@@ -173,6 +173,105 @@ TEST(AnimatedSkeleton, PriorityScenario)
     EXPECT_EQ(s->GetAnimation(2)->GetState(), CController::WAITING);
 }
 
+// A branch mask: the weight on the named bone and every bone below it, 0 elsewhere.
+TEST(AnimatedSkeleton, BranchMaskCoversABoneAndEveryBoneBelowIt)
+{
+    TempDir dir;
+    // b0 -> b1 -> b2 and b0 -> b3 -> b4
+    std::vector<BONE_RECORD> bones = Chain(5);
+    bones[3].parent = 0;
+    auto s = MakeSkeleton(bones);
+    const CSkeleton& sk = s->GetSkeleton();
+    struct ROW
+    {
+        const char* name;
+        float weight;
+        std::vector<float> want;
+    };
+    const ROW rows[] = {
+        {"b1", 1.0f, {0, 1, 1, 0, 0}},
+        {"b3", 0.5f, {0, 0, 0, 0.5f, 0.5f}},
+        {"b0", 0.25f, {0.25f, 0.25f, 0.25f, 0.25f, 0.25f}},
+        {"b4", 1.0f, {0, 0, 0, 0, 1}},
+        {"spine", 1.0f, {}}, // no such bone
+    };
+    for (const ROW& r : rows)
+        EXPECT_EQ(sk.BranchMask(r.name, r.weight), r.want) << r.name;
+}
+
+// Masks go only where they can apply; values are clamped to [0, 1]; an empty mask removes one.
+TEST(AnimatedSkeleton, ChannelMasksRefuseWhatTheyCannotApply)
+{
+    TempDir dir;
+    auto s = MakeSkeleton(Chain(3));
+    SaveClip("a.xqa", {0, 1, 2}, AxisAngle(vec(0, 1, 0), 30));
+    s->AddAnimation("a.xqa", 1);
+    const std::vector<float> good = {0.0f, 0.5f, 1.0f};
+    struct ROW
+    {
+        int channel;
+        std::vector<float> mask;
+        bool taken;
+    };
+    const ROW rows[] = {
+        {-1, good, false}, {8, good, false},         // no such channel
+        {2, good, false},                            // a channel without clips
+        {1, {1.0f, 1.0f}, false},                    // one value short
+        {1, {1.0f, 1.0f, 1.0f, 1.0f}, false},        // one too many
+        {1, good, true},
+    };
+    for (const ROW& r : rows)
+        EXPECT_EQ(s->SetChannelMask(r.channel, r.mask), r.taken) << r.channel << " " << r.mask.size();
+    EXPECT_EQ(s->GetChannel(1)->GetBoneMask(), good) << "the refused masks changed nothing";
+    ASSERT_TRUE(s->SetChannelMask(1, {-1.0f, 2.0f, std::nanf("")}));
+    EXPECT_EQ(s->GetChannel(1)->GetBoneMask(), (std::vector<float>{0.0f, 1.0f, 0.0f}));
+    ASSERT_TRUE(s->SetChannelMask(1, {}));
+    EXPECT_TRUE(s->GetChannel(1)->GetBoneMask().empty());
+}
+
+// A channel masked to a branch moves that branch only; the other bones keep the pose of the
+// channels below it. A clip added to the channel later is masked as well.
+TEST(AnimatedSkeleton, MaskedChannelMovesItsBranchOnly)
+{
+    TempDir dir;
+    std::vector<BONE_RECORD> bones = Chain(5);
+    bones[3].parent = 0;
+    auto s = MakeSkeleton(bones);
+    const CSkeleton& sk = s->GetSkeleton();
+    const vec4 walk = AxisAngle(vec(0, 1, 0), 30), wave = AxisAngle(vec(1, 0, 0), 50),
+               other = AxisAngle(vec(0, 0, 1), -70);
+    SaveClip("walk.xqa", {0, 1, 2, 3, 4}, walk);
+    SaveClip("wave.xqa", {0, 1, 2, 3, 4}, wave);
+    SaveClip("other.xqa", {0, 1, 2, 3, 4}, other);
+    s->AddAnimation("walk.xqa", 0);
+    s->AddAnimation("wave.xqa", 1);
+    ASSERT_TRUE(s->SetChannelMask(1, sk.BranchMask("b3")));
+    s->AddAnimation("other.xqa", 1); // after the mask
+    s->PlayAnimation(0);
+    s->PlayAnimation(1);
+    s->Update(0.1f);
+    for (int b = 0; b < 5; ++b)
+    {
+        SCOPED_TRACE(b);
+        EXPECT_QUAT_NEAR(sk.GetBone(b)->Rotation(), Restored(b >= 3 ? wave : walk), kFloatTolerance);
+    }
+    s->PlayAnimation(2); // a cross-fade on the masked channel, to the clip added after the mask
+    for (int i = 0; i < 12; ++i)
+        s->Update(0.1f);
+    for (int b = 0; b < 5; ++b)
+    {
+        SCOPED_TRACE(b);
+        EXPECT_QUAT_NEAR(sk.GetBone(b)->Rotation(), Restored(b >= 3 ? other : walk), kFloatTolerance);
+    }
+    ASSERT_TRUE(s->SetChannelMask(1, {})); // unmasked: channel 1 takes every bone
+    s->Update(0.1f);
+    for (int b = 0; b < 5; ++b)
+    {
+        SCOPED_TRACE(b);
+        EXPECT_QUAT_NEAR(sk.GetBone(b)->Rotation(), Restored(other), kFloatTolerance);
+    }
+}
+
 TEST(AnimatedSkeleton, PositionTracksDoNotRunInMixedPlayback)
 {
     TempDir dir;
@@ -576,7 +675,7 @@ namespace
 // the identity in every clip (blends there meet equal rotations: the slerp's linear branch).
 void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, int boneCount, int reversedClip,
                                            unsigned seed, int frameCount, bool anyKeys = false,
-                                           int identityEvery = 1000)
+                                           int identityEvery = 1000, bool masks = false)
 {
     TempDir dir;
     std::mt19937 rng(seed);
@@ -646,9 +745,19 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
         const int c = static_cast<int>(rng() % static_cast<unsigned>(clips));
         const float speed = 0.5f + unit(rng);
         const size_t nth = rng() % 4;
+        // Now and then a channel's mask changes: zeros, partial weights and ones, or none.
+        std::vector<float> mask;
+        if (masks && r >= 75 && r < 90 && r % 5 != 0)
+            for (int b = 0; b < boneCount; ++b)
+            {
+                const float values[] = {0.0f, 0.4f, 1.0f, unit(rng)};
+                mask.push_back(values[rng() % 4]);
+            }
         for (auto* s : {fused.get(), stepped.get()})
         {
-            if (r < 40)
+            if (masks && r >= 75 && r < 90)
+                ASSERT_TRUE(s->SetChannelMask(channelOf[static_cast<size_t>(c)], mask));
+            else if (r < 40)
                 s->PlayAnimation(c);
             else if (r < 50)
                 s->StopChannel(channelOf[static_cast<size_t>(c)]);
@@ -719,6 +828,13 @@ TEST_P(AnimatedSkeletonPerSet, RandomisedOnePassFramesEqualTheThreeStepsBitForBi
     ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 14, 3, 24680u, 1500, true, 7);
     ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 14, 3, 13579u, 1500, true, 9);
     ExpectOnePassFramesEqualTheThreeSteps(std::vector<int>(12, 0), 81, -1, 8642u, 400);
+}
+
+// The same with per-bone masks on the channels, set, changed and removed during the run.
+TEST_P(AnimatedSkeletonPerSet, MaskedChannelsGiveTheThreeStepsBitForBit)
+{
+    ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 15, 3, 11223u, 1500, false, 1000, true);
+    ExpectOnePassFramesEqualTheThreeSteps(std::vector<int>(12, 0), 81, -1, 4455u, 400, false, 1000, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySet, AnimatedSkeletonPerSet, ::testing::ValuesIn(kInstructionSets),

@@ -139,8 +139,10 @@ vec4 RandomRotation(std::mt19937& rng)
 namespace
 {
 // One randomised run: clips on the given channels (clips on channel 0 animate every bone, the others
-// every third), frames of random length with random plays, stops and replays.
-void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned seed, int frames)
+// every third), frames of random length with random plays, stops and replays; with masks, the
+// channels' per-bone masks set, changed and removed now and then (a clip's weight on bone b is its
+// channel's weight times the mask's value for b).
+void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned seed, int frames, bool masks = false)
 {
     TempDir dir;
     std::mt19937 rng(seed);
@@ -216,10 +218,13 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
     std::vector<vec4> rotation(kBones), result(kBones);
     for (int b = 0; b < kBones; ++b)
         rotation[static_cast<size_t>(b)] = sk.GetBone(b)->Rotation();
-    const auto weightOf = [&](int clip)
+    std::vector<std::vector<float>> maskOf(CAnimatedSkeleton::kChannelCount);
+    const auto weightOf = [&](int clip, size_t bone)
     {
-        const CSkeletalAnimationChannel* ch = s.GetChannel(channelOf[static_cast<size_t>(clip)]);
-        return ch->GetWeight(entryOf[static_cast<size_t>(clip)]);
+        const int channel = channelOf[static_cast<size_t>(clip)];
+        const float w = s.GetChannel(channel)->GetWeight(entryOf[static_cast<size_t>(clip)]);
+        const std::vector<float>& mask = maskOf[static_cast<size_t>(channel)];
+        return mask.empty() ? w : w * mask[bone];
     };
 
     s.PlayAnimation(0);
@@ -234,6 +239,21 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
             s.PlayAnimation(static_cast<int>(rng() % static_cast<unsigned>(clips)));
         else if (r < 40)
             s.StopChannel(channelOf[rng() % channelOf.size()]);
+        else if (masks && r >= 45 && r < 60)
+        {
+            const int channel = channelOf[rng() % channelOf.size()];
+            std::vector<float> mask;
+            if (r % 4 == 0)
+                mask = sk.BranchMask("b" + std::to_string(rng() % kBones), 0.5f + 0.5f * static_cast<float>(r % 2));
+            else if (r % 4 != 1) // r % 4 == 1: the mask goes
+                for (int b = 0; b < kBones; ++b)
+                {
+                    const float values[] = {0.0f, 0.3f, 1.0f, static_cast<float>(rng() % 1000) / 1000.0f};
+                    mask.push_back(values[rng() % 4]);
+                }
+            ASSERT_TRUE(s.SetChannelMask(channel, mask));
+            maskOf[static_cast<size_t>(channel)] = mask;
+        }
         else if (r < 45)
         {
             const int c = static_cast<int>(rng() % static_cast<unsigned>(clips)); // a replay from the start
@@ -260,7 +280,7 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
                 if (!(remaining >= 0.0f))
                     break;
                 REF_TRACK& t = tracks[static_cast<size_t>(ti)];
-                const float wt = weightOf(t.clip);
+                const float wt = weightOf(t.clip, bi);
                 const float e = remaining - wt >= 0.0f ? wt : remaining;
                 remaining -= wt;
                 if (!(wt > 0.0f))
@@ -341,6 +361,12 @@ TEST_P(AnimationReferencePerSet, BonesWithManyInputsMatchTheFormulas)
     // Seventy clips on one channel: more inputs per bone than the batched pass takes at once, and
     // many clips fading out together (long chains of slerps).
     ExpectRunMatchesTheReference(std::vector<int>(70, 0), 2468u, 400);
+}
+
+TEST_P(AnimationReferencePerSet, MaskedChannelsMatchTheFormulas)
+{
+    ExpectRunMatchesTheReference({0, 0, 2, 2, 5, 5}, 97531u, 3000, true);
+    ExpectRunMatchesTheReference(std::vector<int>(20, 0), 8642u, 400, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySet, AnimationReferencePerSet, ::testing::ValuesIn(kInstructionSets),

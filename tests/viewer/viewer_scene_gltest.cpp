@@ -1,6 +1,7 @@
 // The viewer's scene in the test program's window, as the viewer window runs it: the keys 1-8 cross-
-// fade between clips, Space stops the animation, B the skeleton, M walks through the morph targets
-// and back to the base shape, the wheel and F move the camera; no GL error on the way.
+// fade between clips, U layers clips over the upper body, Space stops the animation, B the skeleton,
+// M walks through the morph targets and back to the base shape, the wheel and F move the camera; no
+// GL error on the way.
 #include "anim/animated_skeleton.h"
 #include "anim/morph_target_controller.h"
 #include "core/input.h"
@@ -66,6 +67,16 @@ ANIM_CLIP Bend(bool aboutZ, float angle)
     const vec4 q = aboutZ ? vec4(0.0f, 0.0f, s, c) : vec4(s, 0.0f, 0.0f, c);
     block.rotation_keys = {ANIM_ROT_KEY{0.0f, q}, ANIM_ROT_KEY{30.0f, q}};
     clip.bones.push_back(block);
+    return clip;
+}
+
+// Bones 0 and 1 both turned by angle (radians) about axis z or x, held for a second.
+ANIM_CLIP BendBoth(bool aboutZ, float angle)
+{
+    ANIM_CLIP clip = Bend(aboutZ, angle);
+    ANIM_BONE_BLOCK root = clip.bones.front();
+    root.bone_id = 0;
+    clip.bones.insert(clip.bones.begin(), root);
     return clip;
 }
 
@@ -175,6 +186,66 @@ TEST_F(ViewerSceneGL, KeysPlayPauseAndShowTheColumn)
     EXPECT_NEAR(viewer->GetBoundsMax().y, 200.0f, kLooseTolerance);
     EXPECT_EQ(GLErrors(), 0);
     EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
+}
+
+// U layers the clips one after the other on channel 1 over the bone named like "spine" and below
+// it (here the column's top), leaving the root to the clip on channel 0, then stops the layer. A
+// skeleton without such a bone takes the layer over the whole body and says so.
+TEST_F(ViewerSceneGL, UpperBodyKeyLayersAClipOverTheSpine)
+{
+    std::string problem;
+    MODEL_RECORD column = Column();
+    column.bones[1].name = "mixamorig:Spine";
+    ASSERT_TRUE(SaveModel("column.xq2", column, &problem)) << problem;
+    ASSERT_TRUE(SaveAnimation("both_z.xqa", BendBoth(true, 0.5f)));
+    ASSERT_TRUE(SaveAnimation("both_x.xqa", BendBoth(false, 0.5f)));
+    VIEWER_CONTENT content;
+    content.model = "column.xq2";
+    content.clips = {"both_z.xqa", "both_x.xqa"};
+    ASSERT_TRUE(StartViewer(content));
+    const CSkeleton& bones = viewer->GetSkeleton()->GetSkeleton();
+    const float s = std::sin(0.25f), c = std::cos(0.25f);
+    const vec4 aboutZ(0.0f, 0.0f, s, c), aboutX(s, 0.0f, 0.0f, c);
+    const auto expectTurn = [&](int bone, const vec4& q)
+    {
+        const vec4 r = bones.GetBone(bone)->Rotation(); // either sign: the same rotation
+        const float dot = r.x * q.x + r.y * q.y + r.z * q.z + r.w * q.w;
+        EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-4f) << "bone " << bone;
+    };
+
+    Press(CViewerScene::kKeyUpperBody); // clip 1 over the top: as below it
+    Press(CViewerScene::kKeyUpperBody); // clip 2 over the top, cross-faded in
+    EXPECT_EQ(viewer->GetUpperBodyClip(), 1);
+    EXPECT_NE(viewer->GetLabel().find("| upper body: 2 both_x.xqa"), std::string::npos) << viewer->GetLabel();
+    Frames(70);
+    expectTurn(0, aboutZ);
+    expectTurn(1, aboutX);
+    Press(CViewerScene::kKeyUpperBody); // past the last clip: the layer fades out
+    EXPECT_EQ(viewer->GetUpperBodyClip(), -1);
+    Frames(70);
+    expectTurn(0, aboutZ);
+    expectTurn(1, aboutZ);
+    EXPECT_EQ(GLErrors(), 0);
+    EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
+}
+
+TEST_F(ViewerSceneGL, UpperBodyKeyWithoutASpineTakesTheWholeBodyAndSaysSo)
+{
+    std::string problem;
+    ASSERT_TRUE(SaveModel("column.xq2", Column(), &problem)) << problem;
+    ASSERT_TRUE(SaveAnimation("both_z.xqa", BendBoth(true, 0.5f)));
+    ASSERT_TRUE(SaveAnimation("both_x.xqa", BendBoth(false, 0.5f)));
+    VIEWER_CONTENT content;
+    content.model = "column.xq2";
+    content.clips = {"both_z.xqa", "both_x.xqa"};
+    ASSERT_TRUE(StartViewer(content));
+    Press(CViewerScene::kKeyUpperBody);
+    Press(CViewerScene::kKeyUpperBody);
+    EXPECT_NE(viewer->GetLabel().find("| no spine bone, whole body: 2 both_x.xqa"), std::string::npos)
+        << viewer->GetLabel();
+    Frames(70);
+    const vec4 r = viewer->GetSkeleton()->GetSkeleton().GetBone(0)->Rotation();
+    EXPECT_NEAR(std::fabs(r.x), std::sin(0.25f), 1e-4f) << "the root follows the layer too";
 }
 
 TEST_F(ViewerSceneGL, MorphKeyWalksThroughTheTargetsAndBack)

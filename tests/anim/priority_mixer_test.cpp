@@ -242,6 +242,33 @@ TEST(BoneMixerSet, OneMixerPerBoneAndPoseRebuild)
         EXPECT_EQ(bone->Pose().m[i], animated.m[i]) << i;
 }
 
+// A mask needs a weight some input has and one value per bone; each refusal writes one line and
+// changes nothing.
+TEST(BoneMixerSet, SetMaskRefusesUnknownWeightsAndOtherLengths)
+{
+    TempDir dir;
+    CSkeleton skeleton;
+    ASSERT_TRUE(LoadSkeleton(skeleton, Chain(3)));
+    CBoneMixerSet set(&skeleton);
+    auto t = ConstantTrack(&skeleton.GetBone(1)->Rotation(), AxisAngle(vec(0, 0, 1), 60));
+    float w = 1.0f, stranger = 1.0f;
+    set.Register(&w, 0, t.get(), 1);
+    EXPECT_FALSE(set.HasWeight(&stranger));
+    EXPECT_FALSE(set.SetMask(&stranger, {1.0f, 1.0f, 1.0f}));
+    EXPECT_FALSE(set.SetMask(&w, {1.0f, 1.0f}));
+    EXPECT_TRUE(set.GetMask(&w).empty());
+    const std::string log = ReadLog(dir);
+    EXPECT_EQ(CountOccurrences(log, "CBoneMixerSet::SetMask - no input has this weight"), 1u) << log;
+    EXPECT_EQ(CountOccurrences(log, "CBoneMixerSet::SetMask - 2 mask values for 3 bones"), 1u) << log;
+    // Masked to 0 on its bone the input takes nothing: the bone goes to its bind pose.
+    ASSERT_TRUE(set.SetMask(&w, {1.0f, 0.0f, 1.0f}));
+    skeleton.ResetPose();
+    set.Update(0.1f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(skeleton.GetBone(1)->Pose().m[i], skeleton.GetBone(1)->BindLocal().m[i]) << i;
+    EXPECT_EQ(t->GetLocalTime(), 0.0f) << "a track masked to 0 is not advanced";
+}
+
 TEST(BoneMixerSet, EmptyOrMissingSkeleton)
 {
     CBoneMixerSet none(nullptr);

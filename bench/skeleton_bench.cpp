@@ -163,14 +163,20 @@ std::unique_ptr<CAnimatedSkeleton> MakeCharacter()
     return character;
 }
 
-// The same with a third clip on channel 1 masked to the upper body (bone 4 and below it: 16 of the
-// 32 bones), at full weight over the cross-fade.
-std::unique_ptr<CAnimatedSkeleton> MakeMaskedCharacter()
+// The same with a third clip on channel 1 at full weight over the cross-fade: on every bone
+// (layered), or masked to the upper body (bone 4 and below it: 16 of the 32 bones).
+std::unique_ptr<CAnimatedSkeleton> MakeLayeredCharacter()
 {
     auto character = MakeCharacter();
     character->AddAnimation("wave.xqa", 1);
-    character->SetChannelMask(1, character->GetSkeleton().BranchMask("bone4"));
     character->PlayAnimation(2);
+    return character;
+}
+
+std::unique_ptr<CAnimatedSkeleton> MakeMaskedCharacter()
+{
+    auto character = MakeLayeredCharacter();
+    character->SetChannelMask(1, character->GetSkeleton().BranchMask("bone4"));
     return character;
 }
 
@@ -259,7 +265,14 @@ void BM_AnimatedSkeletonFrame(benchmark::State& state)
     RunFrames(state, MakeCharacter);
 }
 
-// One masked channel over the plain frame's cross-fade.
+// One channel over the plain frame's cross-fade, on every bone: what the mask is measured against
+// beside the plain frame.
+void BM_AnimatedSkeletonLayeredFrame(benchmark::State& state)
+{
+    RunFrames(state, MakeLayeredCharacter);
+}
+
+// The same channel masked to half the bones.
 void BM_AnimatedSkeletonMaskedFrame(benchmark::State& state)
 {
     RunFrames(state, MakeMaskedCharacter);
@@ -372,6 +385,7 @@ void BM_AnimatedSkeletonCrowd(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_AnimatedSkeletonFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimatedSkeletonLayeredFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimatedSkeletonMaskedFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 #if ANIM_HAVE_TBB
 BENCHMARK(BM_AnimatedSkeletonCrowd)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();

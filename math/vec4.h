@@ -40,6 +40,17 @@ inline vec4 operator*(const vec4& v, float s) { return vec4(v.x * s, v.y * s, v.
 // Four-component dot product.
 inline float Dot4(const vec4& a, const vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
+// The quaternion product a * b (Hamilton's): as rotations, b first and then a, so the rotation
+// matrix of a * b is a's times b's (mat4::SetRotation). Not renormalised.
+inline vec4 QuatProduct(const vec4& a, const vec4& b)
+{
+    return vec4(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+}
+
+// The conjugate (-x, -y, -z, w): the inverse rotation of a unit quaternion.
+inline vec4 QuatConjugate(const vec4& q) { return vec4(-q.x, -q.y, -q.z, q.w); }
+
 // Restores a rotation stored in a file as x, y, z: w is the negative root of 1 - x² - y² - z²,
 // or 0 when that is not positive.
 vec4 QuatFromXYZ(float x, float y, float z);

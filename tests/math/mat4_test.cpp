@@ -1,4 +1,5 @@
-// mat4: exact values of the boundary cases, and GLM as an independent oracle on random inputs.
+// mat4 and the quaternion product: exact values of the boundary cases, and GLM as an independent
+// oracle on random inputs.
 #include "math/vector_math.h"
 #include "support/tolerances.h"
 
@@ -247,4 +248,33 @@ TEST(Mat4, ProjectionsAgreeWithGlm)
                   glm::translate(glm::mat4(1.0f), glm::vec3(5, 6, 7)) *
                       glm::ortho(-3.0f, 5.0f, -2.0f, 9.0f, 0.5f, 40.0f),
                   kFloatTolerance);
+}
+
+// The quaternion product against GLM's (w first there) on random rotations, exact cases (the
+// identity, a rotation times its conjugate), and as rotations: the matrix of a * b is a's times b's.
+TEST(Quaternion, ProductAndConjugateAgreeWithGlmAndWithTheMatrices)
+{
+    const vec4 q(0.1f, -0.7f, 0.3f, 0.64f), identity(0.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_QUAT_NEAR(QuatProduct(identity, q), q, 0.0f);
+    EXPECT_QUAT_NEAR(QuatProduct(q, identity), q, 0.0f);
+    EXPECT_QUAT_NEAR(QuatConjugate(q), vec4(-0.1f, 0.7f, -0.3f, 0.64f), 0.0f);
+    // i * j = k, j * i = -k: the order matters
+    EXPECT_QUAT_NEAR(QuatProduct(vec4(1, 0, 0, 0), vec4(0, 1, 0, 0)), vec4(0, 0, 1, 0), 0.0f);
+    EXPECT_QUAT_NEAR(QuatProduct(vec4(0, 1, 0, 0), vec4(1, 0, 0, 0)), vec4(0, 0, -1, 0), 0.0f);
+    std::mt19937 rng(31u);
+    for (int i = 0; i < 200; ++i)
+    {
+        const vec4 a = RandomUnitQuat(rng), b = RandomUnitQuat(rng);
+        const vec4 ab = QuatProduct(a, b);
+        const glm::quat g = glm::quat(a.w, a.x, a.y, a.z) * glm::quat(b.w, b.x, b.y, b.z);
+        EXPECT_QUAT_NEAR(ab, vec4(g.x, g.y, g.z, g.w), kFloatTolerance);
+        EXPECT_QUAT_NEAR(QuatProduct(a, QuatConjugate(a)), identity, kFloatTolerance);
+        mat4 ra, rb, rab;
+        ra.SetRotation(a);
+        rb.SetRotation(b);
+        rab.SetRotation(ab);
+        const mat4 product = ra * rb;
+        for (int e = 0; e < 16; ++e)
+            EXPECT_NEAR(rab.m[e], product.m[e], kFloatTolerance) << e;
+    }
 }

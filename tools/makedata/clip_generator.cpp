@@ -213,9 +213,9 @@ vec4 HelloPose(int bone, float phase)
     case kUpperArmR:
         // Twist the arm about its own axis first, so the elbow bends upwards, then raise it
         // sideways above the horizontal and bring it a little forward.
-        return QuatNormalize(QuatMul(QuatAxisAngle(vec(0, 1, 0), 22.0f),
-                                     QuatMul(QuatAxisAngle(vec(0, 0, 1), -100.0f + 3.0f * wave),
-                                             QuatAxisAngle(vec(0, 1, 0), -90.0f))));
+        return QuatNormalize(QuatProduct(QuatAxisAngle(vec(0, 1, 0), 22.0f),
+                                         QuatProduct(QuatAxisAngle(vec(0, 0, 1), -100.0f + 3.0f * wave),
+                                                     QuatAxisAngle(vec(0, 1, 0), -90.0f))));
     case kForearmR:
         return Euler(-(92.0f + 24.0f * wave), 0, 0);
     case kHandR:

@@ -12,15 +12,9 @@ vec4 QuatAxisAngle(const vec& axis, float degrees)
     return vec4(a.x * s, a.y * s, a.z * s, std::cos(half));
 }
 
-vec4 QuatMul(const vec4& a, const vec4& b)
-{
-    return vec4(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
-}
-
 vec QuatRotate(const vec4& q, const vec& v)
 {
-    const vec4 p = QuatMul(QuatMul(q, vec4(v.x, v.y, v.z, 0.0f)), QuatConjugate(q));
+    const vec4 p = QuatProduct(QuatProduct(q, vec4(v.x, v.y, v.z, 0.0f)), QuatConjugate(q));
     return vec(p.x, p.y, p.z);
 }
 
@@ -37,7 +31,7 @@ vec4 QuatEulerXYZ(float x, float y, float z)
     const vec4 qx = QuatAxisAngle(vec(1, 0, 0), x);
     const vec4 qy = QuatAxisAngle(vec(0, 1, 0), y);
     const vec4 qz = QuatAxisAngle(vec(0, 0, 1), z);
-    return QuatNormalize(QuatMul(qz, QuatMul(qy, qx)));
+    return QuatNormalize(QuatProduct(qz, QuatProduct(qy, qx)));
 }
 
 vec4 QuatNegativeW(const vec4& q)

@@ -1,5 +1,5 @@
-// Rotation helpers of the demo-data generator: quaternions from axis and angle, products, and
-// small scalar shaping functions for procedural motion. Engine math stays untouched.
+// Rotation helpers of the demo-data generator: quaternions from axis and angle (products and
+// conjugates are math/vec4.h's), and small scalar shaping functions for procedural motion.
 #pragma once
 
 #include "math/scalar.h"
@@ -10,15 +10,8 @@ constexpr float kPi = 3.14159265358979f;
 
 // Unit quaternion of a right-handed rotation about axis (any non-zero length) by degrees.
 vec4 QuatAxisAngle(const vec& axis, float degrees);
-// The product a * b: b is applied first, then a.
-vec4 QuatMul(const vec4& a, const vec4& b);
 // The rotation applied to a vector.
 vec QuatRotate(const vec4& q, const vec& v);
-// The inverse of a unit quaternion.
-inline vec4 QuatConjugate(const vec4& q)
-{
-    return vec4(-q.x, -q.y, -q.z, q.w);
-}
 // q scaled to unit length; the identity when q is zero.
 vec4 QuatNormalize(const vec4& q);
 // Rotation by x degrees about X, then y about Y, then z about Z (applied in that order).

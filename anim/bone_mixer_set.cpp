@@ -48,8 +48,8 @@ void CBoneMixerSet::Plan()
 
 bool CBoneMixerSet::SetMask(const float* weight, const std::vector<float>& mask)
 {
-    const auto known = std::find(weights.begin() + 1, weights.end(), weight);
-    if (known == weights.end())
+    const size_t w = WeightIndex(weight);
+    if (w == 0)
     {
         CLog::Instance().Error("CBoneMixerSet::SetMask - no input has this weight");
         return false;
@@ -62,7 +62,7 @@ bool CBoneMixerSet::SetMask(const float* weight, const std::vector<float>& mask)
     if (!masks)
         masks = std::make_unique<MASKS>();
     masks->of_weight.resize(weights.size());
-    std::vector<float>& own = masks->of_weight[static_cast<size_t>(known - weights.begin())];
+    std::vector<float>& own = masks->of_weight[w];
     own.clear();
     for (float m : mask) // !(m > 0) also takes a value that is not a number to 0
         own.push_back(!(m > 0.0f) ? 0.0f : (m < 1.0f ? m : 1.0f));
@@ -73,17 +73,22 @@ bool CBoneMixerSet::SetMask(const float* weight, const std::vector<float>& mask)
     return true;
 }
 
+size_t CBoneMixerSet::WeightIndex(const float* weight) const
+{
+    const auto known = std::find(weights.begin() + 1, weights.end(), weight);
+    return known == weights.end() ? 0 : static_cast<size_t>(known - weights.begin());
+}
+
 bool CBoneMixerSet::HasWeight(const float* weight) const
 {
-    return std::find(weights.begin() + 1, weights.end(), weight) != weights.end();
+    return WeightIndex(weight) != 0;
 }
 
 const std::vector<float>& CBoneMixerSet::GetMask(const float* weight) const
 {
     static const std::vector<float> kNone;
-    const auto known = std::find(weights.begin() + 1, weights.end(), weight);
-    const size_t w = static_cast<size_t>(known - weights.begin());
-    return known == weights.end() || !masks || w >= masks->of_weight.size() ? kNone : masks->of_weight[w];
+    const size_t w = WeightIndex(weight);
+    return w == 0 || !masks || w >= masks->of_weight.size() ? kNone : masks->of_weight[w];
 }
 
 void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGraph<vec4>* controller,
@@ -102,15 +107,16 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
         CLog::Instance().Error("CBoneMixerSet::Register - more than 65535 inputs on one bone");
         return;
     }
-    auto known = std::find(weights.begin() + 1, weights.end(), weight);
-    if (known == weights.end())
+    size_t known = WeightIndex(weight);
+    if (known == 0)
     {
         if (weights.size() > std::numeric_limits<uint16_t>::max())
         {
             CLog::Instance().Error("CBoneMixerSet::Register - more than 65535 weights on one skeleton");
             return;
         }
-        known = weights.insert(weights.end(), weight);
+        known = weights.size();
+        weights.push_back(weight);
         weight_values.push_back(0.0f);
         if (masks)
             masks->of_weight.emplace_back();
@@ -138,7 +144,7 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
         priorities.begin());
     const auto offset = static_cast<std::ptrdiff_t>(at);
     tracks.insert(tracks.begin() + offset, controller);
-    weight_of.insert(weight_of.begin() + offset, static_cast<uint16_t>(known - weights.begin()));
+    weight_of.insert(weight_of.begin() + offset, static_cast<uint16_t>(known));
     priorities.insert(priorities.begin() + offset, priority);
     ++bone.count;
     bone.alone = bone.alone || !plain || twice;

@@ -70,6 +70,8 @@ public:
 private:
     FRAME_SET View();
     void Plan();
+    // The index of weight among weights, 0 (the weight that is always 0) when no input has it.
+    size_t WeightIndex(const float* weight) const;
 
     std::vector<FRAME_BONE> bones; // bone i's mixer
     // not owned: every mixer's inputs in priority order, bone after bone; input k's track

@@ -37,6 +37,14 @@ std::unique_ptr<CAnimatedSkeleton> MakeSkeleton(const std::vector<BONE_RECORD>& 
     return MakeSkeleton(bones, static_cast<unsigned>(bones.size()));
 }
 
+// Two branches off the root: b0 -> b1 -> b2 and b0 -> b3 -> b4.
+std::vector<BONE_RECORD> TwoBranches()
+{
+    std::vector<BONE_RECORD> bones = Chain(5);
+    bones[3].parent = 0;
+    return bones;
+}
+
 // A clip file with one rotation track per listed bone, holding q for two seconds.
 void SaveClip(const char* path, const std::vector<int>& bones, const vec4& q)
 {
@@ -177,10 +185,7 @@ TEST(AnimatedSkeleton, PriorityScenario)
 TEST(AnimatedSkeleton, BranchMaskCoversABoneAndEveryBoneBelowIt)
 {
     TempDir dir;
-    // b0 -> b1 -> b2 and b0 -> b3 -> b4
-    std::vector<BONE_RECORD> bones = Chain(5);
-    bones[3].parent = 0;
-    auto s = MakeSkeleton(bones);
+    auto s = MakeSkeleton(TwoBranches());
     const CSkeleton& sk = s->GetSkeleton();
     struct ROW
     {
@@ -234,9 +239,7 @@ TEST(AnimatedSkeleton, ChannelMasksRefuseWhatTheyCannotApply)
 TEST(AnimatedSkeleton, MaskedChannelMovesItsBranchOnly)
 {
     TempDir dir;
-    std::vector<BONE_RECORD> bones = Chain(5);
-    bones[3].parent = 0;
-    auto s = MakeSkeleton(bones);
+    auto s = MakeSkeleton(TwoBranches());
     const CSkeleton& sk = s->GetSkeleton();
     const vec4 walk = AxisAngle(vec(0, 1, 0), 30), wave = AxisAngle(vec(1, 0, 0), 50),
                other = AxisAngle(vec(0, 0, 1), -70);

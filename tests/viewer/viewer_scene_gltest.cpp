@@ -114,6 +114,23 @@ protected:
         return viewer->Init();
     }
 
+    // The model with two clips that turn both its bones, about z and about x.
+    bool StartWithBothClips(const MODEL_RECORD& model)
+    {
+        std::string problem;
+        if (!SaveModel("column.xq2", model, &problem))
+        {
+            ADD_FAILURE() << problem;
+            return false;
+        }
+        if (!SaveAnimation("both_z.xqa", BendBoth(true, 0.5f)) || !SaveAnimation("both_x.xqa", BendBoth(false, 0.5f)))
+            return false;
+        VIEWER_CONTENT content;
+        content.model = "column.xq2";
+        content.clips = {"both_z.xqa", "both_x.xqa"};
+        return StartViewer(content);
+    }
+
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -193,16 +210,9 @@ TEST_F(ViewerSceneGL, KeysPlayPauseAndShowTheColumn)
 // skeleton without such a bone takes the layer over the whole body and says so.
 TEST_F(ViewerSceneGL, UpperBodyKeyLayersAClipOverTheSpine)
 {
-    std::string problem;
     MODEL_RECORD column = Column();
     column.bones[1].name = "mixamorig:Spine";
-    ASSERT_TRUE(SaveModel("column.xq2", column, &problem)) << problem;
-    ASSERT_TRUE(SaveAnimation("both_z.xqa", BendBoth(true, 0.5f)));
-    ASSERT_TRUE(SaveAnimation("both_x.xqa", BendBoth(false, 0.5f)));
-    VIEWER_CONTENT content;
-    content.model = "column.xq2";
-    content.clips = {"both_z.xqa", "both_x.xqa"};
-    ASSERT_TRUE(StartViewer(content));
+    ASSERT_TRUE(StartWithBothClips(column));
     const CSkeleton& bones = viewer->GetSkeleton()->GetSkeleton();
     const float s = std::sin(0.25f), c = std::cos(0.25f);
     const vec4 aboutZ(0.0f, 0.0f, s, c), aboutX(s, 0.0f, 0.0f, c);
@@ -231,14 +241,7 @@ TEST_F(ViewerSceneGL, UpperBodyKeyLayersAClipOverTheSpine)
 
 TEST_F(ViewerSceneGL, UpperBodyKeyWithoutASpineTakesTheWholeBodyAndSaysSo)
 {
-    std::string problem;
-    ASSERT_TRUE(SaveModel("column.xq2", Column(), &problem)) << problem;
-    ASSERT_TRUE(SaveAnimation("both_z.xqa", BendBoth(true, 0.5f)));
-    ASSERT_TRUE(SaveAnimation("both_x.xqa", BendBoth(false, 0.5f)));
-    VIEWER_CONTENT content;
-    content.model = "column.xq2";
-    content.clips = {"both_z.xqa", "both_x.xqa"};
-    ASSERT_TRUE(StartViewer(content));
+    ASSERT_TRUE(StartWithBothClips(Column()));
     Press(CViewerScene::kKeyUpperBody);
     Press(CViewerScene::kKeyUpperBody);
     EXPECT_NE(viewer->GetLabel().find("| no spine bone, whole body: 2 both_x.xqa"), std::string::npos)

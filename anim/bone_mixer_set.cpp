@@ -194,13 +194,11 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
     // The clocks (with their clips) and the bones lie apart from everything else, and in a crowd
     // they are mostly in another core's cache or none: ask for all of them at once, before the
     // first stage needs the first (an empty slot asks for address 0: asking never faults).
-    if (!masks)
-        for (const FRAME_INPUT& input : lane_inputs)
-            __builtin_prefetch(input.clock);
-    else // a slot masked to 0 never steps: its clock is not needed
-        for (size_t slot = 0; slot < lane_inputs.size(); ++slot)
-            if (masks->lanes[slot] > 0.0f)
-                __builtin_prefetch(lane_inputs[slot].clock);
+    // A slot masked to 0 never steps: its clock is not needed.
+    const float* const lanes = masks ? masks->lanes.data() : nullptr;
+    for (size_t slot = 0; slot < lane_inputs.size(); ++slot)
+        if (!lanes || lanes[slot] > 0.0f)
+            __builtin_prefetch(lane_inputs[slot].clock);
     for (const FRAME_BONE& bone : bones)
         AskForLines(bone.bone, sizeof(CBone));
     for (size_t w = 1; w < weights.size(); ++w)

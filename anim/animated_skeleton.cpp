@@ -75,6 +75,25 @@ bool CAnimatedSkeleton::SetChannelMask(int channel, const std::vector<float>& ma
     return channels[channel].SetBoneMask(mask);
 }
 
+bool CAnimatedSkeleton::SetChannelAdditive(int channel, bool additive, int reference_clip)
+{
+    if (channel < 0 || channel >= kChannelCount || reference_clip < -1 || reference_clip >= GetAnimationCount())
+        return false;
+    std::vector<const CCurveGraphSlerp*> reference_of_bone;
+    if (reference_clip >= 0)
+    {
+        // Bone by bone as the clips' tracks were registered (by the skeleton's bone index).
+        reference_of_bone.assign(bone_mixers->GetMixerCount(), nullptr);
+        for (const auto& entry : animations[static_cast<size_t>(reference_clip)]->GetBonesKeyframed())
+        {
+            const int b = skeleton.GetBoneIndex(entry.bone);
+            if (entry.rot_graph && b >= 0 && static_cast<size_t>(b) < reference_of_bone.size())
+                reference_of_bone[static_cast<size_t>(b)] = entry.rot_graph;
+        }
+    }
+    return channels[channel].SetAdditive(additive, reference_of_bone);
+}
+
 void CAnimatedSkeleton::Update(float dt)
 {
     // The channels move weights only, so the pose reset may as well follow them; with the mixers'

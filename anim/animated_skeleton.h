@@ -58,6 +58,13 @@ public:
     // each bone; an empty mask removes it. Off by default. False, changing nothing, for a channel
     // outside 0 to 7, one without clips, or a mask of another length.
     bool SetChannelMask(int channel, const std::vector<float>& mask);
+    // Plays the channel's clips (those it holds and later ones) as additive layers over the other
+    // channels' blend: each clip's difference from its own first frame, or, with reference_clip
+    // (an index of GetAnimation), from that clip's first frame on the bones it animates, scaled by
+    // the channel's weight (and mask); additive false plays them as plain clips again. Off by
+    // default. False, changing nothing, for a channel outside 0 to 7 or a reference_clip that is
+    // neither -1 nor a clip index.
+    bool SetChannelAdditive(int channel, bool additive, int reference_clip = -1);
 
     // One animation step of dt seconds: reset pose, channel fades, mixers, world and skinning
     // matrices. Once per frame; allocates nothing.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <typeinfo>
 
 CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
@@ -31,6 +32,7 @@ CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
 void CBoneMixerSet::Plan()
 {
     PlanChunks(bones, weight_of.data(), tracks.data(), plans, lane_weights, lane_inputs);
+    PlanAdditive();
     if (!masks)
         return;
     // Each slot's mask value beside its weight index: 1 for an unmasked weight and in empty slots.
@@ -43,6 +45,47 @@ void CBoneMixerSet::Plan()
                 const std::vector<float>& mask = masks->of_weight[weight_of[bones[b].first + j]];
                 if (!mask.empty())
                     lane_masks[plan.lane_weights + j * plan.stride + (b - plan.first_bone)] = mask[b];
+            }
+}
+
+void CBoneMixerSet::PlanAdditive()
+{
+    if (!additive)
+        return;
+    // Each additive input's reference: the one given for its bone, else its track's first key.
+    additive->references.assign(tracks.size(), vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    for (size_t i = 0; i < bones.size(); ++i)
+        for (uint32_t k = bones[i].first; k < bones[i].first + bones[i].count; ++k)
+        {
+            if (!IsAdditiveInput(k))
+                continue;
+            const uint16_t w = weight_of[k];
+            const CCurveGraph<vec4>* own = tracks[k]->GetGraph();
+            if (!additive->given[w].empty() && additive->given[w][i])
+                additive->references[k] = additive->reference_of_weight[w][i];
+            else if (own && !own->GetNodes().empty())
+                additive->references[k] = own->GetNodes().front().value;
+        }
+    // The slots' flags and references beside the weight tables.
+    const size_t lanes = lane_weights.size();
+    additive->lanes.assign(lanes, 0.0f);
+    additive->lane_references.assign(4 * lanes, 0.0f);
+    std::fill(additive->lane_references.begin() + 3 * static_cast<std::ptrdiff_t>(lanes),
+              additive->lane_references.end(), 1.0f);
+    for (const FRAME_CHUNK_PLAN& plan : plans)
+        for (size_t b = plan.first_bone; b < plan.end_bone; ++b)
+            for (size_t j = 0; j < bones[b].count && !bones[b].alone; ++j)
+            {
+                const size_t k = bones[b].first + j;
+                if (!IsAdditiveInput(k))
+                    continue;
+                const size_t slot = plan.lane_weights + j * plan.stride + (b - plan.first_bone);
+                const vec4& r = additive->references[k];
+                additive->lanes[slot] = 1.0f;
+                additive->lane_references[slot] = r.x;
+                additive->lane_references[lanes + slot] = r.y;
+                additive->lane_references[2 * lanes + slot] = r.z;
+                additive->lane_references[3 * lanes + slot] = r.w;
             }
 }
 
@@ -120,6 +163,12 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
         weight_values.push_back(0.0f);
         if (masks)
             masks->of_weight.emplace_back();
+        if (additive)
+        {
+            additive->of_weight.push_back(0);
+            additive->reference_of_weight.emplace_back();
+            additive->given.emplace_back();
+        }
     }
     controller->SetPassive(true);
 
@@ -137,20 +186,90 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
         for (FRAME_BONE& other : bones)
             if (static_cast<size_t>(before - tracks.begin()) - other.first < other.count)
                 other.alone = true;
-    // Descending priority; equal priorities in registration order.
-    const auto begin = priorities.begin() + bone.first;
-    const size_t at = static_cast<size_t>(
-        std::find_if(begin, begin + bone.count, [priority](signed char p) { return p < priority; }) -
-        priorities.begin());
-    const auto offset = static_cast<std::ptrdiff_t>(at);
+    const auto offset = static_cast<std::ptrdiff_t>(bone.first + bone.count);
     tracks.insert(tracks.begin() + offset, controller);
     weight_of.insert(weight_of.begin() + offset, static_cast<uint16_t>(known));
     priorities.insert(priorities.begin() + offset, priority);
+    sequence.insert(sequence.begin() + offset, registered++);
     ++bone.count;
     bone.alone = bone.alone || !plain || twice;
     for (size_t i = static_cast<size_t>(bone_index) + 1; i < bones.size(); ++i)
         ++bones[i].first;
+    SortInputs(static_cast<size_t>(bone_index));
     Plan();
+}
+
+void CBoneMixerSet::SortInputs(size_t i)
+{
+    const FRAME_BONE& bone = bones[i];
+    std::vector<uint32_t> order(bone.count);
+    for (uint32_t n = 0; n < bone.count; ++n)
+        order[n] = bone.first + n;
+    std::sort(order.begin(), order.end(),
+              [this](uint32_t a, uint32_t b)
+              {
+                  if (IsAdditiveInput(a) != IsAdditiveInput(b))
+                      return IsAdditiveInput(b);
+                  if (priorities[a] != priorities[b])
+                      return priorities[a] > priorities[b];
+                  return sequence[a] < sequence[b];
+              });
+    const auto permute = [&](auto& array)
+    {
+        using T = typename std::decay_t<decltype(array)>::value_type;
+        std::vector<T> sorted;
+        for (uint32_t k : order)
+            sorted.push_back(array[k]);
+        std::copy(sorted.begin(), sorted.end(), array.begin() + bone.first);
+    };
+    permute(tracks);
+    permute(weight_of);
+    permute(priorities);
+    permute(sequence);
+}
+
+bool CBoneMixerSet::SetAdditive(const float* weight, bool on, const std::vector<const CCurveGraphSlerp*>& reference_of_bone)
+{
+    const size_t w = WeightIndex(weight);
+    if (w == 0)
+    {
+        CLog::Instance().Error("CBoneMixerSet::SetAdditive - no input has this weight");
+        return false;
+    }
+    if (!reference_of_bone.empty() && reference_of_bone.size() != bones.size())
+    {
+        CLog::Instance().Error("CBoneMixerSet::SetAdditive - %zu references for %zu bones", reference_of_bone.size(),
+                               bones.size());
+        return false;
+    }
+    if (!additive)
+        additive = std::make_unique<ADDITIVE>();
+    additive->of_weight.resize(weights.size(), 0);
+    additive->reference_of_weight.resize(weights.size());
+    additive->given.resize(weights.size());
+    additive->of_weight[w] = on ? 1 : 0;
+    std::vector<vec4>& references = additive->reference_of_weight[w];
+    std::vector<uint8_t>& given = additive->given[w];
+    references.assign(on ? reference_of_bone.size() : 0, vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    given.assign(references.size(), 0);
+    for (size_t b = 0; b < references.size(); ++b)
+        if (reference_of_bone[b] && !reference_of_bone[b]->GetNodes().empty())
+        {
+            references[b] = reference_of_bone[b]->GetNodes().front().value;
+            given[b] = 1;
+        }
+    if (std::none_of(additive->of_weight.begin(), additive->of_weight.end(), [](uint8_t a) { return a != 0; }))
+        additive.reset();
+    for (size_t i = 0; i < bones.size(); ++i)
+        SortInputs(i);
+    Plan();
+    return true;
+}
+
+bool CBoneMixerSet::IsAdditive(const float* weight) const
+{
+    const size_t w = WeightIndex(weight);
+    return w != 0 && additive && w < additive->of_weight.size() && additive->of_weight[w];
 }
 
 FRAME_SET CBoneMixerSet::View()
@@ -167,6 +286,14 @@ FRAME_SET CBoneMixerSet::View()
     set.lane_inputs = lane_inputs.data();
     set.lane_masks = masks ? masks->lanes.data() : nullptr;
     set.masks = masks ? masks->of_weight.data() : nullptr;
+    if (additive)
+    {
+        set.additive = additive->of_weight.data();
+        set.references = additive->references.data();
+        set.lane_additive = additive->lanes.data();
+        set.lane_references = additive->lane_references.data();
+        set.lane_count = lane_weights.size();
+    }
     return set;
 }
 
@@ -229,6 +356,11 @@ void CBoneMixerSet::AskForFrame() const
     AskFor(lane_weights);
     if (masks)
         AskFor(masks->lanes);
+    if (additive)
+    {
+        AskFor(additive->lanes);
+        AskFor(additive->lane_references);
+    }
     AskFor(lane_inputs);
     AskFor(weights);
     AskFor(weight_values);
@@ -248,7 +380,8 @@ const CBoneRotationMixer* CBoneMixerSet::GetMixer(int index) const
     CBoneRotationMixer& mixer = *views[i];
     mixer.nodes.clear();
     for (uint32_t k = bones[i].first; k < bones[i].first + bones[i].count; ++k)
-        mixer.nodes.push_back(CBoneRotationMixer::MIX_NODE{tracks[k], weights[weight_of[k]], priorities[k]});
+        if (!IsAdditiveInput(k)) // the mixer's walk: the additive inputs are no part of it
+            mixer.nodes.push_back(CBoneRotationMixer::MIX_NODE{tracks[k], weights[weight_of[k]], priorities[k]});
     mixer.result = results[i];
     return &mixer;
 }

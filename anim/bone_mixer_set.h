@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class CCurveGraphSlerp;
 class CSkeleton;
 
 using CBoneRotationMixer = CControllerPriorityMixerSlerp<CControllerGraph<vec4>>;
@@ -41,6 +42,19 @@ public:
     const std::vector<float>& GetMask(const float* weight) const;
     // True when some input has this weight.
     bool HasWeight(const float* weight) const;
+    // Makes the inputs with this weight (a channel's clip) additive, or plain again (additive
+    // false). An additive input takes no part in the budget walk: after the blend of the bone's
+    // other inputs (the unspent budget gone to the bind pose), its value's difference from its
+    // reference, conj(reference) * value, slerped from the identity by its weight (masked), is
+    // applied after the pose rotation; additive inputs of one bone in priority order. The reference
+    // of bone b's input is the first key of reference_of_bone[b] where that is given (not null, with
+    // keys), else the first key of the input's own track. An additive track that writes nothing
+    // adds nothing. The bones' rotations (the mixers' results) stay the blend of the other inputs.
+    // False, with an error line, for a weight no input has or a list of another length than the
+    // bone count (empty: every input's own first key). Not while a frame runs.
+    bool SetAdditive(const float* weight, bool additive,
+                     const std::vector<const CCurveGraphSlerp*>& reference_of_bone = {});
+    bool IsAdditive(const float* weight) const;
 
     // Every mixer blends its inputs into its bone's rotation; every bone whose mixer has inputs gets
     // its pose rebuilt from its rotation and position. Once per frame, after the channels: the second
@@ -70,6 +84,12 @@ public:
 private:
     FRAME_SET View();
     void Plan();
+    // Bone i's inputs in mixer order: the plain ones by descending priority, then the additive
+    // ones by descending priority, equal priorities in registration order.
+    void SortInputs(size_t i);
+    // The additive inputs' references and slot tables (after PlanChunks).
+    void PlanAdditive();
+    bool IsAdditiveInput(size_t k) const { return additive && additive->of_weight[weight_of[k]]; }
     // The index of weight among weights, 0 (the weight that is always 0) when no input has it.
     size_t WeightIndex(const float* weight) const;
 
@@ -95,10 +115,23 @@ private:
         std::vector<float> lanes;                  // each slot's mask value, beside lane_weights
     };
     std::unique_ptr<MASKS> masks; // owned; null while no weight has a mask
+    // The additive inputs, apart like the masks.
+    struct ADDITIVE
+    {
+        std::vector<uint8_t> of_weight;                   // 1: weight w's inputs are additive
+        std::vector<std::vector<vec4>> reference_of_weight; // weight w's references per bone, if given
+        std::vector<std::vector<uint8_t>> given;            // which of them are given
+        std::vector<vec4> references;                     // input k's reference
+        std::vector<float> lanes;                         // 1 in each additive slot
+        std::vector<float> lane_references;               // the slots' references: x, y, z, w rows
+    };
+    std::unique_ptr<ADDITIVE> additive; // owned; null while no weight is additive
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
     // The fields above are what a frame reads; the ones below serve registration and GetMixer.
     std::vector<signed char> priorities; // input k's priority
+    std::vector<uint32_t> sequence;      // input k's place in the order of registration
+    uint32_t registered = 0;             // inputs registered so far
     // owned: GetMixer's mixer objects, made on request (most sets never make one)
     mutable std::vector<std::unique_ptr<CBoneRotationMixer>> views;
 };

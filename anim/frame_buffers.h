@@ -56,6 +56,15 @@ struct FRAME_SET
     // weight has a mask.
     const float* lane_masks = nullptr;
     const std::vector<float>* masks = nullptr;
+    // Additive layers: additive[w] is 1 where weight w's inputs are additive (they come after the
+    // bone's other inputs), references[k] input k's reference rotation; lane_additive holds 1 in
+    // each additive slot, lane_references the references of the slots in four rows (x, y, z, w) of
+    // lane_count floats. All null while no weight is additive.
+    const uint8_t* additive = nullptr;
+    const vec4* references = nullptr;
+    const float* lane_additive = nullptr;
+    const float* lane_references = nullptr;
+    size_t lane_count = 0;
 };
 
 // A chunk of consecutive bones, [first_bone, end_bone), and its slot tables: input j of chunk bone
@@ -114,6 +123,12 @@ struct alignas(64) FRAME_CHUNK
     uint16_t contributes[kSlots / 16];
     alignas(64) float contributions[kBones + kPad];
     alignas(64) float unspent[kBones + kPad];
+    // Additive inputs: the contributing ones, bits as in contributes (those have no bit there: they
+    // take no budget and no layer of the blend), the plan's slot flags and the rows of the slots'
+    // references; additive null while the set has no additive input.
+    uint16_t additive_contributes[kSlots / 16];
+    const float* additive = nullptr;
+    const float* references[4] = {};
     // The contributing inputs whose tracks write their value at the new time (sampling finds it);
     // the others write nothing and take the value written before them (the contributing input
     // before, or the bone's rotation as the last frame left it), bone after bone.

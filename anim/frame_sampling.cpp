@@ -79,13 +79,20 @@ inline bool Locate(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, siz
 
 // An input whose track writes nothing takes the value written last before it in its bone's walk:
 // the contributing input before it, or for the first the bone's rotation as the last frame left it.
-// In walk order, so a run of such inputs passes one value along.
+// In walk order, so a run of such inputs passes one value along. An additive input takes its
+// reference instead (the additive inputs follow the others, which never look back at them).
 void TakePreviousValues(const FRAME_SET& set, FRAME_CHUNK& c)
 {
     const size_t stride = c.stride;
     for (size_t k = 0; k < c.previous_count; ++k)
     {
         const uint32_t slot = c.previous[k];
+        if (c.additive && c.additive[slot] > 0.0f) // an additive input that writes nothing adds nothing
+        {
+            c.SetValue(slot, vec4(c.references[0][slot], c.references[1][slot], c.references[2][slot],
+                                  c.references[3][slot]));
+            continue;
+        }
         const size_t b = slot % stride;
         size_t before = slot;
         do

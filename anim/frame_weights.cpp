@@ -61,6 +61,8 @@ template <typename L> [[gnu::always_inline]] inline void WalkLanes(const WEIGHTS
     const float* const weight_values = job.set->weight_values;
     // A mask multiplies each slot's weight; without masks (every multiplier 1) it is left out.
     const float* const masks = job.set->lane_masks ? job.set->lane_masks + plan.lane_weights : nullptr;
+    // An additive slot takes its weight whole, leaves the budget as it is and is no layer.
+    const float* const additive = c.additive;
     const F zero = L::Set1(0.0f), one = L::Set1(1.0f);
     for (size_t g = 0; g < stride; g += L::kWidth)
     {
@@ -70,9 +72,19 @@ template <typename L> [[gnu::always_inline]] inline void WalkLanes(const WEIGHTS
             F w = L::Gather(weight_values, table + j * stride + g);
             if (masks)
                 w = L::Mul(w, L::Load(masks + j * stride + g));
-            const typename L::M live = L::GreaterEq(remaining, zero);
+            typename L::M live = L::GreaterEq(remaining, zero);
             const F rest = L::Sub(remaining, w);
-            L::Store(c.weight + j * stride + g, L::Select(L::GreaterEq(rest, zero), w, remaining));
+            F e = L::Select(L::GreaterEq(rest, zero), w, remaining);
+            if (additive)
+            {
+                const typename L::M add = L::Greater(L::Load(additive + j * stride + g), zero);
+                e = L::Select(add, w, e);
+                const uint32_t bits = L::Bits(L::And(add, L::Greater(w, zero)));
+                uint16_t& word = c.additive_contributes[(j * stride + g) / 16];
+                word = static_cast<uint16_t>((g % 16 == 0 ? 0u : word) | bits << (g % 16));
+                live = L::AndNot(add, live);
+            }
+            L::Store(c.weight + j * stride + g, e);
             const typename L::M contributes = L::And(live, L::Greater(w, zero));
             uint16_t& word = c.contributes[(j * stride + g) / 16]; // the first group of a word sets it
             word = static_cast<uint16_t>((g % 16 == 0 ? 0u : word) | L::Bits(contributes) << (g % 16));
@@ -86,6 +98,27 @@ template <typename L> [[gnu::always_inline]] inline void WalkLanes(const WEIGHTS
 
 ANIM_LANES_DISPATCH(Walk, const WEIGHTS_JOB&)
 
+// An additive input of a bone mixed alone, weight w (masked): a contributing track is stepped
+// with the reference in its target, so one that writes nothing adds nothing; the target is given
+// back its value after, so the additive tracks leave the bone's rotation as the walk left it.
+vec4 AddLayer(const vec4& pose, const vec4& reference, const float* w, CControllerGraph<vec4>* track, float dt)
+{
+    if (!(*w > 0.0f))
+        return pose;
+    vec4* const target = track->GetTarget();
+    if (!target)
+    {
+        track->Update(dt);
+        return pose;
+    }
+    const vec4 kept = *target;
+    *target = reference;
+    track->Update(dt);
+    const vec4 value = *target;
+    *target = kept;
+    return AdditiveLayer(pose, reference, value, *w);
+}
+
 // The clock steps after the walk; counters and arrays in locals (the steps
 // store pointers and floats the compiler cannot tell apart from the chunk's fields).
 class CLOCK_STEPS
@@ -97,21 +130,13 @@ public:
     {
     }
 
-    // The usual steps, input position by position; the others wait for Others.
+    // The usual steps, input position by position; the others wait for Others. The additive inputs
+    // follow every other input of their bone, so their steps come after the others' there too.
     void Usual()
     {
-        const size_t words = plan.stride / 16;
-        for (size_t j = 0; j < plan.positions; ++j)
-            for (size_t q = 0; q < words; ++q)
-            {
-                const uint32_t bits = c.contributes[j * words + q];
-                if (bits == 0xFFFF) // every bone of the word contributes
-                    for (size_t b = 16 * q; b < 16 * q + 16; ++b)
-                        Step(j, b);
-                else
-                    for (uint32_t rest = bits; rest != 0; rest &= rest - 1)
-                        Step(j, 16 * q + static_cast<size_t>(__builtin_ctz(rest)));
-            }
+        Steps(c.contributes);
+        if (c.additive)
+            Steps(c.additive_contributes);
     }
 
     // The other steps and the bones mixed alone, bone after bone in priority order.
@@ -150,6 +175,23 @@ public:
     }
 
 private:
+    // The steps of the inputs whose bits are set, position by position.
+    void Steps(const uint16_t* contributing)
+    {
+        const size_t words = plan.stride / 16;
+        for (size_t j = 0; j < plan.positions; ++j)
+            for (size_t q = 0; q < words; ++q)
+            {
+                const uint32_t bits = contributing[j * words + q];
+                if (bits == 0xFFFF) // every bone of the word contributes
+                    for (size_t b = 16 * q; b < 16 * q + 16; ++b)
+                        Step(j, b);
+                else
+                    for (uint32_t rest = bits; rest != 0; rest &= rest - 1)
+                        Step(j, 16 * q + static_cast<size_t>(__builtin_ctz(rest)));
+            }
+    }
+
     // Input j of chunk bone b, which contributes: its clock's usual step, or a wait.
     void Step(size_t j, size_t b)
     {
@@ -208,6 +250,9 @@ void WEIGHTS_JOB::Run() const
     c.positions = plan->positions;
     c.stride = plan->stride;
     c.inputs = set->lane_inputs + plan->lane_weights;
+    c.additive = set->lane_additive ? set->lane_additive + plan->lane_weights : nullptr;
+    for (size_t r = 0; r < 4 && c.additive; ++r)
+        c.references[r] = set->lane_references + r * set->lane_count + plan->lane_weights;
     Walk(*this); // every lane of the rows, the ones past the last bone included
     CLOCK_STEPS steps(*this);
     steps.Usual();
@@ -270,7 +315,12 @@ void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of, CCont
 vec4 MixAlone(const FRAME_SET& set, size_t i, float dt)
 {
     const FRAME_BONE& bone = set.bones[i];
-    const MIX_INPUT_ITERATOR first{&set, i, bone.first}, last{&set, i, bone.first + bone.count};
+    // The additive inputs come last; the others take part in the budget walk.
+    uint32_t additive_from = bone.first + bone.count;
+    while (set.additive && additive_from > bone.first && set.additive[set.weight_of[additive_from - 1]])
+        --additive_from;
+    const MIX_INPUT_ITERATOR first{&set, i, bone.first}, middle{&set, i, additive_from},
+        last{&set, i, bone.first + bone.count};
     const auto advance = [dt](const MIX_INPUT_ITERATOR::INPUT& in)
     {
         in.track->Update(dt);
@@ -278,9 +328,12 @@ vec4 MixAlone(const FRAME_SET& set, size_t i, float dt)
     };
     const auto blend = [](vec4& result, const vec4& v, float e) { result.Slerp(result, v, e); };
     float unspent;
-    const bool mixed = MixInputs(first, last, set.results[i], advance, blend, unspent);
+    const bool mixed = MixInputs(first, middle, set.results[i], advance, blend, unspent);
     if (mixed)
         if (vec4* out = set.tracks[bone.first]->GetTarget())
             *out = set.results[i];
-    return PoseRotationOfBlend(set.results[i], unspent, mixed);
+    vec4 q = PoseRotationOfBlend(set.results[i], unspent, mixed);
+    for (MIX_INPUT_ITERATOR it = middle; it != last; ++it)
+        q = AddLayer(q, set.references[it.k], it->weight, it->track, dt);
+    return q;
 }

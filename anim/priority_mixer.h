@@ -69,6 +69,18 @@ inline vec4 PoseRotationOfBlend(const vec4& blend, float unspent, bool mixed)
     return q;
 }
 
+// An additive layer on a pose rotation: the value's difference from the reference,
+// conj(reference) * value, scaled by weight as the slerp from the identity, applied after pose
+// (pose * difference). A value equal to its reference changes nothing; on the reference pose
+// itself at weight 1 the layer gives its value.
+inline vec4 AdditiveLayer(const vec4& pose, const vec4& reference, const vec4& value, float weight)
+{
+    const vec4 identity(0.0f, 0.0f, 0.0f, 1.0f);
+    vec4 scaled;
+    scaled.Slerp(identity, QuatProduct(QuatConjugate(reference), value), weight);
+    return QuatProduct(pose, scaled);
+}
+
 // CTRL is the input controller type (a graph controller with GetTarget and Update), T its value.
 template <typename CTRL, typename T> class CControllerPriorityMixer : public CController
 {

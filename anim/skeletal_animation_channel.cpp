@@ -26,6 +26,21 @@ void CSkeletalAnimationChannel::AddAnimation(CControllerSkeletalAnimation* clip,
     clip->AttachToMixers(mixers, weight, priority);
     if (!mask.empty())
         mixers->SetMask(weight, mask);
+    if (additive && mixers->HasWeight(weight))
+        mixers->SetAdditive(weight, true, additive_reference);
+}
+
+bool CSkeletalAnimationChannel::SetAdditive(bool on, const std::vector<const CCurveGraphSlerp*>& reference_of_bone)
+{
+    if (!mixers || (!reference_of_bone.empty() && reference_of_bone.size() != mixers->GetMixerCount()))
+        return false;
+    additive = on;
+    additive_reference = on ? reference_of_bone : std::vector<const CCurveGraphSlerp*>();
+    // A clip without rotation tracks (a file that failed) has no inputs to change.
+    for (const auto& entry : entries)
+        if (mixers->HasWeight(entry.first))
+            mixers->SetAdditive(entry.first, on, additive_reference);
+    return true;
 }
 
 bool CSkeletalAnimationChannel::SetBoneMask(const std::vector<float>& mask)

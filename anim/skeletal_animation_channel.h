@@ -8,6 +8,7 @@
 
 class CBoneMixerSet;
 class CControllerSkeletalAnimation;
+class CCurveGraphSlerp;
 
 class CSkeletalAnimationChannel
 {
@@ -39,6 +40,13 @@ public:
     bool SetBoneMask(const std::vector<float>& mask);
     // The channel's mask (empty: none).
     const std::vector<float>& GetBoneMask() const;
+    // Plays the channel's clips, those it holds and the ones added later, as additive layers
+    // (CBoneMixerSet::SetAdditive: each clip's difference from its first frame, or per bone from
+    // the first key of reference_of_bone[b] where given, on top of the other channels' blend), or
+    // as plain clips again. False, changing nothing, while no mixers are set or with a list of
+    // another length than the bone count (empty: every clip's own first frame).
+    bool SetAdditive(bool additive, const std::vector<const CCurveGraphSlerp*>& reference_of_bone = {});
+    bool IsAdditive() const { return additive; }
 
     size_t GetEntryCount() const { return entries.size(); }
     // Where Update starts reading (the entries, which lead to the weights): for an owner that asks
@@ -60,4 +68,6 @@ private:
     int fading_in = -1;  // entry being faded in by a cross-fade
     int current = -1;    // entry at full weight, or being faded out by a cross-fade
     int fading_out = -1; // entry being faded out by Stop
+    bool additive = false;
+    std::vector<const CCurveGraphSlerp*> additive_reference; // not owned: the reference clip's keys
 };

@@ -2,6 +2,7 @@
 // scenario, the per-frame step, skinning matrices and the order of destruction.
 #include "anim/animated_skeleton.h"
 #include "anim/bone_mixer_set.h"
+#include "anim/pose_math.h"
 #include "support/per_instruction_set.h"
 #include "anim/skeletal_animation.h"
 #include "anim/skeleton_fixtures.h"
@@ -272,6 +273,110 @@ TEST(AnimatedSkeleton, MaskedChannelMovesItsBranchOnly)
     {
         SCOPED_TRACE(b);
         EXPECT_QUAT_NEAR(sk.GetBone(b)->Rotation(), Restored(other), kFloatTolerance);
+    }
+}
+
+// An additive channel: its clip's difference from its first frame (or from a reference clip's),
+// scaled by the channel's weight, after the pose of the channels below; plain again when turned off.
+TEST(AnimatedSkeleton, AdditiveChannelAddsItsClipsDifferenceOnTop)
+{
+    const vec4 walk = AxisAngle(vec(0, 1, 0), 30), turn = AxisAngle(vec(0, 0, 1), 20),
+               bend = AxisAngle(vec(1, 0, 0), 40), halfBend = AxisAngle(vec(1, 0, 0), 20);
+    const vec4 bent = QuatProduct(turn, bend); // the additive clip moves from turn to turn * bend
+    struct ROW
+    {
+        const char* what;
+        int referenceClip;       // -1: the additive clip's own first frame
+        std::vector<float> mask; // on the additive channel
+        float time;              // seconds played
+        vec4 want;               // bones 0 and 1 (bone 2 has no additive track: walk)
+    };
+    const ROW rows[] = {
+        {"at its first frame the layer adds nothing", -1, {}, 0.0f, walk},
+        {"a second in: the difference turn -> turn * bend on top", -1, {}, 1.0f, QuatProduct(walk, bend)},
+        {"at half weight: half the difference", -1, {0.5f, 0.5f, 0.5f}, 1.0f, QuatProduct(walk, halfBend)},
+        {"over its reference clip's pose the layer gives its own value", 0, {}, 1.0f, bent},
+    };
+    for (const ROW& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        TempDir dir;
+        auto s = MakeSkeleton(Chain(3));
+        SaveClip("walk.xqa", {0, 1, 2}, walk);
+        ANIM_CLIP clip;
+        clip.total_time = 60;
+        for (int b : {0, 1})
+        {
+            ANIM_BONE_BLOCK block;
+            block.bone_id = b;
+            block.rotation_keys = {{0, turn}, {30, bent}, {60, bent}};
+            clip.bones.push_back(block);
+        }
+        ASSERT_TRUE(SaveAnimation("add.xqa", clip));
+        s->AddAnimation("walk.xqa", 0);
+        s->AddAnimation("add.xqa", 1);
+        ASSERT_TRUE(s->SetChannelAdditive(1, true, r.referenceClip));
+        EXPECT_TRUE(s->GetChannel(1)->IsAdditive());
+        if (!r.mask.empty())
+        {
+            ASSERT_TRUE(s->SetChannelMask(1, r.mask));
+        }
+        s->PlayAnimation(0);
+        s->PlayAnimation(1);
+        s->Update(r.time);
+        const CSkeleton& sk = s->GetSkeleton();
+        mat4 world; // the chain's world matrices from the expected local poses
+        for (int b = 0; b < 3; ++b)
+        {
+            SCOPED_TRACE(b);
+            mat4 local;
+            BuildPose(sk.GetBone(b)->BindLocal(), b < 2 ? r.want : walk, vec(0, 0, 0), local);
+            world = b == 0 ? local : world * local;
+            for (int i = 0; i < 16; ++i)
+                EXPECT_NEAR(sk.GetBone(b)->World().m[i], world.m[i], 1e-5f) << i;
+            // The bones' rotations stay the blend of the plain channels.
+            EXPECT_QUAT_NEAR(sk.GetBone(b)->Rotation(), Restored(walk), kFloatTolerance);
+        }
+        // Plain again: channel 1 overrides channel 0 where it has tracks (where it is not masked).
+        ASSERT_TRUE(s->SetChannelAdditive(1, false));
+        EXPECT_FALSE(s->GetChannel(1)->IsAdditive());
+        s->Update(0.0f);
+        for (int b = 0; b < 2 && r.mask.empty(); ++b)
+            EXPECT_QUAT_NEAR(sk.GetBone(b)->Rotation(), r.time > 0.0f ? Restored(bent) : Restored(turn), kFloatTolerance);
+    }
+}
+
+// Additive playback goes only where it can apply; a clip added later to an additive channel is additive.
+TEST(AnimatedSkeleton, ChannelAdditiveRefusesWhatItCannotApply)
+{
+    TempDir dir;
+    auto s = MakeSkeleton(Chain(3));
+    SaveClip("a.xqa", {0, 1, 2}, AxisAngle(vec(0, 1, 0), 30));
+    SaveClip("b.xqa", {0, 1, 2}, AxisAngle(vec(1, 0, 0), 60));
+    s->AddAnimation("a.xqa", 0);
+    struct ROW
+    {
+        int channel, reference;
+        bool taken;
+    };
+    const ROW rows[] = {{-1, -1, false}, {8, -1, false}, {1, 1, false}, {1, -2, false}, {1, 0, true}, {2, -1, true}};
+    for (const ROW& r : rows)
+        EXPECT_EQ(s->SetChannelAdditive(r.channel, true, r.reference), r.taken) << r.channel << " " << r.reference;
+    EXPECT_FALSE(s->GetChannel(0)->IsAdditive());
+    s->AddAnimation("b.xqa", 2); // after the option: a clip of constant value adds nothing
+    s->PlayAnimation(0);
+    s->PlayAnimation(1);
+    s->Update(0.5f);
+    for (int b = 0; b < 3; ++b)
+        EXPECT_QUAT_NEAR(s->GetSkeleton().GetBone(b)->Rotation(), Restored(AxisAngle(vec(0, 1, 0), 30)), kFloatTolerance);
+    mat4 world;
+    for (int b = 0; b < 3; ++b)
+    {
+        mat4 local;
+        BuildPose(s->GetSkeleton().GetBone(b)->BindLocal(), AxisAngle(vec(0, 1, 0), 30), vec(0, 0, 0), local);
+        world = b == 0 ? local : world * local;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(s->GetSkeleton().GetBone(b)->World().m[i], world.m[i], 1e-5f) << b << " " << i;
     }
 }
 
@@ -678,7 +783,7 @@ namespace
 // the identity in every clip (blends there meet equal rotations: the slerp's linear branch).
 void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, int boneCount, int reversedClip,
                                            unsigned seed, int frameCount, bool anyKeys = false,
-                                           int identityEvery = 1000, bool masks = false)
+                                           int identityEvery = 1000, bool masks = false, bool additive = false)
 {
     TempDir dir;
     std::mt19937 rng(seed);
@@ -758,7 +863,9 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
             }
         for (auto* s : {fused.get(), stepped.get()})
         {
-            if (masks && r >= 75 && r < 90)
+            if (additive && r >= 90 && r < 105) // on (from the clips' own first frames or clip 0's) or off
+                ASSERT_TRUE(s->SetChannelAdditive(channelOf[static_cast<size_t>(c)], r % 3 != 0, r % 2 == 0 ? 0 : -1));
+            else if (masks && r >= 75 && r < 90)
                 ASSERT_TRUE(s->SetChannelMask(channelOf[static_cast<size_t>(c)], mask));
             else if (r < 40)
                 s->PlayAnimation(c);
@@ -838,6 +945,15 @@ TEST_P(AnimatedSkeletonPerSet, MaskedChannelsGiveTheThreeStepsBitForBit)
 {
     ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 15, 3, 11223u, 1500, false, 1000, true);
     ExpectOnePassFramesEqualTheThreeSteps(std::vector<int>(12, 0), 81, -1, 4455u, 400, false, 1000, true);
+}
+
+// The same with additive channels (over blends, masked, and a reference clip's first frame), turned
+// on and off during the run.
+TEST_P(AnimatedSkeletonPerSet, AdditiveChannelsGiveTheThreeStepsBitForBit)
+{
+    ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 15, 3, 31337u, 1500, false, 1000, true, true);
+    ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 14, 3, 27182u, 1500, true, 7, false, true);
+    ExpectOnePassFramesEqualTheThreeSteps(std::vector<int>(12, 0), 81, -1, 16180u, 400, false, 1000, true, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySet, AnimatedSkeletonPerSet, ::testing::ValuesIn(kInstructionSets),

@@ -54,6 +54,13 @@ vec4 RefSlerp(const vec4& p, vec4 q, float t)
     return vec4(kp * p.x + kq * q.x, kp * p.y + kq * q.y, kp * p.z + kq * q.z, kp * p.w + kq * q.w);
 }
 
+// Hamilton's product a * b.
+vec4 RefQuatProduct(const vec4& a, const vec4& b)
+{
+    return vec4(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+}
+
 struct REF_KEY
 {
     float time;
@@ -141,8 +148,11 @@ namespace
 // One randomised run: clips on the given channels (clips on channel 0 animate every bone, the others
 // every third), frames of random length with random plays, stops and replays; with masks, the
 // channels' per-bone masks set, changed and removed now and then (a clip's weight on bone b is its
-// channel's weight times the mask's value for b).
-void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned seed, int frames, bool masks = false)
+// channel's weight times the mask's value for b); with additive, channels turned additive and plain
+// again now and then (the additive clips' difference from their own first frame, or from clip 0's,
+// slerped from the identity by the weight, after the pose rotation of the other clips' blend).
+void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned seed, int frames, bool masks = false,
+                                  bool additive = false)
 {
     TempDir dir;
     std::mt19937 rng(seed);
@@ -227,6 +237,18 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
         return mask.empty() ? w : w * mask[bone];
     };
 
+    // Per channel: additive, and whether from clip 0's first frame on the bones clip 0 animates.
+    std::vector<bool> additiveOf(CAnimatedSkeleton::kChannelCount), fromClip0(CAnimatedSkeleton::kChannelCount);
+    const auto referenceOf = [&](const REF_TRACK& t, size_t bone)
+    {
+        const int channel = channelOf[static_cast<size_t>(t.clip)];
+        if (fromClip0[static_cast<size_t>(channel)])
+            for (int ti : inputsOf[bone])
+                if (tracks[static_cast<size_t>(ti)].clip == 0)
+                    return tracks[static_cast<size_t>(ti)].keys.front().value;
+        return t.keys.front().value;
+    };
+
     s.PlayAnimation(0);
     s.PlayAnimation(1);
     std::uniform_real_distribution<float> dtOf(0.004f, 0.04f);
@@ -254,6 +276,14 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
             ASSERT_TRUE(s.SetChannelMask(channel, mask));
             maskOf[static_cast<size_t>(channel)] = mask;
         }
+        else if (additive && r >= 60 && r < 75)
+        {
+            const int channel = channelOf[rng() % channelOf.size()];
+            const bool on = r % 3 != 0, clip0 = r % 2 == 0;
+            ASSERT_TRUE(s.SetChannelAdditive(channel, on, clip0 ? 0 : -1));
+            additiveOf[static_cast<size_t>(channel)] = on;
+            fromClip0[static_cast<size_t>(channel)] = on && clip0;
+        }
         else if (r < 45)
         {
             const int c = static_cast<int>(rng() % static_cast<unsigned>(clips)); // a replay from the start
@@ -273,35 +303,41 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
         for (int b = 0; b < kBones; ++b)
         {
             const size_t bi = static_cast<size_t>(b);
+            const auto isAdditive = [&](int ti)
+            { return additiveOf[static_cast<size_t>(channelOf[static_cast<size_t>(tracks[static_cast<size_t>(ti)].clip)])]; };
+            // A track's clock step; false when it writes nothing (it finished).
+            const auto step = [&](REF_TRACK& t)
+            {
+                if (t.finished)
+                    return false;
+                t.time += dt * 1.0f;
+                if (t.keys.back().time < t.time)
+                {
+                    if (t.clip == 3)
+                    {
+                        t.finished = true;
+                        return false;
+                    }
+                    t.time = 0.0f;
+                }
+                return true;
+            };
             float remaining = 1.0f;
             bool first = true;
             for (int ti : inputsOf[bi])
             {
                 if (!(remaining >= 0.0f))
                     break;
+                if (isAdditive(ti))
+                    continue;
                 REF_TRACK& t = tracks[static_cast<size_t>(ti)];
                 const float wt = weightOf(t.clip, bi);
                 const float e = remaining - wt >= 0.0f ? wt : remaining;
                 remaining -= wt;
                 if (!(wt > 0.0f))
                     continue;
-                if (!t.finished)
-                {
-                    t.time += dt * 1.0f;
-                    bool write = true;
-                    if (t.keys.back().time < t.time)
-                    {
-                        if (t.clip == 3)
-                        {
-                            t.finished = true;
-                            write = false;
-                        }
-                        else
-                            t.time = 0.0f;
-                    }
-                    if (write)
-                        rotation[bi] = RefEvaluate(t.keys, t.time);
-                }
+                if (step(t))
+                    rotation[bi] = RefEvaluate(t.keys, t.time);
                 result[bi] = first ? rotation[bi] * e : RefSlerp(result[bi], rotation[bi], e);
                 first = false;
             }
@@ -316,6 +352,19 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
                 const float unspent = remaining > 0.0f ? remaining : 0.0f;
                 if (unspent > 0.0f)
                     poseRotation.w += poseRotation.w < 0.0f ? -unspent : unspent;
+            }
+            // The additive clips, in the mixer's order: each contributing one's value (its reference
+            // when it writes nothing) as a difference from its reference, scaled from the identity.
+            for (int ti : inputsOf[bi])
+            {
+                REF_TRACK& t = tracks[static_cast<size_t>(ti)];
+                const float wt = weightOf(t.clip, bi);
+                if (!isAdditive(ti) || !(wt > 0.0f))
+                    continue;
+                const vec4 ref = referenceOf(t, bi);
+                const vec4 value = step(t) ? RefEvaluate(t.keys, t.time) : ref;
+                const vec4 difference = RefQuatProduct(vec4(-ref.x, -ref.y, -ref.z, ref.w), value);
+                poseRotation = RefQuatProduct(poseRotation, RefSlerp(vec4(0.0f, 0.0f, 0.0f, 1.0f), difference, wt));
             }
             const CBone* bone = sk.GetBone(b);
             const mat4 local =
@@ -367,6 +416,12 @@ TEST_P(AnimationReferencePerSet, MaskedChannelsMatchTheFormulas)
 {
     ExpectRunMatchesTheReference({0, 0, 2, 2, 5, 5}, 97531u, 3000, true);
     ExpectRunMatchesTheReference(std::vector<int>(20, 0), 8642u, 400, true);
+}
+
+TEST_P(AnimationReferencePerSet, AdditiveChannelsMatchTheFormulas)
+{
+    ExpectRunMatchesTheReference({0, 0, 2, 2, 5, 5}, 4711u, 3000, true, true);
+    ExpectRunMatchesTheReference(std::vector<int>(20, 0), 1812u, 400, false, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySet, AnimationReferencePerSet, ::testing::ValuesIn(kInstructionSets),

@@ -2,6 +2,7 @@
 // updated, the refusal of foreign targets, and the per-bone pose rebuild.
 #include "anim/bone_mixer_set.h"
 #include "anim/curve_graph_slerp.h"
+#include "anim/pose_math.h"
 #include "anim/priority_mixer.h"
 #include "anim/skeleton_fixtures.h"
 #include "support/temp_dir.h"
@@ -267,6 +268,46 @@ TEST(BoneMixerSet, SetMaskRefusesUnknownWeightsAndOtherLengths)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(skeleton.GetBone(1)->Pose().m[i], skeleton.GetBone(1)->BindLocal().m[i]) << i;
     EXPECT_EQ(t->GetLocalTime(), 0.0f) << "a track masked to 0 is not advanced";
+}
+
+TEST(BoneMixerSet, SetAdditiveRefusesUnknownWeightsAndOtherLengthsAndLeavesTheWalk)
+{
+    TempDir dir;
+    CSkeleton skeleton;
+    ASSERT_TRUE(LoadSkeleton(skeleton, Chain(3)));
+    CBoneMixerSet set(&skeleton);
+    const vec4 q = AxisAngle(vec(0, 0, 1), 60);
+    auto plain = ConstantTrack(&skeleton.GetBone(1)->Rotation(), q);
+    auto layer = ConstantTrack(&skeleton.GetBone(1)->Rotation(), AxisAngle(vec(1, 0, 0), 30));
+    float w = 1.0f, v = 1.0f, stranger = 1.0f;
+    set.Register(&v, 5, layer.get(), 1); // the higher priority: first in the walk while plain
+    set.Register(&w, 0, plain.get(), 1);
+    EXPECT_FALSE(set.SetAdditive(&stranger, true));
+    EXPECT_FALSE(set.SetAdditive(&v, true, {nullptr, nullptr}));
+    EXPECT_FALSE(set.IsAdditive(&v));
+    const std::string log = ReadLog(dir);
+    EXPECT_EQ(CountOccurrences(log, "CBoneMixerSet::SetAdditive - no input has this weight"), 1u) << log;
+    EXPECT_EQ(CountOccurrences(log, "CBoneMixerSet::SetAdditive - 2 references for 3 bones"), 1u) << log;
+    ASSERT_TRUE(set.SetAdditive(&v, true));
+    EXPECT_TRUE(set.IsAdditive(&v));
+    // The mixer's walk holds the plain input only, and the bone's rotation is its blend: a constant
+    // additive track (its difference from its first key is the identity) changes nothing.
+    const CBoneRotationMixer* mixer = set.GetMixer(1);
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_EQ(mixer->GetNodes().size(), 1u);
+    EXPECT_EQ(mixer->GetNodes()[0].weight, &w);
+    skeleton.ResetPose();
+    set.Update(0.1f);
+    EXPECT_QUAT_NEAR(skeleton.GetBone(1)->Rotation(), q, kFloatTolerance);
+    mat4 want;
+    BuildPose(skeleton.GetBone(1)->BindLocal(), q, skeleton.GetBone(1)->Position(), want);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(skeleton.GetBone(1)->Pose().m[i], want.m[i], kFloatTolerance) << i;
+    EXPECT_FLOAT_EQ(layer->GetLocalTime(), 0.1f) << "a contributing additive track is stepped";
+    // Plain again: back in its place by priority.
+    ASSERT_TRUE(set.SetAdditive(&v, false));
+    ASSERT_EQ(set.GetMixer(1)->GetNodes().size(), 2u);
+    EXPECT_EQ(set.GetMixer(1)->GetNodes()[0].weight, &v);
 }
 
 TEST(BoneMixerSet, EmptyOrMissingSkeleton)

@@ -45,7 +45,7 @@ public:
     // Makes the inputs with this weight (a channel's clip) additive, or plain again (additive
     // false). An additive input takes no part in the budget walk: after the blend of the bone's
     // other inputs (the unspent budget gone to the bind pose), its value's difference from its
-    // reference, conj(reference) * value, slerped from the identity by its weight (masked), is
+    // reference, conj(reference) * value, blended from the identity by its weight (masked, AdditiveLayer), is
     // applied after the pose rotation; additive inputs of one bone in priority order. The reference
     // of bone b's input is the first key of reference_of_bone[b] where that is given (not null, with
     // keys), else the first key of the input's own track. An additive track that writes nothing

@@ -184,63 +184,33 @@ template <typename L> [[gnu::always_inline]] inline QUAT_LANES<L> Product(const 
 }
 
 // The additive inputs at position j on the pose rotations (AdditiveLayer in lanes): each
-// contributing one's difference from its reference, slerped from the identity by its e, after the
-// pose rotation; the other lanes keep theirs.
+// contributing one's difference from its reference on the identity's side, blended from the
+// identity by its e, after the pose rotation; the other lanes keep theirs.
 template <typename L> [[gnu::always_inline]] inline void AdditiveRow(FRAME_CHUNK& c, size_t j)
 {
     using F = typename L::F;
     const size_t stride = c.stride;
-    float* const cosines = c.angles;
-    float* const omegas = cosines + stride;
-    float* const sines = omegas + stride; // sin(omega), sin((1 - e) omega), sin(e omega)
-    const float* const e_row = c.weight + j * stride;
-    const F zero = L::Set1(0.0f), one = L::Set1(1.0f), minus_one = L::Set1(-1.0f), near = L::Set1(1e-8f);
-    const QUAT_LANES<L> identity{zero, zero, zero, one};
-    for (size_t g = 0; g < stride; g += L::kWidth) // the differences on the shorter arc, and the cosine
+    const F zero = L::Set1(0.0f), one = L::Set1(1.0f), minus_one = L::Set1(-1.0f);
+    for (size_t g = 0; g < stride; g += L::kWidth)
     {
         const size_t slot = j * stride + g;
+        const typename L::M add = L::FromBits((c.additive_contributes[slot / 16] >> (slot % 16)) & ((1u << L::kWidth) - 1u));
         const QUAT_LANES<L> conjugate{L::Mul(L::Load(c.references[0] + slot), minus_one),
                                       L::Mul(L::Load(c.references[1] + slot), minus_one),
                                       L::Mul(L::Load(c.references[2] + slot), minus_one),
                                       L::Load(c.references[3] + slot)};
         const QUAT_LANES<L> value{L::Load(c.values[0] + slot), L::Load(c.values[1] + slot),
                                   L::Load(c.values[2] + slot), L::Load(c.values[3] + slot)};
-        const QUAT_LANES<L> q = Product<L>(conjugate, value);
-        const QUAT_LANES<L> sum{L::Add(zero, q.x), L::Add(zero, q.y), L::Add(zero, q.z), L::Add(one, q.w)};
-        const QUAT_LANES<L> diff{L::Sub(zero, q.x), L::Sub(zero, q.y), L::Sub(zero, q.z), L::Sub(one, q.w)};
-        const typename L::M flip = L::Less(Dot<L>(sum, sum), Dot<L>(diff, diff));
-        const QUAT_LANES<L> shorter{L::Select(flip, L::Mul(q.x, minus_one), q.x),
-                                    L::Select(flip, L::Mul(q.y, minus_one), q.y),
-                                    L::Select(flip, L::Mul(q.z, minus_one), q.z),
-                                    L::Select(flip, L::Mul(q.w, minus_one), q.w)};
-        StoreRows<L>(c.blend, stride, kQx, g, shorter);
-        L::Store(cosines + g, Dot<L>(identity, shorter));
-    }
-    AcosBatch(cosines, omegas, stride);
-    for (size_t g = 0; g < stride; g += L::kWidth)
-    {
-        const F omega = L::Load(omegas + g), e = L::Load(e_row + g);
-        L::Store(sines + g, omega);
-        L::Store(sines + stride + g, L::Mul(L::Sub(one, e), omega));
-        L::Store(sines + 2 * stride + g, L::Mul(e, omega));
-    }
-    SinBatch(sines, sines, 3 * stride);
-    for (size_t g = 0; g < stride; g += L::kWidth)
-    {
-        const size_t slot = j * stride + g;
-        const typename L::M add = L::FromBits((c.additive_contributes[slot / 16] >> (slot % 16)) & ((1u << L::kWidth) - 1u));
-        const F e = L::Load(e_row + g), s0 = L::Load(sines + g);
-        const typename L::M wide = L::Greater(L::Sub(one, L::Load(cosines + g)), near);
-        const F kp = L::Select(wide, L::Div(L::Load(sines + stride + g), s0), L::Sub(one, e));
-        const F kq = L::Select(wide, L::Div(L::Load(sines + 2 * stride + g), s0), e);
-        const QUAT_LANES<L> q = LoadRows<L>(c.blend, stride, kQx, g);
-        const QUAT_LANES<L> scaled{L::Add(L::Mul(kp, identity.x), L::Mul(kq, q.x)),
-                                   L::Add(L::Mul(kp, identity.y), L::Mul(kq, q.y)),
-                                   L::Add(L::Mul(kp, identity.z), L::Mul(kq, q.z)),
-                                   L::Add(L::Mul(kp, identity.w), L::Mul(kq, q.w))};
+        const QUAT_LANES<L> d = Product<L>(conjugate, value);
+        const typename L::M flip = L::Less(d.w, zero);
+        const F e = L::Load(c.weight + slot);
+        const F ex = L::Mul(L::Select(flip, L::Mul(d.x, minus_one), d.x), e);
+        const F ey = L::Mul(L::Select(flip, L::Mul(d.y, minus_one), d.y), e);
+        const F ez = L::Mul(L::Select(flip, L::Mul(d.z, minus_one), d.z), e);
+        const F ew = L::Add(L::Sub(one, e), L::Mul(L::Select(flip, L::Mul(d.w, minus_one), d.w), e));
         const QUAT_LANES<L> pose{L::Load(c.pose_rotations[0] + g), L::Load(c.pose_rotations[1] + g),
                                  L::Load(c.pose_rotations[2] + g), L::Load(c.pose_rotations[3] + g)};
-        const QUAT_LANES<L> layered = Product<L>(pose, scaled);
+        const QUAT_LANES<L> layered = Product<L>(pose, {ex, ey, ez, ew});
         L::Store(c.pose_rotations[0] + g, L::Select(add, layered.x, pose.x));
         L::Store(c.pose_rotations[1] + g, L::Select(add, layered.y, pose.y));
         L::Store(c.pose_rotations[2] + g, L::Select(add, layered.z, pose.z));
@@ -265,8 +235,13 @@ template <typename L> [[gnu::always_inline]] inline void BlendLanes(const BLENDI
     if (c.positions > 0)
     {
         FirstLayer<L>(c);
+        // A row where no input contributes changes no blend (the additive inputs' rows, those of
+        // a masked channel): its slerps are left out.
+        const size_t words = c.stride / 16;
         for (size_t j = 1; j < c.positions; ++j)
-            Layer<L>(c, j);
+            if (std::any_of(c.contributes + j * words, c.contributes + (j + 1) * words,
+                            [](uint16_t bits) { return bits != 0; }))
+                Layer<L>(c, j);
     }
     else
         std::fill(c.blend, c.blend + 4 * c.stride, 0.0f);

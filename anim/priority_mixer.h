@@ -70,15 +70,18 @@ inline vec4 PoseRotationOfBlend(const vec4& blend, float unspent, bool mixed)
 }
 
 // An additive layer on a pose rotation: the value's difference from the reference,
-// conj(reference) * value, scaled by weight as the slerp from the identity, applied after pose
-// (pose * difference). A value equal to its reference changes nothing; on the reference pose
-// itself at weight 1 the layer gives its value.
+// d = conj(reference) * value, taken on the identity's side of the arc (w >= 0), scaled by weight
+// as the linear blend from the identity (1 - weight) * identity + weight * d, and applied after
+// pose: pose * that. The pose takes the result at unit length, so the blend need not have it (its
+// direction is the normalised blend's, which halves the angle exactly at weight 0.5). A value equal
+// to its reference changes nothing; on the reference pose itself at weight 1 the layer gives its
+// value.
 inline vec4 AdditiveLayer(const vec4& pose, const vec4& reference, const vec4& value, float weight)
 {
-    const vec4 identity(0.0f, 0.0f, 0.0f, 1.0f);
-    vec4 scaled;
-    scaled.Slerp(identity, QuatProduct(QuatConjugate(reference), value), weight);
-    return QuatProduct(pose, scaled);
+    vec4 d = QuatProduct(QuatConjugate(reference), value);
+    if (d.w < 0.0f)
+        d = d * -1.0f;
+    return QuatProduct(pose, vec4(d.x * weight, d.y * weight, d.z * weight, (1.0f - weight) + d.w * weight));
 }
 
 // CTRL is the input controller type (a graph controller with GetTarget and Update), T its value.

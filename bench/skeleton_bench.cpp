@@ -180,6 +180,15 @@ std::unique_ptr<CAnimatedSkeleton> MakeMaskedCharacter()
     return character;
 }
 
+// The third clip on channel 1 as an additive layer (its difference from its first frame) over the
+// cross-fade, on every bone.
+std::unique_ptr<CAnimatedSkeleton> MakeAdditiveCharacter()
+{
+    auto character = MakeLayeredCharacter();
+    character->SetChannelAdditive(1, true);
+    return character;
+}
+
 // Keeps a cross-fade running: when one ends, the other clip is faded in.
 void KeepFading(CAnimatedSkeleton& c, int& playing)
 {
@@ -276,6 +285,12 @@ void BM_AnimatedSkeletonLayeredFrame(benchmark::State& state)
 void BM_AnimatedSkeletonMaskedFrame(benchmark::State& state)
 {
     RunFrames(state, MakeMaskedCharacter);
+}
+
+// The same channel as an additive layer.
+void BM_AnimatedSkeletonAdditiveFrame(benchmark::State& state)
+{
+    RunFrames(state, MakeAdditiveCharacter);
 }
 
 #if ANIM_HAVE_TBB
@@ -387,6 +402,7 @@ void BM_AnimatedSkeletonCrowd(benchmark::State& state)
 BENCHMARK(BM_AnimatedSkeletonFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimatedSkeletonLayeredFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimatedSkeletonMaskedFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimatedSkeletonAdditiveFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 #if ANIM_HAVE_TBB
 BENCHMARK(BM_AnimatedSkeletonCrowd)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 #endif

@@ -150,7 +150,8 @@ namespace
 // channels' per-bone masks set, changed and removed now and then (a clip's weight on bone b is its
 // channel's weight times the mask's value for b); with additive, channels turned additive and plain
 // again now and then (the additive clips' difference from their own first frame, or from clip 0's,
-// slerped from the identity by the weight, after the pose rotation of the other clips' blend).
+// blended linearly from the identity by the weight, after the pose rotation of the other clips'
+// blend).
 void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned seed, int frames, bool masks = false,
                                   bool additive = false)
 {
@@ -354,7 +355,7 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
                     poseRotation.w += poseRotation.w < 0.0f ? -unspent : unspent;
             }
             // The additive clips, in the mixer's order: each contributing one's value (its reference
-            // when it writes nothing) as a difference from its reference, scaled from the identity.
+            // when it writes nothing) as a difference from its reference, blended from the identity.
             for (int ti : inputsOf[bi])
             {
                 REF_TRACK& t = tracks[static_cast<size_t>(ti)];
@@ -363,8 +364,11 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
                     continue;
                 const vec4 ref = referenceOf(t, bi);
                 const vec4 value = step(t) ? RefEvaluate(t.keys, t.time) : ref;
-                const vec4 difference = RefQuatProduct(vec4(-ref.x, -ref.y, -ref.z, ref.w), value);
-                poseRotation = RefQuatProduct(poseRotation, RefSlerp(vec4(0.0f, 0.0f, 0.0f, 1.0f), difference, wt));
+                vec4 d = RefQuatProduct(vec4(-ref.x, -ref.y, -ref.z, ref.w), value);
+                if (d.w < 0.0f) // the identity's side of the arc
+                    d = vec4(-d.x, -d.y, -d.z, -d.w);
+                const vec4 scaled(wt * d.x, wt * d.y, wt * d.z, (1.0f - wt) + wt * d.w);
+                poseRotation = RefQuatProduct(poseRotation, scaled);
             }
             const CBone* bone = sk.GetBone(b);
             const mat4 local =

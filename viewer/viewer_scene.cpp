@@ -148,12 +148,10 @@ void CViewerScene::NextUpperBodyClip()
         UpdateLabel();
         return;
     }
-    upperAnimation.resize(content.clips.size(), -1);
-    int& animation = upperAnimation[static_cast<size_t>(next)];
-    if (animation < 0) // its own copy of the clip, on channel 1, the first time it is asked for
+    const bool first = upperAnimation.empty();
+    const int animation = CopyOnChannel(upperAnimation, next, 1);
+    if (first)
     {
-        skeleton->AddAnimation(content.clips[static_cast<size_t>(next)], 1);
-        animation = skeleton->GetAnimationCount() - 1;
         const CSkeleton& bones = skeleton->GetSkeleton();
         std::string spine;
         for (unsigned i = 0; i < bones.GetBoneCount() && spine.empty(); ++i)
@@ -169,6 +167,39 @@ void CViewerScene::NextUpperBodyClip()
     }
     skeleton->PlayAnimation(animation);
     upperClip = next;
+    UpdateLabel();
+}
+
+int CViewerScene::CopyOnChannel(std::vector<int>& copies, int clip, int channel)
+{
+    CAnimatedSkeleton* skeleton = GetSkeleton();
+    copies.resize(content.clips.size(), -1);
+    int& animation = copies[static_cast<size_t>(clip)];
+    if (animation < 0)
+    {
+        skeleton->AddAnimation(content.clips[static_cast<size_t>(clip)], channel);
+        animation = skeleton->GetAnimationCount() - 1;
+    }
+    return animation;
+}
+
+void CViewerScene::ToggleAdditiveLayer()
+{
+    CAnimatedSkeleton* skeleton = GetSkeleton();
+    if (!skeleton || content.clips.empty())
+        return;
+    if (additiveClip >= 0)
+    {
+        skeleton->StopChannel(2);
+        additiveClip = -1;
+        UpdateLabel();
+        return;
+    }
+    const int clips = static_cast<int>(content.clips.size());
+    const int clip = playing < 0 ? 0 : (playing + 1) % clips;
+    skeleton->SetChannelAdditive(2, true); // before the first copy: every copy on channel 2 takes it
+    skeleton->PlayAnimation(CopyOnChannel(additiveAnimation, clip, 2));
+    additiveClip = clip;
     UpdateLabel();
 }
 
@@ -202,6 +233,8 @@ void CViewerScene::HandleInput()
         NextMorphTarget();
     if (pressed(kKeyUpperBody))
         NextUpperBodyClip();
+    if (pressed(kKeyAdditive))
+        ToggleAdditiveLayer();
     if (pressed(kKeyFrame))
         camera.Frame(boundsMin, boundsMax, CRenderer::Instance().GetFov());
     if (pressed(VK_F3))
@@ -281,6 +314,9 @@ void CViewerScene::UpdateLabel()
     if (upperClip >= 0)
         label += (noSpine ? std::string(" | no spine bone, whole body: ") : std::string(" | upper body: ")) +
                  std::to_string(upperClip + 1) + " " + content.clips[static_cast<size_t>(upperClip)];
+    if (additiveClip >= 0)
+        label += " | additive: " + std::to_string(additiveClip + 1) + " " +
+                 content.clips[static_cast<size_t>(additiveClip)];
 }
 
 void CViewerScene::StepStills()

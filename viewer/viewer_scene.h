@@ -36,6 +36,9 @@ public:
     // Plays the next clip on channel 1 over the upper body (the first bone named like "spine" and
     // every bone below it), over the clip on channel 0; after the last clip, the layer stops.
     static constexpr unsigned char kKeyUpperBody = 'U';
+    // Toggles an additive layer on channel 2: the clip after the playing one, played as its
+    // difference from its first frame on top of everything else; pressed again, it fades out.
+    static constexpr unsigned char kKeyAdditive = 'A';
     static constexpr unsigned kBlendShapesBindingPoint = 2;
     static constexpr int kMorphTextureUnit = 1;
 
@@ -69,6 +72,8 @@ public:
     int GetPlayingClip() const { return playing; }
     // The clip the upper-body layer plays, -1 for none.
     int GetUpperBodyClip() const { return upperClip; }
+    // The clip the additive layer plays, -1 for none.
+    int GetAdditiveClip() const { return additiveClip; }
     // The text line under the frame rate: the playing clips.
     const std::string& GetLabel() const { return label; }
     bool IsPaused() const { return paused; }
@@ -85,6 +90,10 @@ private:
     void PlayClip(int index);
     void NextMorphTarget();
     void NextUpperBodyClip();
+    void ToggleAdditiveLayer();
+    // The animation index of the skeleton's copy of clip on channel, added the first time it is
+    // asked for (copies: one per clip and channel).
+    int CopyOnChannel(std::vector<int>& copies, int clip, int channel);
     void DrawGrid() const;
     void DrawModel();
     void StepStills();
@@ -107,6 +116,8 @@ private:
     // Per clip, its copy on channel 1 (an animation index of the skeleton), -1 until first played.
     std::vector<int> upperAnimation;
     bool noSpine = false; // the upper-body layer found no spine bone: it covers the whole body
+    int additiveClip = -1;
+    std::vector<int> additiveAnimation; // per clip, its copy on channel 2, -1 until first played
     int morphTarget = -1;
     bool paused = false;
     bool showSkeleton = true;

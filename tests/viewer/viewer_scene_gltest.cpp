@@ -1,9 +1,10 @@
 // The viewer's scene in the test program's window, as the viewer window runs it: the keys 1-8 cross-
-// fade between clips, U layers clips over the upper body, Space stops the animation, B the skeleton,
-// M walks through the morph targets and back to the base shape, the wheel and F move the camera; no
-// GL error on the way.
+// fade between clips, U layers clips over the upper body, A adds a clip's motion on top, Space stops
+// the animation, B the skeleton, M walks through the morph targets and back to the base shape, the
+// wheel and F move the camera; no GL error on the way.
 #include "anim/animated_skeleton.h"
 #include "anim/morph_target_controller.h"
+#include "anim/pose_math.h"
 #include "core/input.h"
 #include "demo/scene_fixture.h"
 #include "tools/writers/animation_writer.h"
@@ -249,6 +250,56 @@ TEST_F(ViewerSceneGL, UpperBodyKeyWithoutASpineTakesTheWholeBodyAndSaysSo)
     Frames(70);
     const vec4 r = viewer->GetSkeleton()->GetSkeleton().GetBone(0)->Rotation();
     EXPECT_NEAR(std::fabs(r.x), std::sin(0.25f), 1e-4f) << "the root follows the layer too";
+}
+
+// A toggles an additive layer: the clip after the playing one, as its difference from its first
+// frame, on top of the playing clip (the bones' rotations stay the playing clip's; their world
+// matrices take the layer); pressed again, the layer fades out.
+TEST_F(ViewerSceneGL, AdditiveKeyLayersTheNextClipsMotionOnTop)
+{
+    std::string problem;
+    ASSERT_TRUE(SaveModel("column.xq2", Column(), &problem)) << problem;
+    ASSERT_TRUE(SaveAnimation("both_z.xqa", BendBoth(true, 0.5f)));
+    ANIM_CLIP nod; // bone 1 from the identity to 0.5 rad about x in a second, then held
+    nod.total_time = 600;
+    ANIM_BONE_BLOCK block;
+    block.bone_id = 1;
+    const vec4 bent(std::sin(0.25f), 0.0f, 0.0f, std::cos(0.25f));
+    block.rotation_keys = {ANIM_ROT_KEY{0.0f, vec4(0, 0, 0, 1)}, ANIM_ROT_KEY{30.0f, bent}, ANIM_ROT_KEY{600.0f, bent}};
+    nod.bones.push_back(block);
+    ASSERT_TRUE(SaveAnimation("nod.xqa", nod));
+    VIEWER_CONTENT content;
+    content.model = "column.xq2";
+    content.clips = {"both_z.xqa", "nod.xqa"};
+    ASSERT_TRUE(StartViewer(content));
+    const CSkeleton& bones = viewer->GetSkeleton()->GetSkeleton();
+    const vec4 aboutZ(0.0f, 0.0f, std::sin(0.25f), std::cos(0.25f));
+    // Bone 1's world matrix with local rotation q under bone 0's world matrix.
+    const auto expectWorld = [&](const vec4& q)
+    {
+        mat4 local;
+        BuildPose(bones.GetBone(1)->BindLocal(), q, vec(0, 0, 0), local);
+        const mat4 want = bones.GetBone(0)->World() * local;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(bones.GetBone(1)->World().m[i], want.m[i], 1e-3f) << i;
+    };
+
+    Press(CViewerScene::kKeyAdditive);
+    EXPECT_EQ(viewer->GetAdditiveClip(), 1);
+    EXPECT_TRUE(viewer->GetSkeleton()->GetChannel(2)->IsAdditive());
+    EXPECT_NE(viewer->GetLabel().find("| additive: 2 nod.xqa"), std::string::npos) << viewer->GetLabel();
+    Frames(90);
+    expectWorld(QuatProduct(aboutZ, bent));
+    const vec4 r = bones.GetBone(1)->Rotation();
+    EXPECT_NEAR(std::fabs(r.x * aboutZ.x + r.y * aboutZ.y + r.z * aboutZ.z + r.w * aboutZ.w), 1.0f, 1e-4f)
+        << "the bone's rotation is the playing clip's";
+    Press(CViewerScene::kKeyAdditive);
+    EXPECT_EQ(viewer->GetAdditiveClip(), -1);
+    EXPECT_EQ(viewer->GetLabel().find("additive"), std::string::npos) << viewer->GetLabel();
+    Frames(90);
+    expectWorld(aboutZ);
+    EXPECT_EQ(GLErrors(), 0);
+    EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
 }
 
 TEST_F(ViewerSceneGL, MorphKeyWalksThroughTheTargetsAndBack)

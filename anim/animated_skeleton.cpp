@@ -94,6 +94,20 @@ bool CAnimatedSkeleton::SetChannelAdditive(int channel, bool additive, int refer
     return channels[channel].SetAdditive(additive, reference_of_bone);
 }
 
+void CAnimatedSkeleton::SetTranslationTracks(bool on)
+{
+    if (on == translations)
+        return;
+    translations = on;
+    if (!on)
+        bone_mixers->ClearPositions();
+    for (CSkeletalAnimationChannel& channel : channels)
+        if (on)
+            channel.AttachPositions();
+        else
+            channel.ForgetPositions();
+}
+
 void CAnimatedSkeleton::Update(float dt)
 {
     // The channels move weights only, so the pose reset may as well follow them; with the mixers'

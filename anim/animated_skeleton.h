@@ -65,6 +65,14 @@ public:
     // default. False, changing nothing, for a channel outside 0 to 7 or a reference_clip that is
     // neither -1 nor a clip index.
     bool SetChannelAdditive(int channel, bool additive, int reference_clip = -1);
+    // Translation tracks in mixed playback: the clips' position tracks (those added and later
+    // ones) are blended per bone by the same priority budget, weights and masks as the rotations,
+    // linearly (the unspent budget goes to the bind translation; an additive channel adds its clips'
+    // differences from their first keys), and the pose is bind_local * T(position) * R(rotation).
+    // Off (the default), the position tracks are not stepped and the bones keep their bind
+    // translations; turning it off puts them back there.
+    void SetTranslationTracks(bool on);
+    bool HasTranslationTracks() const { return translations; }
 
     // One animation step of dt seconds: reset pose, channel fades, mixers, world and skinning
     // matrices. Once per frame; allocates nothing.
@@ -80,6 +88,7 @@ private:
     CBoneMixerSet* bone_mixers = nullptr; // owned
     uint8_t used_channels = 0; // bit k: channel k holds a clip (the others' Update does nothing)
     bool loaded = false;
+    bool translations = false;
     CSkeletalAnimationChannel channels[kChannelCount];
     std::vector<CControllerSkeletalAnimation*> animations; // owned, in the order added
 };

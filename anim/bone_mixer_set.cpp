@@ -6,6 +6,7 @@
 #include "anim/frame_blending.h"
 #include "anim/frame_pose.h"
 #include "anim/frame_sampling.h"
+#include "anim/frame_translations.h"
 #include "anim/frame_weights.h"
 #include "anim/pose_math.h"
 #include "anim/skeleton.h"
@@ -150,26 +151,9 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
         CLog::Instance().Error("CBoneMixerSet::Register - more than 65535 inputs on one bone");
         return;
     }
-    size_t known = WeightIndex(weight);
+    const size_t known = AddWeight(weight);
     if (known == 0)
-    {
-        if (weights.size() > std::numeric_limits<uint16_t>::max())
-        {
-            CLog::Instance().Error("CBoneMixerSet::Register - more than 65535 weights on one skeleton");
-            return;
-        }
-        known = weights.size();
-        weights.push_back(weight);
-        weight_values.push_back(0.0f);
-        if (masks)
-            masks->of_weight.emplace_back();
-        if (additive)
-        {
-            additive->of_weight.push_back(0);
-            additive->reference_of_weight.emplace_back();
-            additive->given.emplace_back();
-        }
-    }
+        return;
     controller->SetPassive(true);
 
     // The stages sample a track themselves when it is the class itself over a slerp graph (a
@@ -197,6 +181,113 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
         ++bones[i].first;
     SortInputs(static_cast<size_t>(bone_index));
     Plan();
+}
+
+size_t CBoneMixerSet::AddWeight(float* weight)
+{
+    const size_t known = WeightIndex(weight);
+    if (known != 0)
+        return known;
+    if (weights.size() > std::numeric_limits<uint16_t>::max())
+    {
+        CLog::Instance().Error("CBoneMixerSet::Register - more than 65535 weights on one skeleton");
+        return 0;
+    }
+    weights.push_back(weight);
+    weight_values.push_back(0.0f);
+    if (masks)
+        masks->of_weight.emplace_back();
+    if (additive)
+    {
+        additive->of_weight.push_back(0);
+        additive->reference_of_weight.emplace_back();
+        additive->given.emplace_back();
+    }
+    return weights.size() - 1;
+}
+
+void CBoneMixerSet::RegisterPosition(float* weight, signed char priority, CControllerGraph<vec>* track, int bone_index)
+{
+    if (bone_index < 0 || static_cast<size_t>(bone_index) >= bones.size() || !track)
+        return;
+    const size_t w = AddWeight(weight);
+    if (w == 0)
+        return;
+    if (!positions)
+    {
+        positions = std::make_unique<POSITIONS>();
+        positions->first.assign(bones.size(), 0);
+        positions->count.assign(bones.size(), 0);
+    }
+    POSITIONS& p = *positions;
+    const size_t b = static_cast<size_t>(bone_index);
+    const auto at = static_cast<std::ptrdiff_t>(p.first[b] + p.count[b]);
+    p.tracks.insert(p.tracks.begin() + at, track);
+    p.weight_of.insert(p.weight_of.begin() + at, static_cast<uint16_t>(w));
+    p.priorities.insert(p.priorities.begin() + at, priority);
+    p.sequence.insert(p.sequence.begin() + at, registered++);
+    ++p.count[b];
+    for (size_t i = b + 1; i < bones.size(); ++i)
+        ++p.first[i];
+    track->SetPassive(true);
+    SortPositions(b);
+    PlanPositions();
+}
+
+void CBoneMixerSet::ClearPositions()
+{
+    if (!positions)
+        return;
+    for (uint32_t b : positions->animated)
+        bones[b].bone->Position() = vec(0.0f, 0.0f, 0.0f);
+    positions.reset();
+}
+
+void CBoneMixerSet::SortPositions(size_t i)
+{
+    POSITIONS& p = *positions;
+    std::vector<uint32_t> order(p.count[i]);
+    for (uint32_t n = 0; n < p.count[i]; ++n)
+        order[n] = p.first[i] + n;
+    const auto is_additive = [&](uint32_t k) { return additive && additive->of_weight[p.weight_of[k]]; };
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b)
+              {
+                  if (is_additive(a) != is_additive(b))
+                      return is_additive(b);
+                  if (p.priorities[a] != p.priorities[b])
+                      return p.priorities[a] > p.priorities[b];
+                  return p.sequence[a] < p.sequence[b];
+              });
+    const auto permute = [&](auto& array)
+    {
+        using T = typename std::decay_t<decltype(array)>::value_type;
+        std::vector<T> sorted;
+        for (uint32_t k : order)
+            sorted.push_back(array[k]);
+        std::copy(sorted.begin(), sorted.end(), array.begin() + p.first[i]);
+    };
+    permute(p.tracks);
+    permute(p.weight_of);
+    permute(p.priorities);
+    permute(p.sequence);
+}
+
+void CBoneMixerSet::PlanPositions()
+{
+    if (!positions)
+        return;
+    POSITIONS& p = *positions;
+    p.references.assign(p.tracks.size(), vec(0.0f, 0.0f, 0.0f));
+    for (size_t k = 0; k < p.tracks.size(); ++k)
+        if (const CCurveGraph<vec>* g = p.tracks[k]->GetGraph(); g && !g->GetNodes().empty())
+            p.references[k] = g->GetNodes().front().value;
+    p.animated.clear();
+    for (uint32_t b = 0; b < bones.size(); ++b)
+        if (p.count[b] > 0)
+            p.animated.push_back(b);
+    p.view = FRAME_POSITIONS{p.first.data(), p.count.data(), p.tracks.data(), p.weight_of.data(),
+                             p.references.data(), p.animated.data(), p.animated.size()};
 }
 
 void CBoneMixerSet::SortInputs(size_t i)
@@ -262,7 +353,10 @@ bool CBoneMixerSet::SetAdditive(const float* weight, bool on, const std::vector<
         additive.reset();
     for (size_t i = 0; i < bones.size(); ++i)
         SortInputs(i);
+    for (size_t i = 0; positions && i < bones.size(); ++i)
+        SortPositions(i);
     Plan();
+    PlanPositions();
     return true;
 }
 
@@ -294,15 +388,18 @@ FRAME_SET CBoneMixerSet::View()
         set.lane_references = additive->lane_references.data();
         set.lane_count = lane_weights.size();
     }
+    set.positions = positions ? &positions->view : nullptr;
     return set;
 }
 
 void CBoneMixerSet::Update(float dt)
 {
     const FRAME_SET set = View();
+    if (positions)
+        TRANSLATIONS_JOB{&set, dt}.Run();
     for (size_t i = 0; i < bones.size(); ++i)
     {
-        if (bones[i].count == 0)
+        if (bones[i].count == 0 && !(positions && positions->count[i] > 0))
             continue;
         const vec4 q = MixAlone(set, i, dt);
         CBone& bone = *bones[i].bone;
@@ -330,6 +427,8 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
         AskForLines(bone.bone, sizeof(CBone));
     for (size_t w = 1; w < weights.size(); ++w)
         weight_values[w] = *weights[w];
+    if (positions)
+        TRANSLATIONS_JOB{&set, dt}.Run();
     FRAME_CHUNK chunk;
     SEGMENT_HINT hints[kHintRounds];
     for (const FRAME_CHUNK_PLAN& plan : plans)

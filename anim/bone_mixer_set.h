@@ -56,6 +56,15 @@ public:
                      const std::vector<const CCurveGraphSlerp*>& reference_of_bone = {});
     bool IsAdditive(const float* weight) const;
 
+    // Translation tracks: adds the position track to bone bone_index's position inputs at this
+    // weight (a channel's clip; masks and additive playback of the weight apply) and priority, and
+    // makes it passive. From then on every frame blends the bone's position (TRANSLATIONS_JOB)
+    // before its pose is built. An index outside the set or a null track is ignored.
+    void RegisterPosition(float* weight, signed char priority, CControllerGraph<vec>* track, int bone_index);
+    // Removes every position input and puts the bones that had one back at their bind translation.
+    void ClearPositions();
+    bool HasPositions() const { return positions != nullptr; }
+
     // Every mixer blends its inputs into its bone's rotation; every bone whose mixer has inputs gets
     // its pose rebuilt from its rotation and position. Once per frame, after the channels: the second
     // of the three described steps, each mixer walking its tracks one after the other.
@@ -89,6 +98,11 @@ private:
     void SortInputs(size_t i);
     // The additive inputs' references and slot tables (after PlanChunks).
     void PlanAdditive();
+    // Bone i's position inputs in mixer order, and the positions' view for the stage.
+    void SortPositions(size_t i);
+    void PlanPositions();
+    // The index of weight among weights, added when new; 0 when the table is full (an error line).
+    size_t AddWeight(float* weight);
     bool IsAdditiveInput(size_t k) const { return additive && additive->of_weight[weight_of[k]]; }
     // The index of weight among weights, 0 (the weight that is always 0) when no input has it.
     size_t WeightIndex(const float* weight) const;
@@ -126,6 +140,19 @@ private:
         std::vector<float> lane_references;               // the slots' references: x, y, z, w rows
     };
     std::unique_ptr<ADDITIVE> additive; // owned; null while no weight is additive
+    // The position inputs, apart like the masks: bone b's at [first[b], first[b] + count[b]).
+    struct POSITIONS
+    {
+        std::vector<uint32_t> first, count;        // per bone
+        std::vector<CControllerGraph<vec>*> tracks; // not owned: input k's track
+        std::vector<uint16_t> weight_of;
+        std::vector<vec> references; // input k's first key
+        std::vector<signed char> priorities;
+        std::vector<uint32_t> sequence;
+        std::vector<uint32_t> animated; // the bones with inputs, in bone order
+        FRAME_POSITIONS view;
+    };
+    std::unique_ptr<POSITIONS> positions; // owned; null while no position input is registered
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
     // The fields above are what a frame reads; the ones below serve registration and GetMixer.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "anim/controller.h"
+#include "math/vec.h"
 #include "math/vec4.h"
 
 #include <cstddef>
@@ -38,6 +39,21 @@ struct FRAME_BONE
     bool alone = false;
 };
 
+// The translation inputs (the clips' position tracks) of a set with translation tracks on, as the
+// translations stage reads them: bone b's inputs in mixer order (the plain ones by descending
+// priority, then the additive ones) at [first[b], first[b] + count[b]); the bones that have inputs
+// in bone order. Pointers into CBoneMixerSet's arrays, none owned.
+struct FRAME_POSITIONS
+{
+    const uint32_t* first = nullptr;
+    const uint32_t* count = nullptr;
+    CControllerGraph<vec>* const* tracks = nullptr; // input k's track, writing its bone's position
+    const uint16_t* weight_of = nullptr;            // input k's weight index (FRAME_SET::weights)
+    const vec* references = nullptr;                // input k's first key (an additive input's reference)
+    const uint32_t* animated = nullptr;             // the bones with inputs
+    size_t animated_count = 0;
+};
+
 // The set as the stages see it (pointers into CBoneMixerSet's arrays; none owned).
 struct FRAME_SET
 {
@@ -65,6 +81,7 @@ struct FRAME_SET
     const float* lane_additive = nullptr;
     const float* lane_references = nullptr;
     size_t lane_count = 0;
+    const FRAME_POSITIONS* positions = nullptr; // null while translation tracks are off
 };
 
 // A chunk of consecutive bones, [first_bone, end_bone), and its slot tables: input j of chunk bone

@@ -139,10 +139,13 @@ template <typename L> [[gnu::always_inline]] inline void PoseLanes(const POSE_JO
     for (auto& r : world)
         r = L::Set1(0.0f); // read only after a bone has set it (previous is null before)
     const CBone* previous = nullptr;
+    // A bone is animated by rotation inputs, or with translation tracks on by position inputs.
+    const uint32_t* const positions = job.set->positions ? job.set->positions->count + c.first_bone : nullptr;
     for (size_t b = 0; b < n; ++b)
     {
         const FRAME_BONE& bone = job.set->bones[c.first_bone + b];
-        PoseWorldSkin<L>(c, b, *bone.bone, bone.count > 0, previous, world);
+        const bool animated = bone.count > 0 || (positions && positions[b] > 0);
+        PoseWorldSkin<L>(c, b, *bone.bone, animated, previous, world);
         previous = bone.bone;
     }
 }

@@ -2,7 +2,7 @@
 // pose bind_local * T(position) * R(rotation at unit length), the world matrix parent world * pose
 // and the skinning matrix world * inverse_bind, with the products of mat4's operator* in its order.
 // The rotation blocks of several bones are built at once, a bone a lane; a bone without mixer
-// inputs keeps bind_local as its pose.
+// inputs (rotations, or positions with translation tracks on) keeps bind_local as its pose.
 #pragma once
 
 #include "anim/frame_buffers.h"

@@ -194,6 +194,18 @@ void CControllerSkeletalAnimation::AttachToMixers(CBoneMixerSet* mixers, float* 
         });
 }
 
+void CControllerSkeletalAnimation::AttachPositionsToMixers(CBoneMixerSet* mixers, float* weight, signed char priority)
+{
+    if (!mixers || !skeleton)
+        return;
+    ForEachBone(
+        [&](CBone& bone, CControllerGraph<vec>* pos, CControllerGraph<vec4>*)
+        {
+            if (pos)
+                mixers->RegisterPosition(weight, priority, pos, skeleton->GetBoneIndex(&bone));
+        });
+}
+
 void CControllerSkeletalAnimation::Update(float dt)
 {
     if (clock->state == FINISHED || clock->state == WAITING)

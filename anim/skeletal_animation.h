@@ -54,6 +54,9 @@ public:
 
     // Registers every rotation track with the mixer of its bone at this weight and priority.
     void AttachToMixers(CBoneMixerSet* mixers, float* weight, signed char priority);
+    // Registers every position track with its bone's position inputs (translation tracks in mixed
+    // playback) at this weight and priority.
+    void AttachPositionsToMixers(CBoneMixerSet* mixers, float* weight, signed char priority);
 
     // Stand-alone playback: updates every track and rebuilds the animated bones' poses; the clip
     // FINISHES when every track has. Run the skeleton's ResetPose before and UpdateMatrices after.

@@ -23,11 +23,23 @@ void CSkeletalAnimationChannel::AddAnimation(CControllerSkeletalAnimation* clip,
     // A masked channel's mask lies with its first clip's weight; the new clip takes it too.
     const std::vector<float> mask = entries.empty() ? std::vector<float>() : GetBoneMask();
     entries.emplace_back(weight, clip);
+    this->priority = priority;
     clip->AttachToMixers(mixers, weight, priority);
+    if (positions)
+        clip->AttachPositionsToMixers(mixers, weight, priority);
     if (!mask.empty())
         mixers->SetMask(weight, mask);
     if (additive && mixers->HasWeight(weight))
         mixers->SetAdditive(weight, true, additive_reference);
+}
+
+void CSkeletalAnimationChannel::AttachPositions()
+{
+    if (!mixers || positions)
+        return;
+    positions = true;
+    for (const auto& entry : entries)
+        entry.second->AttachPositionsToMixers(mixers, entry.first, priority);
 }
 
 bool CSkeletalAnimationChannel::SetAdditive(bool on, const std::vector<const CCurveGraphSlerp*>& reference_of_bone)

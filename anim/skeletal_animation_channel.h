@@ -47,6 +47,11 @@ public:
     // another length than the bone count (empty: every clip's own first frame).
     bool SetAdditive(bool additive, const std::vector<const CCurveGraphSlerp*>& reference_of_bone = {});
     bool IsAdditive() const { return additive; }
+    // Attaches the position tracks of the channel's clips (those it holds and later ones) to the
+    // mixers' position inputs (translation tracks in mixed playback). Once: the owner turns them
+    // off for every channel at once (CBoneMixerSet::ClearPositions, then ForgetPositions).
+    void AttachPositions();
+    void ForgetPositions() { positions = false; }
 
     size_t GetEntryCount() const { return entries.size(); }
     // Where Update starts reading (the entries, which lead to the weights): for an owner that asks
@@ -69,5 +74,7 @@ private:
     int current = -1;    // entry at full weight, or being faded out by a cross-fade
     int fading_out = -1; // entry being faded out by Stop
     bool additive = false;
+    bool positions = false;    // the clips' position tracks are attached to the mixers
+    signed char priority = 0; // the clips' priority (the channel's index)
     std::vector<const CCurveGraphSlerp*> additive_reference; // not owned: the reference clip's keys
 };

@@ -3,6 +3,7 @@
 #include "anim/animated_skeleton.h"
 #include "anim/bone_mixer_set.h"
 #include "anim/pose_math.h"
+#include "anim/priority_mixer.h"
 #include "support/per_instruction_set.h"
 #include "anim/skeletal_animation.h"
 #include "anim/skeleton_fixtures.h"
@@ -378,6 +379,76 @@ TEST(AnimatedSkeleton, ChannelAdditiveRefusesWhatItCannotApply)
         for (int i = 0; i < 16; ++i)
             EXPECT_NEAR(s->GetSkeleton().GetBone(b)->World().m[i], world.m[i], 1e-5f) << b << " " << i;
     }
+}
+
+// Translation tracks: the clips' position tracks blended by the rotations' budget (linear; the
+// unspent budget to the bind translation, no offset), the pose bind_local * T(position) * R(rotation);
+// a bone with a position track only moves too; off again, the bones go back to their bind translation.
+TEST(AnimatedSkeleton, TranslationTracksBlendPositionsByTheBudget)
+{
+    TempDir dir;
+    auto s = MakeSkeleton(Chain(3));
+    const vec4 turn = AxisAngle(vec(0, 0, 1), 40);
+    const auto saveClip = [](const char* name, const vec& at, const vec4& q)
+    {
+        ANIM_CLIP clip;
+        clip.total_time = 60;
+        ANIM_BONE_BLOCK one; // bone 1: position and rotation
+        one.bone_id = 1;
+        one.position_keys = {{0, at}, {60, at}};
+        one.rotation_keys = {{0, q}, {60, q}};
+        ANIM_BONE_BLOCK two; // bone 2: position only
+        two.bone_id = 2;
+        two.position_keys = {{0, at * 2.0f}, {60, at * 2.0f}};
+        clip.bones = {one, two};
+        ASSERT_TRUE(SaveAnimation(name, clip));
+    };
+    saveClip("x.xqa", vec(6, 0, 0), turn);
+    saveClip("y.xqa", vec(0, 4, 0), turn);
+    s->AddAnimation("x.xqa", 0);
+    s->SetTranslationTracks(true);
+    EXPECT_TRUE(s->HasTranslationTracks());
+    s->AddAnimation("y.xqa", 0); // after the option: attached too
+    const CSkeleton& sk = s->GetSkeleton();
+    const auto expectPose = [&](const vec& one, const vec& two, const char* what, const vec4& q)
+    {
+        SCOPED_TRACE(what);
+        mat4 world;
+        for (int b = 0; b < 3; ++b)
+        {
+            mat4 local;
+            BuildPose(sk.GetBone(b)->BindLocal(), b == 1 ? q : vec4(0, 0, 0, 1),
+                      b == 0 ? vec(0, 0, 0) : (b == 1 ? one : two), local);
+            world = b == 0 ? local : world * local;
+            for (int i = 0; i < 16; ++i)
+                EXPECT_NEAR(sk.GetBone(b)->World().m[i], world.m[i], 1e-4f) << b << " " << i;
+        }
+    };
+    s->PlayAnimation(0);
+    s->Update(0.1f);
+    expectPose(vec(6, 0, 0), vec(12, 0, 0), "one clip", turn);
+    s->PlayAnimation(1); // a cross-fade: half way after half a second
+    s->Update(0.5f);
+    expectPose(vec(3, 2, 0), vec(6, 4, 0), "half way through the cross-fade", turn);
+    s->Update(0.5f);
+    s->StopChannel(0); // a lone clip fading out: the unspent budget to the bind translation
+    s->Update(0.75f);
+    expectPose(vec(0, 1, 0), vec(0, 2, 0), "a quarter left of the fade-out",
+               PoseRotationOfBlend(Restored(turn) * 0.25f, 0.75f, true));
+    s->PlayAnimation(1);
+    s->Update(0.1f);
+    s->SetTranslationTracks(false);
+    EXPECT_FALSE(s->HasTranslationTracks());
+    s->Update(0.1f);
+    for (int b = 0; b < 3; ++b)
+    {
+        SCOPED_TRACE(b);
+        EXPECT_VEC_NEAR(sk.GetBone(b)->Position(), vec(0, 0, 0), 0.0f);
+    }
+    const auto& y = s->GetAnimation(1)->GetBonesKeyframed();
+    const float before = y[0].pos_controller->GetLocalTime();
+    s->Update(0.1f);
+    EXPECT_EQ(y[0].pos_controller->GetLocalTime(), before) << "off: the position tracks do not run";
 }
 
 TEST(AnimatedSkeleton, PositionTracksDoNotRunInMixedPlayback)
@@ -781,9 +852,19 @@ namespace
 // anyKeys: rotations drawn from the whole sphere of unit quaternions (blends then meet inputs on the
 // far side and take the shorter arc), and bone 3 and every identityEvery-th bone after it holding
 // the identity in every clip (blends there meet equal rotations: the slerp's linear branch).
+// One of the bone's tracks: its rotation track, or now and then (and where it has no other) its
+// position track.
+CController* TrackOf(const CControllerSkeletalAnimation::BONE_KEYFRAMED& entry, unsigned r)
+{
+    if (!entry.rot_controller || (entry.pos_controller && r % 3 == 0))
+        return entry.pos_controller;
+    return entry.rot_controller;
+}
+
 void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, int boneCount, int reversedClip,
                                            unsigned seed, int frameCount, bool anyKeys = false,
-                                           int identityEvery = 1000, bool masks = false, bool additive = false)
+                                           int identityEvery = 1000, bool masks = false, bool additive = false,
+                                           bool translations = false)
 {
     TempDir dir;
     std::mt19937 rng(seed);
@@ -826,7 +907,11 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
                     q = q * (1.0f / std::sqrt(Dot4(q, q)));
                 }
                 block.rotation_keys.push_back({f, q});
+                if (translations && b % 3 != 1)
+                    block.position_keys.push_back({f, vec(angle(rng), angle(rng), angle(rng)) * 0.01f});
             }
+            if (translations && b % 7 == 5) // a bone moved by its position only
+                block.rotation_keys.clear();
             clip.bones.push_back(block);
         }
         if (static_cast<int>(c) == reversedClip) // bone blocks from the last bone to the first
@@ -837,6 +922,8 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
             s->AddAnimation(name, channelOf[c]);
     }
     stepped->GetSkeleton().RemoveBone(stepped->GetSkeleton().GetBone(boneCount - 1));
+    for (auto* s : {fused.get(), stepped.get()})
+        s->SetTranslationTracks(translations);
     for (auto* s : {fused.get(), stepped.get()})
     {
         s->GetAnimation(3 % static_cast<int>(channelOf.size()))->SetEndMode(CController::STOP);
@@ -863,7 +950,9 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
             }
         for (auto* s : {fused.get(), stepped.get()})
         {
-            if (additive && r >= 90 && r < 105) // on (from the clips' own first frames or clip 0's) or off
+            if (translations && r >= 105 && r < 110) // off and on again
+                s->SetTranslationTracks(r % 2 == 0);
+            else if (additive && r >= 90 && r < 105) // on (from the clips' own first frames or clip 0's) or off
                 ASSERT_TRUE(s->SetChannelAdditive(channelOf[static_cast<size_t>(c)], r % 3 != 0, r % 2 == 0 ? 0 : -1));
             else if (masks && r >= 75 && r < 90)
                 ASSERT_TRUE(s->SetChannelMask(channelOf[static_cast<size_t>(c)], mask));
@@ -882,7 +971,7 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
             {
                 const auto& entries = s->GetAnimation(c)->GetBonesKeyframed();
                 if (nth < entries.size())
-                    entries[nth].rot_controller->SetSpeed(speed);
+                    TrackOf(entries[nth], r)->SetSpeed(speed);
             }
             else if (r < 75) // one track stops or sleeps on its own (its share takes the value before it)
             {
@@ -890,7 +979,7 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
                 const int states[] = {CController::FINISHED, CController::WAITING, CController::SLEEPING,
                                       CController::ACTIVE};
                 if (nth < entries.size())
-                    entries[nth].rot_controller->SetState(states[r % 4]);
+                    TrackOf(entries[nth], r)->SetState(states[r % 4]);
             }
         }
         const float dt = frame % 97 == 0 ? 0.0f : dtOf(rng);
@@ -905,6 +994,8 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
             const CBone& y = *stepped->GetSkeleton().GetBone(b);
             ASSERT_EQ(std::memcmp(&x.Rotation(), &y.Rotation(), sizeof(vec4)), 0)
                 << "frame " << frame << " bone " << b;
+            ASSERT_EQ(std::memcmp(&x.Position(), &y.Position(), sizeof(vec)), 0)
+                << "frame " << frame << " bone " << b;
             ASSERT_EQ(std::memcmp(x.Pose().m, y.Pose().m, sizeof x.Pose().m), 0)
                 << "frame " << frame << " bone " << b;
         }
@@ -915,12 +1006,20 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
             ASSERT_EQ(ex.size(), ey.size());
             for (size_t k = 0; k < ex.size(); ++k)
             {
-                const float tx = ex[k].rot_controller->GetLocalTime(),
-                            ty = ey[k].rot_controller->GetLocalTime();
-                ASSERT_EQ(std::memcmp(&tx, &ty, sizeof tx), 0)
-                    << "frame " << frame << " clip " << a << " track " << k;
-                ASSERT_EQ(ex[k].rot_controller->GetState(), ey[k].rot_controller->GetState())
-                    << "frame " << frame;
+                const CController* cx[] = {ex[k].rot_controller, ex[k].pos_controller};
+                const CController* cy[] = {ey[k].rot_controller, ey[k].pos_controller};
+                for (int t = 0; t < 2; ++t)
+                {
+                    if (!cx[t] || !cy[t])
+                    {
+                        ASSERT_EQ(cx[t], cy[t]);
+                        continue;
+                    }
+                    const float tx = cx[t]->GetLocalTime(), ty = cy[t]->GetLocalTime();
+                    ASSERT_EQ(std::memcmp(&tx, &ty, sizeof tx), 0)
+                        << "frame " << frame << " clip " << a << " track " << k << (t ? " position" : " rotation");
+                    ASSERT_EQ(cx[t]->GetState(), cy[t]->GetState()) << "frame " << frame;
+                }
             }
         }
     }
@@ -954,6 +1053,14 @@ TEST_P(AnimatedSkeletonPerSet, AdditiveChannelsGiveTheThreeStepsBitForBit)
     ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 15, 3, 31337u, 1500, false, 1000, true, true);
     ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 14, 3, 27182u, 1500, true, 7, false, true);
     ExpectOnePassFramesEqualTheThreeSteps(std::vector<int>(12, 0), 81, -1, 16180u, 400, false, 1000, true, true);
+}
+
+// The same with translation tracks (bones with position and rotation keys, with positions only and
+// with rotations only), masked and additive channels, turned off and on during the run.
+TEST_P(AnimatedSkeletonPerSet, TranslationTracksGiveTheThreeStepsBitForBit)
+{
+    ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 15, 3, 60221u, 1500, false, 1000, true, true, true);
+    ExpectOnePassFramesEqualTheThreeSteps(std::vector<int>(12, 0), 81, -1, 14142u, 400, false, 1000, false, false, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySet, AnimatedSkeletonPerSet, ::testing::ValuesIn(kInstructionSets),

@@ -90,8 +90,9 @@ mat4 RefProduct(const mat4& a, const mat4& b)
     return r;
 }
 
-// bind_local * R(q / |q|), the translation zero (position tracks do not run in mixed playback).
-mat4 RefLocalPose(const mat4& bindLocal, vec4 q)
+// bind_local * T(position) * R(q / |q|) (without translation tracks the position is zero: position
+// tracks do not run in mixed playback).
+mat4 RefLocalPose(const mat4& bindLocal, vec4 q, const vec& position = vec(0.0f, 0.0f, 0.0f))
 {
     const float d = RefDot(q, q);
     if (d > 0.0f && std::isfinite(d))
@@ -110,7 +111,9 @@ mat4 RefLocalPose(const mat4& bindLocal, vec4 q)
     m.m[2] = 2.0f * x * z - 2.0f * y * w;
     m.m[6] = 2.0f * y * z + 2.0f * x * w;
     m.m[10] = 1.0f - 2.0f * x * x - 2.0f * y * y;
-    m.m[12] = m.m[13] = m.m[14] = 0.0f;
+    m.m[12] = position.x;
+    m.m[13] = position.y;
+    m.m[14] = position.z;
     return RefProduct(bindLocal, m);
 }
 
@@ -122,6 +125,36 @@ struct REF_TRACK
     float time = 0.0f;
     bool finished = false;
 };
+
+struct REF_POSITION_KEY
+{
+    float time;
+    vec value;
+};
+
+// One position track: linear between its keys.
+struct REF_POSITION_TRACK
+{
+    int clip = 0;
+    std::vector<REF_POSITION_KEY> keys;
+    float time = 0.0f;
+    bool finished = false;
+};
+
+vec RefEvaluate(const std::vector<REF_POSITION_KEY>& keys, float t)
+{
+    size_t n = 0;
+    while (n < keys.size() && !(t <= keys[n].time))
+        ++n;
+    if (n == keys.size())
+        return keys.back().value;
+    if (n == 0)
+        return keys.front().value;
+    const float u = (t - keys[n - 1].time) / (keys[n].time - keys[n - 1].time);
+    const vec& a = keys[n - 1].value;
+    const vec& b = keys[n].value;
+    return vec(a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u, a.z + (b.z - a.z) * u);
+}
 
 int64_t Ordered(float f)
 {
@@ -153,7 +186,7 @@ namespace
 // blended linearly from the identity by the weight, after the pose rotation of the other clips'
 // blend).
 void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned seed, int frames, bool masks = false,
-                                  bool additive = false)
+                                  bool additive = false, bool translations = false)
 {
     TempDir dir;
     std::mt19937 rng(seed);
@@ -173,6 +206,8 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
     // Key times with repeats, keys repeated (nearly equal rotations) and keys of either sign.
     std::vector<REF_TRACK> tracks;
     std::vector<std::vector<int>> inputsOf(kBones);       // track indices per bone, in mixer order
+    std::vector<REF_POSITION_TRACK> positionTracks;
+    std::vector<std::vector<int>> positionsOf(kBones); // position track indices per bone
     std::vector<int> entryOf(static_cast<size_t>(clips)); // the clip's entry in its channel
     for (int c = 0; c < clips; ++c)
     {
@@ -191,6 +226,9 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
             const int keys = 2 + static_cast<int>(rng() % 8);
             float frame = 0.0f;
             vec4 q = RandomRotation(rng);
+            REF_POSITION_TRACK moves;
+            moves.clip = c;
+            const bool moved = translations && (b + c) % 2 == 0;
             for (int k = 0; k < keys; ++k)
             {
                 if (k > 0)
@@ -200,9 +238,20 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
                 block.rotation_keys.push_back({frame, q});
                 const vec stored = StoredRotation(q);
                 track.keys.push_back({frame / 30.0f, QuatFromXYZ(stored.x, stored.y, stored.z)});
+                if (moved)
+                {
+                    const vec at(RandomRotation(rng).x * 5.0f, RandomRotation(rng).y * 5.0f, RandomRotation(rng).z * 5.0f);
+                    block.position_keys.push_back({frame, at});
+                    moves.keys.push_back({frame / 30.0f, at});
+                }
             }
             clip.bones.push_back(block);
             tracks.push_back(track);
+            if (moved)
+            {
+                positionsOf[static_cast<size_t>(b)].push_back(static_cast<int>(positionTracks.size()));
+                positionTracks.push_back(moves);
+            }
         }
         const std::string name = "clip" + std::to_string(c) + ".xqa";
         ASSERT_TRUE(SaveAnimation(name.c_str(), clip));
@@ -218,6 +267,15 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
         ASSERT_EQ(entries[nth].rot_graph->GetNodes().size(), tracks[t].keys.size());
         inputsOf[static_cast<size_t>(sk.GetBoneIndex(entries[nth].bone))].push_back(static_cast<int>(t));
     }
+    for (auto& list : positionsOf) // descending channel, equal channels in the order added
+        std::stable_sort(list.begin(), list.end(),
+                         [&](int a, int b)
+                         {
+                             return channelOf[static_cast<size_t>(positionTracks[static_cast<size_t>(a)].clip)] >
+                                    channelOf[static_cast<size_t>(positionTracks[static_cast<size_t>(b)].clip)];
+                         });
+    s.SetTranslationTracks(translations);
+    std::vector<vec> position(kBones, vec(0.0f, 0.0f, 0.0f));
     for (auto& list : inputsOf) // descending channel, equal channels in the order added
         std::stable_sort(list.begin(), list.end(),
                          [&](int a, int b)
@@ -296,6 +354,12 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
                     t.time = 0.0f;
                     t.finished = false;
                 }
+            for (REF_POSITION_TRACK& t : positionTracks)
+                if (t.clip == c)
+                {
+                    t.time = 0.0f;
+                    t.finished = false;
+                }
         }
         const float dt = dtOf(rng);
         s.Update(dt);
@@ -307,7 +371,7 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
             const auto isAdditive = [&](int ti)
             { return additiveOf[static_cast<size_t>(channelOf[static_cast<size_t>(tracks[static_cast<size_t>(ti)].clip)])]; };
             // A track's clock step; false when it writes nothing (it finished).
-            const auto step = [&](REF_TRACK& t)
+            const auto step = [&](auto& t)
             {
                 if (t.finished)
                     return false;
@@ -323,6 +387,46 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
                 }
                 return true;
             };
+            // The position: the same budget walk, linear, then the additive differences.
+            if (translations && !positionsOf[bi].empty())
+            {
+                float left = 1.0f;
+                bool any = false;
+                vec sum(0.0f, 0.0f, 0.0f);
+                std::vector<int> additiveTracks;
+                for (int pi : positionsOf[bi])
+                {
+                    REF_POSITION_TRACK& t = positionTracks[static_cast<size_t>(pi)];
+                    if (additiveOf[static_cast<size_t>(channelOf[static_cast<size_t>(t.clip)])])
+                    {
+                        additiveTracks.push_back(pi);
+                        continue;
+                    }
+                    if (!(left >= 0.0f))
+                        continue;
+                    const float wt = weightOf(t.clip, bi);
+                    const float e = left - wt >= 0.0f ? wt : left;
+                    left -= wt;
+                    if (!(wt > 0.0f))
+                        continue;
+                    if (step(t))
+                        position[bi] = RefEvaluate(t.keys, t.time);
+                    sum = any ? sum + position[bi] * e : position[bi] * e;
+                    any = true;
+                }
+                vec at = any ? sum : vec(0.0f, 0.0f, 0.0f);
+                for (int pi : additiveTracks)
+                {
+                    REF_POSITION_TRACK& t = positionTracks[static_cast<size_t>(pi)];
+                    const float wt = weightOf(t.clip, bi);
+                    if (!(wt > 0.0f))
+                        continue;
+                    const vec ref = t.keys.front().value;
+                    const vec value = step(t) ? RefEvaluate(t.keys, t.time) : ref;
+                    at = at + (value - ref) * wt;
+                }
+                position[bi] = at;
+            }
             float remaining = 1.0f;
             bool first = true;
             for (int ti : inputsOf[bi])
@@ -372,7 +476,7 @@ void ExpectRunMatchesTheReference(const std::vector<int>& channelOf, unsigned se
             }
             const CBone* bone = sk.GetBone(b);
             const mat4 local =
-                inputsOf[bi].empty() ? bone->BindLocal() : RefLocalPose(bone->BindLocal(), poseRotation);
+                inputsOf[bi].empty() ? bone->BindLocal() : RefLocalPose(bone->BindLocal(), poseRotation, position[bi]);
             const int parent = bones[bi].parent;
             world[bi] = parent < 0 ? local : RefProduct(world[static_cast<size_t>(parent)], local);
             const mat4 skin = RefProduct(world[bi], bone->InverseBind());
@@ -426,6 +530,12 @@ TEST_P(AnimationReferencePerSet, AdditiveChannelsMatchTheFormulas)
 {
     ExpectRunMatchesTheReference({0, 0, 2, 2, 5, 5}, 4711u, 3000, true, true);
     ExpectRunMatchesTheReference(std::vector<int>(20, 0), 1812u, 400, false, true);
+}
+
+TEST_P(AnimationReferencePerSet, TranslationTracksMatchTheFormulas)
+{
+    ExpectRunMatchesTheReference({0, 0, 2, 2, 5, 5}, 2718u, 3000, true, true, true);
+    ExpectRunMatchesTheReference(std::vector<int>(20, 0), 3141u, 400, false, false, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySet, AnimationReferencePerSet, ::testing::ValuesIn(kInstructionSets),

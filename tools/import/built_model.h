@@ -23,6 +23,9 @@ struct BUILT_MODEL
     static constexpr size_t kMaxName = 63;        // bytes the model file keeps of a name
     static constexpr size_t kMaxTextureName = 22; // bytes of a material's texture name
     static constexpr int kMaxMorphTargets = 20;   // weights the morph program receives
+    // Source units to model units: a scale outside this range is taken for damaged data.
+    static constexpr double kMinScale = 1e-4;
+    static constexpr double kMaxScale = 1e4;
 
     MODEL_RECORD model;
     std::vector<TEXTURE_IMAGE> textures;
@@ -36,7 +39,8 @@ struct BUILT_MODEL
 };
 
 // Meshes, materials, textures, morph targets and bones for the plan, scaled to height units tall,
-// standing on y = 0 and centred on the y axis. False with error set for names that do not fit.
+// standing on y = 0 and centred on the y axis. False with error set for names that do not fit, a
+// bounding box of no size, a scale outside kMinScale..kMaxScale or bind poses that are not finite.
 bool BuildModel(const SOURCE_SCENE& source, const SKELETON_PLAN& plan, const std::string& baseName,
                 double height, BUILT_MODEL& out, std::string& error);
 

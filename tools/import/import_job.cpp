@@ -3,6 +3,7 @@
 
 #include "tools/import/clip_build.h"
 #include "tools/import/output_files.h"
+#include "tools/import/source_checks.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -82,6 +83,8 @@ int RunImport(const IMPORT_OPTIONS& options)
     }
     if (!planned)
         return Fail(error);
+    if (!CheckSourceNumbers(source, error))
+        return Fail(options.input + ": " + error);
 
     const std::string base = SafeName(std::filesystem::path(options.input).stem().string(), "model");
     BUILT_MODEL model;

@@ -170,6 +170,26 @@ INSTANCE CapsuleInstance(const SOURCE_SCENE& source, const SKELETON_PLAN& plan)
     return inst;
 }
 
+// A model of no size, or one whose scale to the asked height is far from any unit a file is written
+// in, comes from damaged data (a few flipped bytes turn a coordinate into 1e38).
+bool CheckScale(double longest, double extent, double height, double scale, std::string& error)
+{
+    char text[200];
+    if (!(longest > 0.0))
+    {
+        error = "the model's bounding box has no size (every vertex at one point)";
+        return false;
+    }
+    if (scale >= BUILT_MODEL::kMinScale && scale <= BUILT_MODEL::kMaxScale)
+        return true;
+    std::snprintf(text, sizeof text,
+                  "the model is %g source units tall; to stand %g units tall it takes a scale of %g, outside %g..%g "
+                  "(damaged data?)",
+                  extent, height, scale, BUILT_MODEL::kMinScale, BUILT_MODEL::kMaxScale);
+    error = text;
+    return false;
+}
+
 // Texture names: the base name's first letters, the picture's number and ".tga" - within 22 bytes
 // and unique within one import.
 std::string TextureName(const std::string& baseName, size_t index)
@@ -309,7 +329,9 @@ bool BuildModel(const SOURCE_SCENE& source, const SKELETON_PLAN& plan, const std
     // Height is the y extent; a flat model lying in the ground plane is measured along its longest side.
     const double longest = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
     const double extent = high.y - low.y >= kFlatShare * longest ? high.y - low.y : longest;
-    out.scale = extent > 1e-9 ? height / extent : 1.0;
+    out.scale = extent > 0.0 ? height / extent : 1.0;
+    if (!first && !CheckScale(longest, extent, height, out.scale, error))
+        return false;
     const DVEC shift(-(low.x + high.x) * 0.5 * out.scale, -low.y * out.scale,
                      -(low.z + high.z) * 0.5 * out.scale);
 

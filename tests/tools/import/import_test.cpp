@@ -1,5 +1,6 @@
 // The importer as a user runs it: bad input gets one line on stderr, a non-zero status and no file;
 // an import run twice writes the same bytes; --list writes nothing.
+#include "gltf_fixture.h"
 #include "import_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -7,125 +8,17 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 namespace fs = std::filesystem;
 using namespace importfix;
 
 namespace
 {
-void AppendFloat(std::vector<unsigned char>& b, float f)
-{
-    unsigned char raw[4];
-    std::memcpy(raw, &f, 4);
-    b.insert(b.end(), raw, raw + 4);
-}
-
-// The joints of a generated skin: each joint's parent (-1 for a joint at the top of the scene) and
-// the joint each vertex follows in full.
-struct GEN_SKIN
-{
-    std::vector<int> parents;
-    std::vector<int> vertexJoint;
-};
-
-// roots joints, each at the top of the scene (so none can be merged into a parent), the vertices
-// shared out among them in turn.
-GEN_SKIN Roots(int roots)
-{
-    GEN_SKIN skin;
-    skin.parents.assign(static_cast<size_t>(roots), -1);
-    for (int v = 0; v < ((roots + 2) / 3) * 3; ++v)
-        skin.vertexJoint.push_back(v % roots);
-    return skin;
-}
-
-// A root joint with used children that carry one triangle each, unused children that carry none,
-// and twice as many triangles of its own.
-GEN_SKIN Star(int used, int unused)
-{
-    GEN_SKIN skin;
-    skin.parents.assign(static_cast<size_t>(1 + used + unused), 0);
-    skin.parents[0] = -1;
-    for (int t = 0; t < 2 * used; ++t)
-        skin.vertexJoint.insert(skin.vertexJoint.end(), 3, 0);
-    for (int c = 1; c <= used; ++c)
-        skin.vertexJoint.insert(skin.vertexJoint.end(), 3, c);
-    return skin;
-}
-
-// A glTF of one triangle list whose mesh has the given name, skinned when skin has joints.
-std::string GeneratedGltf(const std::string& meshName, const GEN_SKIN& skin, bool inverseBinds = true)
-{
-    const int roots = static_cast<int>(skin.parents.size());
-    const int vertices = roots > 0 ? static_cast<int>(skin.vertexJoint.size()) : 3;
-    std::vector<unsigned char> buffer;
-    for (int v = 0; v < vertices; ++v)
-    {
-        AppendFloat(buffer, static_cast<float>(v % 3));
-        AppendFloat(buffer, static_cast<float>(v / 3 + (v % 3 == 2 ? 1 : 0)));
-        AppendFloat(buffer, 0.0f);
-    }
-    const size_t positions = buffer.size();
-    for (int v = 0; v < vertices && roots > 0; ++v)
-        buffer.insert(buffer.end(),
-                      {static_cast<unsigned char>(skin.vertexJoint[static_cast<size_t>(v)]), 0, 0, 0});
-    const size_t joints = buffer.size() - positions;
-    for (int v = 0; v < vertices && roots > 0; ++v)
-        for (float w : {1.0f, 0.0f, 0.0f, 0.0f})
-            AppendFloat(buffer, w);
-    const size_t weights = buffer.size() - positions - joints;
-    // Identity inverse bind matrices (Assimp's glTF reader needs them).
-    for (int j = 0; j < roots && inverseBinds; ++j)
-        for (int e = 0; e < 16; ++e)
-            AppendFloat(buffer, e % 5 == 0 ? 1.0f : 0.0f);
-    const size_t binds = buffer.size() - positions - joints - weights;
-
-    std::string nodes = "{\"name\":\"body\",\"mesh\":0" + std::string(roots > 0 ? ",\"skin\":0" : "") + "}";
-    std::string sceneNodes = "0", jointList;
-    for (int j = 0; j < roots; ++j)
-    {
-        std::string children;
-        for (int c = 0; c < roots; ++c)
-            if (skin.parents[static_cast<size_t>(c)] == j)
-                children += (children.empty() ? "" : ",") + std::to_string(c + 1);
-        nodes += ",{\"name\":\"joint" + std::to_string(j) + "\"" +
-                 (children.empty() ? "" : ",\"children\":[" + children + "]") + "}";
-        if (skin.parents[static_cast<size_t>(j)] < 0)
-            sceneNodes += "," + std::to_string(j + 1);
-        jointList += (j ? "," : "") + std::to_string(j + 1);
-    }
-    std::string attributes = "\"POSITION\":0";
-    std::string accessors = "{\"bufferView\":0,\"componentType\":5126,\"count\":" + std::to_string(vertices) +
-                            ",\"type\":\"VEC3\",\"min\":[0,0,0],\"max\":[2,100,0]}";
-    std::string views = "{\"buffer\":0,\"byteOffset\":0,\"byteLength\":" + std::to_string(positions) + "}";
-    if (roots > 0)
-    {
-        attributes += ",\"JOINTS_0\":1,\"WEIGHTS_0\":2";
-        accessors += ",{\"bufferView\":1,\"componentType\":5121,\"count\":" + std::to_string(vertices) +
-                     ",\"type\":\"VEC4\"},{\"bufferView\":2,\"componentType\":5126,\"count\":" +
-                     std::to_string(vertices) + ",\"type\":\"VEC4\"}";
-        views += ",{\"buffer\":0,\"byteOffset\":" + std::to_string(positions) +
-                 ",\"byteLength\":" + std::to_string(joints) +
-                 "},{\"buffer\":0,\"byteOffset\":" + std::to_string(positions + joints) +
-                 ",\"byteLength\":" + std::to_string(weights) +
-                 "},{\"buffer\":0,\"byteOffset\":" + std::to_string(positions + joints + weights) +
-                 ",\"byteLength\":" + std::to_string(binds) + "}";
-        accessors += ",{\"bufferView\":3,\"componentType\":5126,\"count\":" + std::to_string(roots) +
-                     ",\"type\":\"MAT4\"}";
-    }
-    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" + sceneNodes +
-           "]}],\"nodes\":[" + nodes + "],\"meshes\":[{\"name\":\"" + meshName +
-           "\",\"primitives\":[{\"attributes\":{" + attributes + "}}]}]," +
-           (roots > 0 ? "\"skins\":[{" + std::string(inverseBinds ? "\"inverseBindMatrices\":3," : "") +
-                            "\"joints\":[" + jointList + "]}],"
-                      : "") +
-           "\"accessors\":[" + accessors + "],\"bufferViews\":[" + views +
-           "],\"buffers\":[{\"byteLength\":" + std::to_string(buffer.size()) +
-           ",\"uri\":\"data:application/octet-stream;base64," + Base64(buffer) + "\"}]}";
-}
-
 std::string Truncated(const std::string& path, size_t bytes)
 {
     std::ifstream in(path, std::ios::binary);
@@ -339,4 +232,79 @@ TEST(Importer, ClipsKeepTheSourcesFrameTimesAndCloseItsLoops)
     EXPECT_GT(loopingClips, 0) << "a sample that loops";
     EXPECT_GT(onFrameClips, 0) << "a sample keyed on frames";
     EXPECT_LT(onFrameClips, 3) << "a sample resampled";
+}
+
+TEST(Importer, CorruptNumbersAreRefusedAndThePreviousImportStays)
+{
+    TempDir dir;
+    const std::array<float, 4> turn = {0.0f, 0.0f, 0.38268343f, 0.92387953f};
+    GEN_MODEL good;
+    good.skin = Roots(3);
+    good.clips = {{"wave", {0.0f, 1.0f}, {{0, 0, 0, 1}, turn}}};
+    fs::create_directories(fs::path(dir.Path()) / "bad");
+    dir.WriteFile("model.gltf", GltfOf(good));
+    ASSERT_EQ(Import({"model.gltf", "out"}, dir.Path()).status, 0);
+    const auto before = Outputs(fs::path(dir.Path()) / "out");
+    ASSERT_GE(before.size(), 3u) << "model, clip and texture";
+
+    const float nan = std::nanf("");
+    struct CASE
+    {
+        const char* what;
+        GEN_MODEL model;
+        const char* message;
+    };
+    std::vector<CASE> cases;
+    GEN_MODEL far = good; // one vertex flung 1e30 units away: scaled to 180 units it vanishes
+    far.moved = {{1e30f, 0.0f, 0.0f}};
+    cases.push_back({"far vertex", far, "outside 0.0001..10000"});
+    GEN_MODEL point = good; // every vertex at one place
+    point.moved = std::vector<std::array<float, 3>>(3, {1.0f, 2.0f, 3.0f});
+    cases.push_back({"no size", point, "bounding box has no size"});
+    GEN_MODEL weight = good;
+    weight.firstWeight = std::numeric_limits<float>::infinity(); // Assimp's glTF reader drops a NaN
+
+    cases.push_back({"weight", weight, "not a finite number"});
+    GEN_MODEL key = good;
+    key.clips[0].rotations[1][2] = nan;
+    cases.push_back({"key value", key, "not a finite number"});
+    GEN_MODEL time = good;
+    time.clips[0].times[1] = std::numeric_limits<float>::infinity();
+    cases.push_back({"key time", time, "not a finite number"});
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        dir.WriteFile("bad/model.gltf", GltfOf(c.model));
+        const RUN run = Import({"bad/model.gltf", "out"}, dir.Path());
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(Outputs(fs::path(dir.Path()) / "out") == before) << "the previous import is untouched";
+    }
+}
+
+TEST(Importer, FlippedBytesInABinaryChunkAreRefused)
+{
+    if (!HaveRealData())
+        GTEST_SKIP() << "no third-party models under " << kRealData;
+    TempDir dir;
+    const std::string input = kRealData + "/gltf/CesiumMan.glb";
+    ASSERT_EQ(Import({input, "out"}, dir.Path()).status, 0);
+    const auto before = Outputs(fs::path(dir.Path()) / "out");
+    // 100 bytes of the binary chunk inverted, evenly spread (this pattern hits the positions).
+    std::string bytes = Bytes(input);
+    uint32_t jsonLength = 0, binLength = 0;
+    std::memcpy(&jsonLength, bytes.data() + 12, 4);
+    std::memcpy(&binLength, bytes.data() + 20 + jsonLength, 4);
+    const size_t binStart = 20 + jsonLength + 8;
+    for (size_t i = 0; i < 100; ++i)
+        bytes[binStart + 3 + i * (binLength / 100)] ^= '\xff';
+    fs::create_directories(fs::path(dir.Path()) / "bad");
+    dir.WriteFile("bad/CesiumMan.glb", bytes);
+    const RUN run = Import({"bad/CesiumMan.glb", "out"}, dir.Path());
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find("CesiumMan.glb: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("outside 0.0001..10000"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(Outputs(fs::path(dir.Path()) / "out") == before) << "the previous import is untouched";
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace importfix;
@@ -307,4 +308,33 @@ TEST(Importer, FlippedBytesInABinaryChunkAreRefused)
     EXPECT_NE(run.err.find("outside 0.0001..10000"), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(Outputs(fs::path(dir.Path()) / "out") == before) << "the previous import is untouched";
+}
+
+TEST(Importer, TextureNamesOfModelsSharingALongPrefixDiffer)
+{
+    TempDir dir;
+    const std::vector<std::string> names = {"character_model_alpha", "character_model_beta", "short",
+                                            "exactly_fifteen", "sixteen_letters_"};
+    for (const std::string& name : names)
+    {
+        dir.WriteFile(name + ".gltf", GeneratedGltf("body", Roots(3)));
+        ASSERT_EQ(Import({name + ".gltf", "out"}, dir.Path()).status, 0) << name;
+    }
+    std::set<std::string> textures;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(dir.Path()) / "out/textury"))
+    {
+        const std::string file = e.path().filename().string();
+        EXPECT_LE(file.size(), 22u) << file;
+        textures.insert(file);
+    }
+    EXPECT_EQ(textures.size(), names.size()) << "one texture per model";
+    for (const std::string& name : names)
+    {
+        // The model file names its texture, and that file is there.
+        const std::string model = Bytes(dir.Path() + "/out/" + name + ".xq2");
+        const auto named = std::count_if(textures.begin(), textures.end(), [&](const std::string& t)
+                                         { return model.find(t) != std::string::npos; });
+        EXPECT_EQ(named, 1) << name;
+    }
+    EXPECT_EQ(textures.count("short_00.tga"), 1u) << "a name that fits is kept as it is";
 }

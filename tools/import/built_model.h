@@ -44,6 +44,11 @@ struct BUILT_MODEL
 bool BuildModel(const SOURCE_SCENE& source, const SKELETON_PLAN& plan, const std::string& baseName,
                 double height, BUILT_MODEL& out, std::string& error);
 
+// The file name in textury/ of a model's index-th picture: the base name, the number and ".tga" when
+// that fits in kMaxTextureName bytes; else the base name's first letters, '-' and six hex digits of a
+// hash of the whole base name, so that models whose names share their first letters keep their own.
+std::string TextureName(const std::string& baseName, size_t index);
+
 // A capsule per bone towards each child node (end sites included), skinned rigidly to the bone:
 // the body a motion-capture skeleton is shown with. Positions in model space, before scaling.
 struct CAPSULE_MESH

@@ -4,6 +4,7 @@
 #include "tools/import/clip_build.h"
 #include "tools/import/output_files.h"
 #include "tools/import/source_checks.h"
+#include "tools/import/stale_files.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -130,6 +131,16 @@ int RunImport(const IMPORT_OPTIONS& options)
         std::fprintf(stderr, "xq2import: warning: %s\n", w.c_str());
     if (!files.Commit(error))
         return Fail(error);
+    std::vector<std::string> removed;
+    for (const std::string& stale : StaleFiles(out.string(), base, files.Paths()))
+    {
+        std::error_code ec;
+        if (fs::remove(stale, ec))
+            removed.push_back(stale);
+        else
+            std::fprintf(stderr, "xq2import: warning: cannot remove %s, left by an earlier import: %s\n",
+                         stale.c_str(), ec.message().c_str());
+    }
 
     size_t vertices = 0;
     for (const MESH_RECORD& m : model.model.meshes)
@@ -147,5 +158,7 @@ int RunImport(const IMPORT_OPTIONS& options)
     if (model.has_morph)
         std::printf("%s: %zu targets of %s, %u vertices\n", (out / (base + ".xq2morph")).string().c_str(),
                     model.morph.targets.size(), model.morph_mesh.c_str(), model.morph.vertex_count);
+    for (const std::string& r : removed)
+        std::printf("removed %s (an earlier import's, not written this time)\n", r.c_str());
     return 0;
 }

@@ -191,24 +191,6 @@ bool CheckScale(double longest, double extent, double height, double scale, std:
     return false;
 }
 
-// Texture names: the base name, the picture's number and ".tga" when that fits in 22 bytes; else the
-// base name's first letters, '-' and a hash of the whole base name, so that models whose names share
-// their first letters keep their own textures. The '-' (never in a base name) keeps the two forms
-// apart.
-std::string TextureName(const std::string& baseName, size_t index)
-{
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "_%02zu.tga", index);
-    const size_t suffixLength = std::string(suffix).size();
-    if (baseName.size() + suffixLength <= BUILT_MODEL::kMaxTextureName)
-        return baseName + suffix;
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "-%06llx",
-                  static_cast<unsigned long long>(HashBytes(baseName.data(), baseName.size()) & 0xffffffu));
-    const size_t room = BUILT_MODEL::kMaxTextureName - suffixLength - std::string(tag).size();
-    return baseName.substr(0, room) + tag + suffix;
-}
-
 void AddMorphTargets(const INSTANCE& inst, double scale, BUILT_MODEL& out)
 {
     const aiMesh* mesh = inst.mesh;
@@ -412,4 +394,19 @@ bool BuildModel(const SOURCE_SCENE& source, const SKELETON_PLAN& plan, const std
             return false;
     AddBones(plan, out.scale, shift, out);
     return true;
+}
+
+// The hash form's '-' is never in a base name, which keeps the two forms apart.
+std::string TextureName(const std::string& baseName, size_t index)
+{
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_%02zu.tga", index);
+    const size_t suffixLength = std::string(suffix).size();
+    if (baseName.size() + suffixLength <= BUILT_MODEL::kMaxTextureName)
+        return baseName + suffix;
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "-%06llx",
+                  static_cast<unsigned long long>(HashBytes(baseName.data(), baseName.size()) & 0xffffffu));
+    const size_t room = BUILT_MODEL::kMaxTextureName - suffixLength - std::string(tag).size();
+    return baseName.substr(0, room) + tag + suffix;
 }

@@ -195,12 +195,12 @@ inline std::string GeneratedGltf(const std::string& meshName, const GEN_SKIN& sk
     return GltfOf(m);
 }
 
-// Unskinned meshes side by side, one triangle each, with one morph target per entry of
-// displacements[mesh]: the target moves the triangle's top vertex up by that many units.
+// Unskinned meshes side by side, one triangle each with a material of its own, with one morph target
+// per entry of displacements[mesh]: the target moves the triangle's top vertex up by that many units.
 inline std::string MorphGltf(const std::vector<std::vector<float>>& displacements)
 {
     GLTF_BUFFER data;
-    std::string nodes, meshes, sceneNodes;
+    std::string nodes, meshes, sceneNodes, materials;
     for (size_t i = 0; i < displacements.size(); ++i)
     {
         const float x = 3.0f * static_cast<float>(i);
@@ -210,13 +210,15 @@ inline std::string MorphGltf(const std::vector<std::vector<float>>& displacement
             targets.push_back("{\"POSITION\":" + std::to_string(data.AddFloats({0, 0, 0, 0, 0, 0, 0, d, 0}, "VEC3", 3)) +
                               "}");
         const std::string name = "shape" + std::to_string(i);
+        materials += std::string(i ? "," : "") + "{\"name\":\"paint" + std::to_string(i) + "\"}";
         meshes += std::string(i ? "," : "") + "{\"name\":\"" + name + "\",\"primitives\":[{\"attributes\":{" +
-                  "\"POSITION\":" + std::to_string(position) + "}" +
+                  "\"POSITION\":" + std::to_string(position) + "},\"material\":" + std::to_string(i) +
                   (targets.empty() ? "" : ",\"targets\":[" + GLTF_BUFFER::Join(targets) + "]") + "}]}";
         nodes += std::string(i ? "," : "") + "{\"name\":\"" + name + "\",\"mesh\":" + std::to_string(i) + "}";
         sceneNodes += (i ? "," : "") + std::to_string(i);
     }
     return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" + sceneNodes +
-           "]}],\"nodes\":[" + nodes + "],\"meshes\":[" + meshes + "]," + data.Members() + "}";
+           "]}],\"nodes\":[" + nodes + "],\"meshes\":[" + meshes + "],\"materials\":[" + materials + "]," +
+           data.Members() + "}";
 }
 } // namespace importfix

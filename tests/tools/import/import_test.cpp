@@ -338,3 +338,55 @@ TEST(Importer, TextureNamesOfModelsSharingALongPrefixDiffer)
     }
     EXPECT_EQ(textures.count("short_00.tga"), 1u) << "a name that fits is kept as it is";
 }
+
+TEST(Importer, AReimportRemovesTheFilesOfItsModelItNoLongerWritesAndNoOthers)
+{
+    TempDir dir;
+    const std::array<float, 4> turn = {0.0f, 0.0f, 0.38268343f, 0.92387953f};
+    const auto clip = [&](const char* name) { return GEN_CLIP{name, {0.0f, 1.0f}, {{0, 0, 0, 1}, turn}}; };
+    GEN_MODEL walker;
+    walker.skin = Roots(3);
+    walker.clips = {clip("Walk"), clip("Sprint")};
+    GEN_MODEL other = walker; // a model named Man_Walk beside Man: its files start with "Man_" too
+    other.clips = {clip("run")};
+    fs::create_directories(fs::path(dir.Path()) / "second");
+    fs::create_directories(fs::path(dir.Path()) / "third");
+    dir.WriteFile("Man.gltf", MorphGltf({{1.0f}, {2.0f}})); // two materials and a morph file
+    dir.WriteFile("Man_Walk.gltf", GltfOf(other));
+    dir.WriteFile("Mango.gltf", GltfOf(other));
+    dir.WriteFile("second/Man.gltf", GltfOf(walker));
+    walker.clips.pop_back();
+    dir.WriteFile("third/Man.gltf", GltfOf(walker));
+    for (const char* input : {"Man.gltf", "Man_Walk.gltf", "Mango.gltf"})
+        ASSERT_EQ(Import({input, "out"}, dir.Path()).status, 0) << input;
+    dir.WriteFile("out/Man_notes.txt", "not the importer's");
+    const fs::path out = fs::path(dir.Path()) / "out";
+    const std::set<std::string> others = {"Man_Walk.xq2", "Man_Walk_run.xqa", "textury/Man_Walk_00.tga",
+                                          "Mango.xq2", "Mango_run.xqa", "textury/Mango_00.tga", "Man_notes.txt"};
+    const struct
+    {
+        const char* input;
+        std::set<std::string> man; // the files of Man afterwards
+        std::vector<std::string> removed;
+    } steps[] = {
+        {"Man.gltf", {"Man.xq2", "Man.xq2morph", "textury/Man_00.tga", "textury/Man_01.tga"}, {}},
+        {"second/Man.gltf",
+         {"Man.xq2", "Man_Walk.xqa", "Man_Sprint.xqa", "textury/Man_00.tga"},
+         {"Man.xq2morph", "textury/Man_01.tga"}},
+        {"third/Man.gltf", {"Man.xq2", "Man_Walk.xqa", "textury/Man_00.tga"}, {"Man_Sprint.xqa"}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.input);
+        const RUN run = Import({step.input, "out"}, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::set<std::string> expected = others;
+        expected.insert(step.man.begin(), step.man.end());
+        std::set<std::string> files;
+        for (const auto& f : Outputs(out))
+            files.insert(f.first);
+        EXPECT_EQ(files, expected);
+        for (const std::string& r : step.removed)
+            EXPECT_NE(run.out.find("removed out/" + r), std::string::npos) << run.out;
+    }
+}

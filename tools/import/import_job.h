@@ -8,6 +8,8 @@ struct IMPORT_OPTIONS
 {
     std::string input;
     std::string out_dir;
+    // The range --height takes: from a coin to a kilometre in the demo's centimetres.
+    static constexpr double kMinHeight = 0.01, kMaxHeight = 1e5;
     double height = 180.0; // model units the result stands tall: the demo character's height
     bool list = false;     // print what the input holds, write nothing
 };

@@ -33,9 +33,11 @@ int main(int argc, char** argv)
                 return Usage();
             char* end = nullptr;
             options.height = std::strtod(argv[++i], &end);
-            if (!end || *end != '\0' || !(options.height > 0.0) || options.height > 1e9)
+            if (!end || *end != '\0' || !(options.height >= IMPORT_OPTIONS::kMinHeight) ||
+                options.height > IMPORT_OPTIONS::kMaxHeight)
             {
-                std::fprintf(stderr, "xq2import: --height takes a positive number, not \"%s\"\n", argv[i]);
+                std::fprintf(stderr, "xq2import: --height takes a number of model units from %g to %g, not \"%s\"\n",
+                             IMPORT_OPTIONS::kMinHeight, IMPORT_OPTIONS::kMaxHeight, argv[i]);
                 return 2;
             }
         }

@@ -20,6 +20,15 @@ using namespace importfix;
 
 namespace
 {
+// A binary glTF of one JSON chunk (padded with spaces to four bytes, as the format asks).
+std::string Glb(std::string json)
+{
+    json.resize((json.size() + 3) / 4 * 4, ' ');
+    const auto word = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    return "glTF" + word(2) + word(static_cast<uint32_t>(12 + 8 + json.size())) +
+           word(static_cast<uint32_t>(json.size())) + "JSON" + json;
+}
+
 std::string Truncated(const std::string& path, size_t bytes)
 {
     std::ifstream in(path, std::ios::binary);
@@ -56,8 +65,15 @@ TEST(Importer, BadInputGetsOneLineAStatusAndNoFile)
     // Assimp's own reader stops the process on this one; the importer reports it.
     dir.WriteFile("nobinds.gltf", GeneratedGltf("body", Roots(3), false));
     const bool real = HaveRealData();
+    const std::string skin = GeneratedGltf("body", Roots(3));
+    dir.WriteFile("cut.glb", Glb(skin).substr(0, 1000));
+    std::string damaged = skin;
+    damaged[skin.find("\"nodes\"")] = '[';
+    dir.WriteFile("damaged.glb", Glb(damaged));
+    dir.WriteFile("damaged.gltf", damaged);
+    fs::create_directories(fs::path(dir.Path()) / "folder.gltf");
     if (real)
-        dir.WriteFile("cut.glb", Truncated(kRealData + "/gltf/CesiumMan.glb", 4000));
+        dir.WriteFile("cut_cesium.glb", Truncated(kRealData + "/gltf/CesiumMan.glb", 1000));
     struct CASE
     {
         std::vector<std::string> args;
@@ -66,17 +82,22 @@ TEST(Importer, BadInputGetsOneLineAStatusAndNoFile)
     };
     std::vector<CASE> cases = {
         {{"missing.glb", "out"}, 1, "missing.glb: file not found"},
-        {{"noise.gltf", "out"}, 1, "noise.gltf: cannot be read"},
+        {{"noise.gltf", "out"}, 1, "noise.gltf: a damaged glTF: its JSON is not well-formed at byte 2"},
+        {{"folder.gltf", "out"}, 1, "folder.gltf: a folder, not a model file"},
+        {{"cut.glb", "out"}, 1, "cut.glb: a truncated glTF binary: its header gives"},
+        {{"damaged.glb", "out"}, 1, "damaged.glb: a damaged glTF: its JSON is not well-formed at byte"},
+        {{"damaged.gltf", "out"}, 1, "damaged.gltf: a damaged glTF: its JSON is not well-formed at byte"},
         {{"empty.gltf", "out"}, 1, "empty.gltf: holds no mesh and no animation"},
         {{"longname.gltf", "out"}, 1, "is 70 bytes long; the model file keeps 63"},
         {{"roots.gltf", "out"}, 1, "40 bones, still 40 after dropping unused and merging light leaves"},
         {{"nobinds.gltf", "out"}, 1, "nobinds.gltf: cannot be read (the reader stopped on malformed data)"},
-        {{"noise.gltf", "out", "--height", "-3"}, 2, "--height takes a positive number"},
+        {{"noise.gltf", "out", "--height", "-3"}, 2, "--height takes a number of model units from 0.01 to 100000"},
+        {{"noise.gltf", "out", "--height", "1e30"}, 2, "--height takes a number of model units from 0.01 to 100000"},
         {{"noise.gltf"}, 2, "usage: xq2import"},
     };
     if (real)
     {
-        cases.push_back({{"cut.glb", "out"}, 1, "cut.glb: cannot be read"});
+        cases.push_back({{"cut_cesium.glb", "out"}, 1, "cut_cesium.glb: a truncated glTF binary"});
         cases.push_back(
             {{kRealData + "/gltf/malformed_assimp/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb", "out"},
              1,
@@ -388,5 +409,34 @@ TEST(Importer, AReimportRemovesTheFilesOfItsModelItNoLongerWritesAndNoOthers)
         EXPECT_EQ(files, expected);
         for (const std::string& r : step.removed)
             EXPECT_NE(run.out.find("removed out/" + r), std::string::npos) << run.out;
+    }
+}
+
+TEST(Importer, ClipsOverAnHourOrOfOneKeyPerTrackGetAWarning)
+{
+    TempDir dir;
+    const std::array<float, 4> still = {0, 0, 0, 1}, turn = {0.0f, 0.0f, 0.38268343f, 0.92387953f};
+    const struct
+    {
+        GEN_CLIP clip;
+        const char* warning; // null: none
+    } cases[] = {
+        {{"wave", {0.0f, 1.0f}, {still, turn}}, nullptr},
+        {{"pose", {708.33f}, {turn}}, "clip pose: one key per track, a still pose held for 708.330 s"},
+        {{"long", {0.0f, 4000.0f}, {still, turn}}, "clip long: 4000.0 s long (120000 frames), over an hour"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.clip.name);
+        GEN_MODEL model;
+        model.skin = Roots(3);
+        model.clips = {c.clip};
+        dir.WriteFile("clip.gltf", GltfOf(model));
+        const RUN run = Import({"clip.gltf", "out"}, dir.Path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (c.warning)
+            EXPECT_NE(run.err.find(std::string("xq2import: warning: ") + c.warning), std::string::npos) << run.err;
+        else
+            EXPECT_EQ(run.err, "");
     }
 }

@@ -135,6 +135,16 @@ double AnimationSeconds(const aiAnimation* animation)
     return animation->mDuration > 0.0 ? animation->mDuration / tps : 0.0;
 }
 
+std::string ClipFileName(const std::string& baseName, const std::string& clipName)
+{
+    return baseName + "_" + clipName + ".xqa";
+}
+
+std::string ClipListName(const std::string& baseName)
+{
+    return baseName + ".clips";
+}
+
 std::string SafeName(const std::string& name, const std::string& fallback)
 {
     std::string out;

@@ -2,6 +2,7 @@
 #include "tools/import/stale_files.h"
 
 #include "tools/import/built_model.h"
+#include "tools/import/clip_build.h"
 
 #include <algorithm>
 #include <cctype>
@@ -80,7 +81,9 @@ std::vector<std::string> StaleFiles(const std::string& folder, const std::string
     for (const std::string& file : files)
     {
         const fs::path path = fs::path(folder) / file;
-        if ((file == baseName + ".xq2morph" || IsOwnClip(file, baseName, files)) && !wrote(path))
+        const bool own = file == baseName + ".xq2morph" || file == ClipListName(baseName) ||
+                         IsOwnClip(file, baseName, files);
+        if (own && !wrote(path))
             stale.push_back(path.string());
     }
     const fs::path textures = fs::path(folder) / "textury";

@@ -1,5 +1,6 @@
 // The files an earlier import of a model left in the output folder that the new import did not
-// write: its clips (NAME_*.xqa), its morph file (NAME.xq2morph) and its textures. Files of other
+// write: its clips (NAME_*.xqa), their list (NAME.clips), its morph file (NAME.xq2morph) and its
+// textures. Files of other
 // models are never among them, even when their names start with this model's name and '_'.
 #pragma once
 

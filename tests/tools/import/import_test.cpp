@@ -382,8 +382,9 @@ TEST(Importer, AReimportRemovesTheFilesOfItsModelItNoLongerWritesAndNoOthers)
         ASSERT_EQ(Import({input, "out"}, dir.Path()).status, 0) << input;
     dir.WriteFile("out/Man_notes.txt", "not the importer's");
     const fs::path out = fs::path(dir.Path()) / "out";
-    const std::set<std::string> others = {"Man_Walk.xq2", "Man_Walk_run.xqa", "textury/Man_Walk_00.tga",
-                                          "Mango.xq2", "Mango_run.xqa", "textury/Mango_00.tga", "Man_notes.txt"};
+    const std::set<std::string> others = {"Man_Walk.xq2", "Man_Walk_run.xqa", "Man_Walk.clips",
+                                          "textury/Man_Walk_00.tga", "Mango.xq2", "Mango_run.xqa",
+                                          "Mango.clips", "textury/Mango_00.tga", "Man_notes.txt"};
     const struct
     {
         const char* input;
@@ -392,9 +393,11 @@ TEST(Importer, AReimportRemovesTheFilesOfItsModelItNoLongerWritesAndNoOthers)
     } steps[] = {
         {"Man.gltf", {"Man.xq2", "Man.xq2morph", "textury/Man_00.tga", "textury/Man_01.tga"}, {}},
         {"second/Man.gltf",
-         {"Man.xq2", "Man_Walk.xqa", "Man_Sprint.xqa", "textury/Man_00.tga"},
+         {"Man.xq2", "Man_Walk.xqa", "Man_Sprint.xqa", "Man.clips", "textury/Man_00.tga"},
          {"Man.xq2morph", "textury/Man_01.tga"}},
-        {"third/Man.gltf", {"Man.xq2", "Man_Walk.xqa", "textury/Man_00.tga"}, {"Man_Sprint.xqa"}},
+        {"third/Man.gltf", {"Man.xq2", "Man_Walk.xqa", "Man.clips", "textury/Man_00.tga"}, {"Man_Sprint.xqa"}},
+        {"Man.gltf", {"Man.xq2", "Man.xq2morph", "textury/Man_00.tga", "textury/Man_01.tga"},
+         {"Man_Walk.xqa", "Man.clips"}},
     };
     for (const auto& step : steps)
     {
@@ -439,4 +442,53 @@ TEST(Importer, ClipsOverAnHourOrOfOneKeyPerTrackGetAWarning)
         else
             EXPECT_EQ(run.err, "");
     }
+}
+
+TEST(Importer, OptionsFollowTheCommandLineConventions)
+{
+    TempDir dir;
+    const std::array<float, 4> turn = {0.0f, 0.0f, 0.38268343f, 0.92387953f};
+    GEN_MODEL model;
+    model.skin = Roots(3);
+    // Not in alphabetical order: the clips keep the source's.
+    for (const char* name : {"walk", "idle", "bow"})
+        model.clips.push_back(GEN_CLIP{name, {0.0f, 1.0f}, {{0, 0, 0, 1}, turn}});
+    model.clips.back().times = {0.0f}; // one key per track: a warning
+    model.clips.back().rotations = {turn};
+    dir.WriteFile("m.gltf", GltfOf(model));
+
+    const RUN help = Import({"--help"}, dir.Path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: xq2import"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+    const RUN version = Import({"--version"}, dir.Path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("xq2import ", 0), 0u) << version.out;
+
+    const RUN run = Import({"m.gltf", "out"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: clip bow: one key per track"), std::string::npos) << run.err;
+    const std::string lines[] = {
+        "out/m.xq2: 1 meshes",
+        "out/textury/m_00.tga: texture of material",
+        "out/m_walk.xqa: clip 1 of 3",
+        "out/m_idle.xqa: clip 2 of 3",
+        "out/m_bow.xqa: clip 3 of 3",
+        "out/m.clips: the 3 clips in the source's order",
+    };
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        at = run.out.find(line, at);
+        EXPECT_NE(at, std::string::npos) << "in order: " << line << "\n" << run.out;
+    }
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6) << "a line per file:\n" << run.out;
+    EXPECT_EQ(Bytes(dir.Path() + "/out/m.clips"), "m_walk.xqa\nm_idle.xqa\nm_bow.xqa\n");
+
+    const RUN quiet = Import({"m.gltf", "out", "-q"}, dir.Path());
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out + quiet.err, "") << "errors only";
+    const RUN quietFailure = Import({"-q", "missing.gltf", "out"}, dir.Path());
+    EXPECT_EQ(quietFailure.status, 1);
+    EXPECT_NE(quietFailure.err.find("missing.gltf: file not found"), std::string::npos) << quietFailure.err;
 }

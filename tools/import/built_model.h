@@ -32,6 +32,7 @@ struct BUILT_MODEL
     bool has_morph = false;
     MORPH_TARGETS_RECORD morph; // for the model's first mesh
     std::string morph_mesh;     // the source mesh the targets came from
+    int morph_candidates = 0;   // meshes with morph targets: the one whose targets move most is kept
     std::vector<DQUAT>
         bind_local;     // per bone: its bind rotation relative to its parent (model space for roots)
     double scale = 1.0; // source units to model units

@@ -157,7 +157,12 @@ bool GatherFiles(const fs::path& out, const std::string& base, const SKELETON_PL
             return false;
         }
         set.Add(out / (base + ".xq2morph"), morphBytes.Bytes(),
-                Printed("%zu targets of %s, %u vertices", model.morph.targets.size(), model.morph_mesh.c_str(),
+                Printed("%zu targets of %s%s, %u vertices", model.morph.targets.size(), model.morph_mesh.c_str(),
+                        model.morph_candidates > 1
+                            ? Printed(" (of %d morphing meshes, the one whose targets move most)",
+                                      model.morph_candidates)
+                                  .c_str()
+                            : "",
                         model.morph.vertex_count));
     }
     return true;

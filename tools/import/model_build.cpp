@@ -1,6 +1,6 @@
 // From the source's mesh instances (or the capsule body) to the model record: positions in model
 // space, scaled and stood on the ground; influences cut to four and renormalised; materials with
-// their pictures; morph targets of the first morphing mesh; bone records of the plan.
+// their pictures; morph targets of the morphing mesh whose targets move most; bone records of the plan.
 #include "tools/import/built_model.h"
 
 #include "assets/mesh_factory.h"
@@ -191,6 +191,14 @@ bool CheckScale(double longest, double extent, double height, double scale, std:
     return false;
 }
 
+// The linear part of a mesh instance's placement (offsets are moved by it, not shifted).
+DMAT Linear(const INSTANCE& inst)
+{
+    DMAT linear = inst.world;
+    linear.a4 = linear.b4 = linear.c4 = 0.0;
+    return linear;
+}
+
 void AddMorphTargets(const INSTANCE& inst, double scale, BUILT_MODEL& out)
 {
     const aiMesh* mesh = inst.mesh;
@@ -198,8 +206,7 @@ void AddMorphTargets(const INSTANCE& inst, double scale, BUILT_MODEL& out)
     if (mesh->mNumAnimMeshes > count)
         out.warnings.push_back("mesh " + inst.name + ": " + std::to_string(mesh->mNumAnimMeshes) +
                                " morph targets, the first " + std::to_string(count) + " kept");
-    DMAT linear = inst.world;
-    linear.a4 = linear.b4 = linear.c4 = 0.0;
+    const DMAT linear = Linear(inst);
     out.morph.vertex_count = static_cast<uint16_t>(mesh->mNumVertices);
     for (unsigned t = 0; t < count; ++t)
     {
@@ -224,6 +231,60 @@ void AddMorphTargets(const INSTANCE& inst, double scale, BUILT_MODEL& out)
     }
     out.has_morph = count > 0;
     out.morph_mesh = inst.name;
+}
+
+// Sum over the kept targets and vertices of how far a target moves a vertex (model units before
+// scaling); 0 for a mesh whose targets change nothing.
+double MorphDisplacement(const INSTANCE& inst)
+{
+    const aiMesh* mesh = inst.mesh;
+    const DMAT linear = Linear(inst);
+    const unsigned count = std::min<unsigned>(mesh->mNumAnimMeshes, BUILT_MODEL::kMaxMorphTargets);
+    double total = 0.0;
+    for (unsigned t = 0; t < count; ++t)
+    {
+        const aiAnimMesh* target = mesh->mAnimMeshes[t];
+        if (target->mVertices && target->mNumVertices == mesh->mNumVertices)
+            for (unsigned v = 0; v < mesh->mNumVertices; ++v)
+                total += (linear * (ToDouble(target->mVertices[v]) - ToDouble(mesh->mVertices[v]))).Length();
+    }
+    return total;
+}
+
+int NoMorphsOnSkins(const std::vector<INSTANCE>& instances, BUILT_MODEL& out)
+{
+    for (const INSTANCE& inst : instances)
+        if (inst.mesh && inst.mesh->mNumAnimMeshes > 0)
+            out.warnings.push_back("mesh " + inst.name + ": morph targets of a skinned model are not kept");
+    return -1;
+}
+
+// The morphing mesh whose targets move its vertices the most in total (the first of equals), or -1
+// when there is none or no target moves anything; a warning for each mesh left out.
+int ChooseMorphMesh(const std::vector<INSTANCE>& instances, BUILT_MODEL& out)
+{
+    std::vector<std::pair<size_t, double>> candidates; // instance, displacement
+    for (size_t i = 0; i < instances.size(); ++i)
+        if (instances[i].mesh && instances[i].mesh->mNumAnimMeshes > 0)
+            candidates.emplace_back(i, MorphDisplacement(instances[i]));
+    if (candidates.empty())
+        return -1;
+    const auto best = std::max_element(candidates.begin(), candidates.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    out.morph_candidates = static_cast<int>(candidates.size());
+    if (!(best->second > 0.0))
+    {
+        out.warnings.push_back("morph targets move no vertex in any mesh; no morph file written");
+        return -1;
+    }
+    const std::string chosen = instances[best->first].name;
+    for (const auto& c : candidates)
+        if (c.first != best->first)
+            out.warnings.push_back("mesh " + instances[c.first].name + ": morph targets not kept (" +
+                                   (c.second > 0.0 ? "they move less than those of " + chosen
+                                                   : "they move no vertex") +
+                                   "; one mesh keeps its targets)");
+    return static_cast<int>(best->first);
 }
 
 void AddBones(const SKELETON_PLAN& plan, double scale, const DVEC& shift, BUILT_MODEL& out)
@@ -269,20 +330,9 @@ bool BuildModel(const SOURCE_SCENE& source, const SKELETON_PLAN& plan, const std
     else
         CollectInstances(source, plan, scene->mRootNode, instances);
 
-    // The first mesh with morph targets goes first: the morph file belongs to the model's first mesh.
-    int morphInstance = -1;
-    for (size_t i = 0; i < instances.size(); ++i)
-        if (instances[i].mesh && instances[i].mesh->mNumAnimMeshes > 0)
-        {
-            if (skinned)
-                out.warnings.push_back("mesh " + instances[i].name +
-                                       ": morph targets of a skinned model are not kept");
-            else if (morphInstance < 0)
-                morphInstance = static_cast<int>(i);
-            else
-                out.warnings.push_back("mesh " + instances[i].name +
-                                       ": only the first morphing mesh keeps its targets");
-        }
+    // The morphing mesh whose targets move most goes first: the morph file belongs to the model's
+    // first mesh.
+    const int morphInstance = skinned ? NoMorphsOnSkins(instances, out) : ChooseMorphMesh(instances, out);
     if (morphInstance > 0)
         std::rotate(instances.begin(), instances.begin() + morphInstance,
                     instances.begin() + morphInstance + 1);

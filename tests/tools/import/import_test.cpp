@@ -492,3 +492,35 @@ TEST(Importer, OptionsFollowTheCommandLineConventions)
     EXPECT_EQ(quietFailure.status, 1);
     EXPECT_NE(quietFailure.err.find("missing.gltf: file not found"), std::string::npos) << quietFailure.err;
 }
+
+TEST(Importer, MorphTargetsComeFromTheMeshWhoseTargetsMoveMost)
+{
+    TempDir dir;
+    const struct
+    {
+        std::vector<std::vector<float>> displacements; // per mesh, per target
+        const char* summary;                            // null: no morph file
+        const char* warning;
+    } cases[] = {
+        {{{0.0f, 0.0f}, {5.0f}, {1.0f, 1.0f}},
+         "1 targets of shape1 (of 3 morphing meshes, the one whose targets move most), 3 vertices",
+         "mesh shape0: morph targets not kept (they move no vertex"},
+        {{{1.0f}, {}, {1.0f}}, "1 targets of shape0 (of 2 morphing meshes", "mesh shape2: morph targets not kept"},
+        {{{0.0f}, {0.0f}}, nullptr, "morph targets move no vertex in any mesh; no morph file written"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.warning);
+        dir.WriteFile("shapes.gltf", MorphGltf(c.displacements));
+        fs::remove_all(fs::path(dir.Path()) / "out");
+        const RUN run = Import({"shapes.gltf", "out"}, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+        EXPECT_EQ(fs::exists(fs::path(dir.Path()) / "out/shapes.xq2morph"), c.summary != nullptr);
+        if (c.summary)
+        {
+            EXPECT_NE(run.out.find(std::string("out/shapes.xq2morph: ") + c.summary), std::string::npos)
+                << run.out;
+        }
+    }
+}

@@ -160,6 +160,14 @@ void CRenderer::SetColor(float r, float g, float b, float a)
         currentProgram->SetUniform4f("color", r, g, b, a);
 }
 
+void CRenderer::SetLineColor(float r, float g, float b, float a)
+{
+    lineColor[0] = r;
+    lineColor[1] = g;
+    lineColor[2] = b;
+    lineColor[3] = a;
+}
+
 // Before Init there is no line buffer: a draw would read client memory at address 0.
 void CRenderer::BeginLines(float width)
 {
@@ -167,6 +175,7 @@ void CRenderer::BeginLines(float width)
         return;
     glLineWidth(width);
     lineProgram.Use();
+    lineProgram.SetUniform4f("color", lineColor[0], lineColor[1], lineColor[2], lineColor[3]);
     lineBuffer->Bind();
     CShaderProgram::EnablePosition();
 }
@@ -200,6 +209,7 @@ void CRenderer::DrawPoint(float x, float y, float z, float size)
         return;
     glPointSize(size);
     lineProgram.Use();
+    lineProgram.SetUniform4f("color", lineColor[0], lineColor[1], lineColor[2], lineColor[3]);
     lineBuffer->Bind();
     CShaderProgram::EnablePosition();
     lineProgram.SetUniform3f("line1point", x, y, z);

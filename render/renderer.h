@@ -55,6 +55,9 @@ public:
     // The "color" uniform of the program in use; nothing while none is.
     void SetColor(float r, float g, float b, float a);
 
+    // The colour of the lines and points drawn from now on: each line draw (BeginLines, DrawLine,
+    // DrawPoint) puts it on the line program itself, whatever program was in use when it was set.
+    void SetLineColor(float r, float g, float b, float a);
     // Lines and points in the space of the uploaded matrices; width and size in pixels.
     void DrawLine(float x1, float y1, float z1, float x2, float y2, float z2, float width);
     void DrawPoint(float x, float y, float z, float size);
@@ -88,6 +91,7 @@ private:
     int viewportHeight = 1;
     std::unique_ptr<OGL_BUFFER> lineBuffer;   // owned: the two line vertices; null until Init
     CShaderProgram lineProgram;               // "SimpleLine.frag", "SimpleLine.vert"
+    float lineColor[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // RGBA of the next line draws
     CShaderProgram* currentProgram = nullptr; // not owned: the bound program, set only by Use
     OGL_UNIFORM_BUFFER globalUniforms;        // "GlobalUni", binding point 0, 128 bytes
     CShaderProgram defaultProgram;            // "default.frag", "default.vert"

@@ -166,6 +166,13 @@ void CRenderer::SetLineColor(float r, float g, float b, float a)
     lineColor[1] = g;
     lineColor[2] = b;
     lineColor[3] = a;
+    if (linesOpen)
+        UseLineColor();
+}
+
+void CRenderer::UseLineColor()
+{
+    lineProgram.SetUniform4f("color", lineColor[0], lineColor[1], lineColor[2], lineColor[3]);
 }
 
 // Before Init there is no line buffer: a draw would read client memory at address 0.
@@ -175,9 +182,10 @@ void CRenderer::BeginLines(float width)
         return;
     glLineWidth(width);
     lineProgram.Use();
-    lineProgram.SetUniform4f("color", lineColor[0], lineColor[1], lineColor[2], lineColor[3]);
+    UseLineColor();
     lineBuffer->Bind();
     CShaderProgram::EnablePosition();
+    linesOpen = true;
 }
 
 void CRenderer::AddLine(float x1, float y1, float z1, float x2, float y2, float z2)
@@ -193,6 +201,7 @@ void CRenderer::EndLines()
 {
     if (!lineBuffer)
         return;
+    linesOpen = false;
     CShaderProgram::DisablePosition();
 }
 
@@ -209,7 +218,7 @@ void CRenderer::DrawPoint(float x, float y, float z, float size)
         return;
     glPointSize(size);
     lineProgram.Use();
-    lineProgram.SetUniform4f("color", lineColor[0], lineColor[1], lineColor[2], lineColor[3]);
+    UseLineColor();
     lineBuffer->Bind();
     CShaderProgram::EnablePosition();
     lineProgram.SetUniform3f("line1point", x, y, z);

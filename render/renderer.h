@@ -56,7 +56,8 @@ public:
     void SetColor(float r, float g, float b, float a);
 
     // The colour of the lines and points drawn from now on: each line draw (BeginLines, DrawLine,
-    // DrawPoint) puts it on the line program itself, whatever program was in use when it was set.
+    // DrawPoint) puts it on the line program itself, whatever program was in use when it was set;
+    // inside a batch it colours the batch's next lines. SetColor does not reach line draws.
     void SetLineColor(float r, float g, float b, float a);
     // Lines and points in the space of the uploaded matrices; width and size in pixels.
     void DrawLine(float x1, float y1, float z1, float x2, float y2, float z2, float width);
@@ -79,6 +80,7 @@ public:
     static void ForgetProgram(const CShaderProgram* program);
 
 private:
+    void UseLineColor(); // lineColor onto the line program, which must be in use
     friend class CShaderProgram; // Use maintains currentProgram
 
     CRenderer();
@@ -92,6 +94,7 @@ private:
     std::unique_ptr<OGL_BUFFER> lineBuffer;   // owned: the two line vertices; null until Init
     CShaderProgram lineProgram;               // "SimpleLine.frag", "SimpleLine.vert"
     float lineColor[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // RGBA of the next line draws
+    bool linesOpen = false;                         // between BeginLines and EndLines
     CShaderProgram* currentProgram = nullptr; // not owned: the bound program, set only by Use
     OGL_UNIFORM_BUFFER globalUniforms;        // "GlobalUni", binding point 0, 128 bytes
     CShaderProgram defaultProgram;            // "default.frag", "default.vert"

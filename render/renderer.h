@@ -80,10 +80,10 @@ public:
     static void ForgetProgram(const CShaderProgram* program);
 
 private:
-    void UseLineColor(); // lineColor onto the line program, which must be in use
     friend class CShaderProgram; // Use maintains currentProgram
 
     CRenderer();
+    void UseLineColor(); // lineColor onto the line program, which must be in use
 
     mat4 projection;
     mat4 modelView;
@@ -91,10 +91,11 @@ private:
     float fov = 60.0f;             // vertical field of view, degrees
     int viewportWidth = 1;         // pixels, as last set by SetViewport
     int viewportHeight = 1;
-    std::unique_ptr<OGL_BUFFER> lineBuffer;   // owned: the two line vertices; null until Init
-    CShaderProgram lineProgram;               // "SimpleLine.frag", "SimpleLine.vert"
-    float lineColor[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // RGBA of the next line draws
-    bool linesOpen = false;                         // between BeginLines and EndLines
+    std::unique_ptr<OGL_BUFFER> lineBuffer; // owned: the two line vertices; null until Init
+    CShaderProgram lineProgram;             // "SimpleLine.frag", "SimpleLine.vert"
+    bool linesOpen = false;                 // between BeginLines and EndLines
+    // RGBA of the next line draws.
+    float lineColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     CShaderProgram* currentProgram = nullptr; // not owned: the bound program, set only by Use
     OGL_UNIFORM_BUFFER globalUniforms;        // "GlobalUni", binding point 0, 128 bytes
     CShaderProgram defaultProgram;            // "default.frag", "default.vert"

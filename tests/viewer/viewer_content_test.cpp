@@ -84,7 +84,8 @@ TEST(ViewerContent, ClipsFollowTheImportersListThenTheirNamesAndLeaveOutOtherMod
     VIEWER_CONTENT man;
     std::string error;
     ASSERT_TRUE(FindViewerContent({"Man.xq2"}, man, error)) << error;
-    EXPECT_EQ(man.clips, (std::vector<std::string>{"Man_walk.xqa", "Man_idle.xqa", "Man_extra.xqa", "Man_gone.xqa"}));
+    EXPECT_EQ(man.clips,
+              (std::vector<std::string>{"Man_walk.xqa", "Man_idle.xqa", "Man_extra.xqa", "Man_gone.xqa"}));
     VIEWER_CONTENT other;
     ASSERT_TRUE(FindViewerContent({"Man_Walk.xq2"}, other, error)) << error;
     EXPECT_EQ(other.clips, (std::vector<std::string>{"Man_Walk_run.xqa"}));

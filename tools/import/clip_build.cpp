@@ -100,12 +100,14 @@ ANIM_ROT_KEY Key(double frame, const DQUAT& q)
 
 // A clip of more than an hour, or one whose tracks hold one key each (a still pose stretched over the
 // clip's length), is rarely what the file meant: a warning says so.
-void WarnOfOddTiming(const aiAnimation& animation, const BUILT_CLIP& built, std::vector<std::string>& warnings)
+void WarnOfOddTiming(const aiAnimation& animation, const BUILT_CLIP& built,
+                     std::vector<std::string>& warnings)
 {
     char text[160];
     if (built.seconds > kLongClipSeconds)
     {
-        std::snprintf(text, sizeof text, "clip %s: %.1f s long (%d frames), over an hour; are its key times right?",
+        std::snprintf(text, sizeof text,
+                      "clip %s: %.1f s long (%d frames), over an hour; are its key times right?",
                       built.name.c_str(), built.seconds, built.clip.total_time);
         warnings.push_back(text);
     }
@@ -113,12 +115,13 @@ void WarnOfOddTiming(const aiAnimation& animation, const BUILT_CLIP& built, std:
     for (unsigned c = 0; c < animation.mNumChannels; ++c)
     {
         const aiNodeAnim* channel = animation.mChannels[c];
-        most = std::max({most, channel->mNumRotationKeys, channel->mNumPositionKeys, channel->mNumScalingKeys});
+        most =
+            std::max({most, channel->mNumRotationKeys, channel->mNumPositionKeys, channel->mNumScalingKeys});
     }
     if (animation.mNumChannels > 0 && most <= 1)
     {
-        std::snprintf(text, sizeof text, "clip %s: one key per track, a still pose held for %.3f s", built.name.c_str(),
-                      built.seconds);
+        std::snprintf(text, sizeof text, "clip %s: one key per track, a still pose held for %.3f s",
+                      built.name.c_str(), built.seconds);
         warnings.push_back(text);
     }
 }

@@ -182,11 +182,12 @@ bool CheckBinary(const std::string& path, const std::vector<char>& bytes, std::s
         if (!fits || !known)
         {
             error = path + ": a damaged glTF binary: chunk " + std::to_string(chunk) + " at byte " +
-                    std::to_string(at) + (fits ? " is not of the expected type" : " runs past the file's end");
+                    std::to_string(at) +
+                    (fits ? " is not of the expected type" : " runs past the file's end");
             return false;
         }
-        if (chunk == 0 &&
-            !JsonError(path, bytes.data() + at + kChunkHeaderBytes, chunkLength, at + kChunkHeaderBytes, error))
+        if (chunk == 0 && !JsonError(path, bytes.data() + at + kChunkHeaderBytes, chunkLength,
+                                     at + kChunkHeaderBytes, error))
             return false;
         at += kChunkHeaderBytes + chunkLength;
     }

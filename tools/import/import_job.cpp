@@ -99,10 +99,12 @@ std::string ModelLine(const SKELETON_PLAN& plan, const BUILT_MODEL& model)
     size_t vertices = 0;
     for (const MESH_RECORD& m : model.model.meshes)
         vertices += VertexCount(m);
-    std::string line = Printed("%zu meshes, %zu vertices, %zu materials, %zu bones", model.model.meshes.size(),
-                               vertices, model.model.materials.size(), model.model.bones.size());
+    std::string line =
+        Printed("%zu meshes, %zu vertices, %zu materials, %zu bones", model.model.meshes.size(), vertices,
+                model.model.materials.size(), model.model.bones.size());
     if (plan.dropped || plan.merged)
-        line += Printed(" (of %d: %d unused dropped, %d merged)", plan.source_count, plan.dropped, plan.merged);
+        line +=
+            Printed(" (of %d: %d unused dropped, %d merged)", plan.source_count, plan.dropped, plan.merged);
     return line + Printed(", scale %g", model.scale);
 }
 
@@ -157,7 +159,8 @@ bool GatherFiles(const fs::path& out, const std::string& base, const SKELETON_PL
             return false;
         }
         set.Add(out / (base + ".xq2morph"), morphBytes.Bytes(),
-                Printed("%zu targets of %s%s, %u vertices", model.morph.targets.size(), model.morph_mesh.c_str(),
+                Printed("%zu targets of %s%s, %u vertices", model.morph.targets.size(),
+                        model.morph_mesh.c_str(),
                         model.morph_candidates > 1
                             ? Printed(" (of %d morphing meshes, the one whose targets move most)",
                                       model.morph_candidates)
@@ -213,7 +216,7 @@ int RunImport(const IMPORT_OPTIONS& options)
         std::error_code ec;
         if (fs::remove(stale, ec))
             set.summary.push_back("removed " + stale + " (an earlier import's, not written this time)");
-        else
+        else if (!options.quiet)
             std::fprintf(stderr, "xq2import: warning: cannot remove %s, left by an earlier import: %s\n",
                          stale.c_str(), ec.message().c_str());
     }

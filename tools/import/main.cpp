@@ -1,5 +1,6 @@
-// xq2import INPUT OUTDIR [--height H] [-q] | INPUT --list | --help | --version: turns a glTF 2.0, FBX, Collada or BVH file into a
-// model, its clips, its morph targets and its textures in the formats the system reads.
+// xq2import INPUT OUTDIR [--height H] [-q] | INPUT --list | --help | --version: turns a glTF 2.0, FBX,
+// Collada or BVH file into a model, its clips, its morph targets and its textures in the formats the system
+// reads.
 #include "tools/import/import_job.h"
 
 #include <assimp/version.h>
@@ -24,7 +25,8 @@ const char* const kUsage =
 // A command line that does not parse: one line, the forms it may take.
 int Usage()
 {
-    std::fprintf(stderr, "usage: xq2import INPUT OUTDIR [--height H] [-q] | INPUT --list | --help | --version\n");
+    std::fprintf(stderr,
+                 "usage: xq2import INPUT OUTDIR [--height H] [-q] | INPUT --list | --help | --version\n");
     return 2;
 }
 } // namespace
@@ -43,8 +45,8 @@ int main(int argc, char** argv)
         }
         if (arg == "--version")
         {
-            std::printf("xq2import %s (Assimp %u.%u.%u)\n", kVersion, aiGetVersionMajor(), aiGetVersionMinor(),
-                        aiGetVersionRevision());
+            std::printf("xq2import %s (Assimp %u.%u.%u)\n", kVersion, aiGetVersionMajor(),
+                        aiGetVersionMinor(), aiGetVersionRevision());
             return 0;
         }
         if (arg == "--list")
@@ -64,7 +66,8 @@ int main(int argc, char** argv)
             if (!end || *end != '\0' || !(options.height >= IMPORT_OPTIONS::kMinHeight) ||
                 options.height > IMPORT_OPTIONS::kMaxHeight)
             {
-                std::fprintf(stderr, "xq2import: --height takes a number of model units from %g to %g, not \"%s\"\n",
+                std::fprintf(stderr,
+                             "xq2import: --height takes a number of model units from %g to %g, not \"%s\"\n",
                              IMPORT_OPTIONS::kMinHeight, IMPORT_OPTIONS::kMaxHeight, argv[i]);
                 return 2;
             }

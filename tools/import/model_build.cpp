@@ -183,10 +183,11 @@ bool CheckScale(double longest, double extent, double height, double scale, std:
     }
     if (scale >= BUILT_MODEL::kMinScale && scale <= BUILT_MODEL::kMaxScale)
         return true;
-    std::snprintf(text, sizeof text,
-                  "the model is %g source units tall; to stand %g units tall it takes a scale of %g, outside %g..%g "
-                  "(damaged data?)",
-                  extent, height, scale, BUILT_MODEL::kMinScale, BUILT_MODEL::kMaxScale);
+    std::snprintf(
+        text, sizeof text,
+        "the model is %g source units tall; to stand %g units tall it takes a scale of %g, outside %g..%g "
+        "(damaged data?)",
+        extent, height, scale, BUILT_MODEL::kMinScale, BUILT_MODEL::kMaxScale);
     error = text;
     return false;
 }
@@ -280,10 +281,10 @@ int ChooseMorphMesh(const std::vector<INSTANCE>& instances, BUILT_MODEL& out)
     const std::string chosen = instances[best->first].name;
     for (const auto& c : candidates)
         if (c.first != best->first)
-            out.warnings.push_back("mesh " + instances[c.first].name + ": morph targets not kept (" +
-                                   (c.second > 0.0 ? "they move less than those of " + chosen
-                                                   : "they move no vertex") +
-                                   "; one mesh keeps its targets)");
+            out.warnings.push_back(
+                "mesh " + instances[c.first].name + ": morph targets not kept (" +
+                (c.second > 0.0 ? "they move less than those of " + chosen : "they move no vertex") +
+                "; one mesh keeps its targets)");
     return static_cast<int>(best->first);
 }
 

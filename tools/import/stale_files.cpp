@@ -45,7 +45,8 @@ bool IsOwnClip(const std::string& file, const std::string& baseName, const std::
         if (!EndsWith(other, ".xq2"))
             continue;
         const std::string model = other.substr(0, other.size() - 4);
-        if (model.size() > baseName.size() && StartsWith(model, baseName + "_") && StartsWith(file, model + "_"))
+        if (model.size() > baseName.size() && StartsWith(model, baseName + "_") &&
+            StartsWith(file, model + "_"))
             return false;
     }
     return true;

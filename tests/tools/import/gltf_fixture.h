@@ -55,11 +55,11 @@ struct GEN_CLIP
 struct GEN_MODEL
 {
     std::string meshName = "body";
-    GEN_SKIN skin;                              // no joints: an unskinned triangle
-    bool inverseBinds = true;                   // identity inverse bind matrices
-    std::vector<std::array<float, 3>> moved;    // positions of the first vertices, replacing the layout's
-    float firstWeight = 1.0f;                   // the first vertex's weight on its joint
-    std::vector<GEN_CLIP> clips;                // animations of joint 0 (needs a skin)
+    GEN_SKIN skin;                           // no joints: an unskinned triangle
+    bool inverseBinds = true;                // identity inverse bind matrices
+    std::vector<std::array<float, 3>> moved; // positions of the first vertices, replacing the layout's
+    float firstWeight = 1.0f;                // the first vertex's weight on its joint
+    std::vector<GEN_CLIP> clips;             // animations of joint 0 (needs a skin)
 };
 
 // Accessors, buffer views and the one buffer of a file being built.
@@ -74,9 +74,9 @@ public:
         const int index = static_cast<int>(views.size());
         views.push_back("{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) +
                         ",\"byteLength\":" + std::to_string(bytes.size()) + "}");
-        accessors.push_back("{\"bufferView\":" + std::to_string(index) + ",\"componentType\":" +
-                            std::to_string(componentType) + ",\"count\":" + std::to_string(count) +
-                            ",\"type\":\"" + type + "\"}");
+        accessors.push_back("{\"bufferView\":" + std::to_string(index) +
+                            ",\"componentType\":" + std::to_string(componentType) +
+                            ",\"count\":" + std::to_string(count) + ",\"type\":\"" + type + "\"}");
         return index;
     }
     int AddFloats(const std::vector<float>& values, const char* type, size_t perElement)
@@ -112,8 +112,8 @@ inline std::vector<float> LayoutPositions(int vertices, const std::vector<std::a
     std::vector<float> p;
     for (int v = 0; v < vertices; ++v)
     {
-        std::array<float, 3> at = {static_cast<float>(v % 3), static_cast<float>(v / 3 + (v % 3 == 2 ? 1 : 0)),
-                                   0.0f};
+        std::array<float, 3> at = {static_cast<float>(v % 3),
+                                   static_cast<float>(v / 3 + (v % 3 == 2 ? 1 : 0)), 0.0f};
         if (static_cast<size_t>(v) < moved.size())
             at = moved[static_cast<size_t>(v)];
         p.insert(p.end(), at.begin(), at.end());
@@ -128,7 +128,8 @@ inline std::string GltfOf(const GEN_MODEL& m)
     GLTF_BUFFER data;
     std::string attributes =
         "\"POSITION\":" + std::to_string(data.AddFloats(LayoutPositions(vertices, m.moved), "VEC3", 3));
-    std::string skins, nodes = "{\"name\":\"body\",\"mesh\":0" + std::string(joints > 0 ? ",\"skin\":0" : "") + "}";
+    std::string skins,
+        nodes = "{\"name\":\"body\",\"mesh\":0" + std::string(joints > 0 ? ",\"skin\":0" : "") + "}";
     std::string sceneNodes = "0";
     if (joints > 0)
     {
@@ -136,11 +137,13 @@ inline std::string GltfOf(const GEN_MODEL& m)
         std::vector<float> weights;
         for (int v = 0; v < vertices; ++v)
         {
-            jointBytes.insert(jointBytes.end(),
-                              {static_cast<unsigned char>(m.skin.vertexJoint[static_cast<size_t>(v)]), 0, 0, 0});
+            jointBytes.insert(
+                jointBytes.end(),
+                {static_cast<unsigned char>(m.skin.vertexJoint[static_cast<size_t>(v)]), 0, 0, 0});
             weights.insert(weights.end(), {v == 0 ? m.firstWeight : 1.0f, 0.0f, 0.0f, 0.0f});
         }
-        attributes += ",\"JOINTS_0\":" + std::to_string(data.Add(jointBytes, 5121, static_cast<size_t>(vertices), "VEC4"));
+        attributes += ",\"JOINTS_0\":" +
+                      std::to_string(data.Add(jointBytes, 5121, static_cast<size_t>(vertices), "VEC4"));
         attributes += ",\"WEIGHTS_0\":" + std::to_string(data.AddFloats(weights, "VEC4", 4));
         std::vector<float> binds;
         for (int j = 0; j < joints; ++j)
@@ -172,11 +175,12 @@ inline std::string GltfOf(const GEN_MODEL& m)
             rotations.insert(rotations.end(), r.begin(), r.end());
         const int input = data.AddFloats(clip.times, "SCALAR", 1);
         const int output = data.AddFloats(rotations, "VEC4", 4);
-        animations.push_back("{\"name\":\"" + clip.name +
-                             "\",\"channels\":[{\"sampler\":0,\"target\":{\"node\":1,\"path\":\"rotation\"}}],"
-                             "\"samplers\":[{\"input\":" +
-                             std::to_string(input) + ",\"output\":" + std::to_string(output) +
-                             ",\"interpolation\":\"LINEAR\"}]}");
+        animations.push_back(
+            "{\"name\":\"" + clip.name +
+            "\",\"channels\":[{\"sampler\":0,\"target\":{\"node\":1,\"path\":\"rotation\"}}],"
+            "\"samplers\":[{\"input\":" +
+            std::to_string(input) + ",\"output\":" + std::to_string(output) +
+            ",\"interpolation\":\"LINEAR\"}]}");
     }
     return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" + sceneNodes +
            "]}],\"nodes\":[" + nodes + "],\"meshes\":[{\"name\":\"" + m.meshName +
@@ -207,8 +211,8 @@ inline std::string MorphGltf(const std::vector<std::vector<float>>& displacement
         const int position = data.AddFloats({x, 0, 0, x + 1, 0, 0, x, 1, 0}, "VEC3", 3);
         std::vector<std::string> targets;
         for (float d : displacements[i])
-            targets.push_back("{\"POSITION\":" + std::to_string(data.AddFloats({0, 0, 0, 0, 0, 0, 0, d, 0}, "VEC3", 3)) +
-                              "}");
+            targets.push_back("{\"POSITION\":" +
+                              std::to_string(data.AddFloats({0, 0, 0, 0, 0, 0, 0, d, 0}, "VEC3", 3)) + "}");
         const std::string name = "shape" + std::to_string(i);
         materials += std::string(i ? "," : "") + "{\"name\":\"paint" + std::to_string(i) + "\"}";
         meshes += std::string(i ? "," : "") + "{\"name\":\"" + name + "\",\"primitives\":[{\"attributes\":{" +

@@ -91,8 +91,12 @@ TEST(Importer, BadInputGetsOneLineAStatusAndNoFile)
         {{"longname.gltf", "out"}, 1, "is 70 bytes long; the model file keeps 63"},
         {{"roots.gltf", "out"}, 1, "40 bones, still 40 after dropping unused and merging light leaves"},
         {{"nobinds.gltf", "out"}, 1, "nobinds.gltf: cannot be read (the reader stopped on malformed data)"},
-        {{"noise.gltf", "out", "--height", "-3"}, 2, "--height takes a number of model units from 0.01 to 100000"},
-        {{"noise.gltf", "out", "--height", "1e30"}, 2, "--height takes a number of model units from 0.01 to 100000"},
+        {{"noise.gltf", "out", "--height", "-3"},
+         2,
+         "--height takes a number of model units from 0.01 to 100000"},
+        {{"noise.gltf", "out", "--height", "1e30"},
+         2,
+         "--height takes a number of model units from 0.01 to 100000"},
         {{"noise.gltf"}, 2, "usage: xq2import"},
     };
     if (real)
@@ -353,8 +357,9 @@ TEST(Importer, TextureNamesOfModelsSharingALongPrefixDiffer)
     {
         // The model file names its texture, and that file is there.
         const std::string model = Bytes(dir.Path() + "/out/" + name + ".xq2");
-        const auto named = std::count_if(textures.begin(), textures.end(), [&](const std::string& t)
-                                         { return model.find(t) != std::string::npos; });
+        const auto named =
+            std::count_if(textures.begin(), textures.end(),
+                          [&](const std::string& t) { return model.find(t) != std::string::npos; });
         EXPECT_EQ(named, 1) << name;
     }
     EXPECT_EQ(textures.count("short_00.tga"), 1u) << "a name that fits is kept as it is";
@@ -382,9 +387,10 @@ TEST(Importer, AReimportRemovesTheFilesOfItsModelItNoLongerWritesAndNoOthers)
         ASSERT_EQ(Import({input, "out"}, dir.Path()).status, 0) << input;
     dir.WriteFile("out/Man_notes.txt", "not the importer's");
     const fs::path out = fs::path(dir.Path()) / "out";
-    const std::set<std::string> others = {"Man_Walk.xq2", "Man_Walk_run.xqa", "Man_Walk.clips",
-                                          "textury/Man_Walk_00.tga", "Mango.xq2", "Mango_run.xqa",
-                                          "Mango.clips", "textury/Mango_00.tga", "Man_notes.txt"};
+    const std::set<std::string> others = {
+        "Man_Walk.xq2", "Man_Walk_run.xqa", "Man_Walk.clips", "textury/Man_Walk_00.tga",
+        "Mango.xq2",    "Mango_run.xqa",    "Mango.clips",    "textury/Mango_00.tga",
+        "Man_notes.txt"};
     const struct
     {
         const char* input;
@@ -395,8 +401,11 @@ TEST(Importer, AReimportRemovesTheFilesOfItsModelItNoLongerWritesAndNoOthers)
         {"second/Man.gltf",
          {"Man.xq2", "Man_Walk.xqa", "Man_Sprint.xqa", "Man.clips", "textury/Man_00.tga"},
          {"Man.xq2morph", "textury/Man_01.tga"}},
-        {"third/Man.gltf", {"Man.xq2", "Man_Walk.xqa", "Man.clips", "textury/Man_00.tga"}, {"Man_Sprint.xqa"}},
-        {"Man.gltf", {"Man.xq2", "Man.xq2morph", "textury/Man_00.tga", "textury/Man_01.tga"},
+        {"third/Man.gltf",
+         {"Man.xq2", "Man_Walk.xqa", "Man.clips", "textury/Man_00.tga"},
+         {"Man_Sprint.xqa"}},
+        {"Man.gltf",
+         {"Man.xq2", "Man.xq2morph", "textury/Man_00.tga", "textury/Man_01.tga"},
          {"Man_Walk.xqa", "Man.clips"}},
     };
     for (const auto& step : steps)
@@ -438,7 +447,8 @@ TEST(Importer, ClipsOverAnHourOrOfOneKeyPerTrackGetAWarning)
         const RUN run = Import({"clip.gltf", "out"}, dir.Path());
         EXPECT_EQ(run.status, 0) << run.err;
         if (c.warning)
-            EXPECT_NE(run.err.find(std::string("xq2import: warning: ") + c.warning), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(std::string("xq2import: warning: ") + c.warning), std::string::npos)
+                << run.err;
         else
             EXPECT_EQ(run.err, "");
     }
@@ -469,12 +479,9 @@ TEST(Importer, OptionsFollowTheCommandLineConventions)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("warning: clip bow: one key per track"), std::string::npos) << run.err;
     const std::string lines[] = {
-        "out/m.xq2: 1 meshes",
-        "out/textury/m_00.tga: texture of material",
-        "out/m_walk.xqa: clip 1 of 3",
-        "out/m_idle.xqa: clip 2 of 3",
-        "out/m_bow.xqa: clip 3 of 3",
-        "out/m.clips: the 3 clips in the source's order",
+        "out/m.xq2: 1 meshes",         "out/textury/m_00.tga: texture of material",
+        "out/m_walk.xqa: clip 1 of 3", "out/m_idle.xqa: clip 2 of 3",
+        "out/m_bow.xqa: clip 3 of 3",  "out/m.clips: the 3 clips in the source's order",
     };
     size_t at = 0;
     for (const std::string& line : lines)
@@ -499,13 +506,15 @@ TEST(Importer, MorphTargetsComeFromTheMeshWhoseTargetsMoveMost)
     const struct
     {
         std::vector<std::vector<float>> displacements; // per mesh, per target
-        const char* summary;                            // null: no morph file
+        const char* summary;                           // null: no morph file
         const char* warning;
     } cases[] = {
         {{{0.0f, 0.0f}, {5.0f}, {1.0f, 1.0f}},
          "1 targets of shape1 (of 3 morphing meshes, the one whose targets move most), 3 vertices",
          "mesh shape0: morph targets not kept (they move no vertex"},
-        {{{1.0f}, {}, {1.0f}}, "1 targets of shape0 (of 2 morphing meshes", "mesh shape2: morph targets not kept"},
+        {{{1.0f}, {}, {1.0f}},
+         "1 targets of shape0 (of 2 morphing meshes",
+         "mesh shape2: morph targets not kept"},
         {{{0.0f}, {0.0f}}, nullptr, "morph targets move no vertex in any mesh; no morph file written"},
     };
     for (const auto& c : cases)

@@ -7,7 +7,7 @@ XQADebugDraw g_XQADebugDraw;
 
 void XQADebugDraw::SetColor(float r, float g, float b)
 {
-    CRenderer::Instance().SetColor(r, g, b, 1.0f);
+    CRenderer::Instance().SetLineColor(r, g, b, 1.0f);
 }
 
 void XQADebugDraw::DrawLine(const vec& a, const vec& b, float width)

@@ -7,7 +7,7 @@
 class XQADebugDraw : public IXQADebugDraw
 {
 public:
-    void SetColor(float r, float g, float b) override; // alpha 1, on the program in use
+    void SetColor(float r, float g, float b) override; // alpha 1, for the line draws that follow
     void DrawLine(const vec& a, const vec& b, float width) override;
     void DrawLine(float x1, float y1, float z1, float x2, float y2, float z2, float width) override;
     void DrawPoint(const vec& p, float size) override;

@@ -160,6 +160,21 @@ void CRenderer::SetColor(float r, float g, float b, float a)
         currentProgram->SetUniform4f("color", r, g, b, a);
 }
 
+void CRenderer::SetLineColor(float r, float g, float b, float a)
+{
+    lineColor[0] = r;
+    lineColor[1] = g;
+    lineColor[2] = b;
+    lineColor[3] = a;
+    if (linesOpen)
+        UseLineColor();
+}
+
+void CRenderer::UseLineColor()
+{
+    lineProgram.SetUniform4f("color", lineColor[0], lineColor[1], lineColor[2], lineColor[3]);
+}
+
 // Before Init there is no line buffer: a draw would read client memory at address 0.
 void CRenderer::BeginLines(float width)
 {
@@ -167,8 +182,10 @@ void CRenderer::BeginLines(float width)
         return;
     glLineWidth(width);
     lineProgram.Use();
+    UseLineColor();
     lineBuffer->Bind();
     CShaderProgram::EnablePosition();
+    linesOpen = true;
 }
 
 void CRenderer::AddLine(float x1, float y1, float z1, float x2, float y2, float z2)
@@ -184,6 +201,7 @@ void CRenderer::EndLines()
 {
     if (!lineBuffer)
         return;
+    linesOpen = false;
     CShaderProgram::DisablePosition();
 }
 
@@ -200,6 +218,7 @@ void CRenderer::DrawPoint(float x, float y, float z, float size)
         return;
     glPointSize(size);
     lineProgram.Use();
+    UseLineColor();
     lineBuffer->Bind();
     CShaderProgram::EnablePosition();
     lineProgram.SetUniform3f("line1point", x, y, z);

@@ -55,6 +55,10 @@ public:
     // The "color" uniform of the program in use; nothing while none is.
     void SetColor(float r, float g, float b, float a);
 
+    // The colour of the lines and points drawn from now on: each line draw (BeginLines, DrawLine,
+    // DrawPoint) puts it on the line program itself, whatever program was in use when it was set;
+    // inside a batch it colours the batch's next lines. SetColor does not reach line draws.
+    void SetLineColor(float r, float g, float b, float a);
     // Lines and points in the space of the uploaded matrices; width and size in pixels.
     void DrawLine(float x1, float y1, float z1, float x2, float y2, float z2, float width);
     void DrawPoint(float x, float y, float z, float size);
@@ -79,6 +83,7 @@ private:
     friend class CShaderProgram; // Use maintains currentProgram
 
     CRenderer();
+    void UseLineColor(); // lineColor onto the line program, which must be in use
 
     mat4 projection;
     mat4 modelView;
@@ -86,8 +91,11 @@ private:
     float fov = 60.0f;             // vertical field of view, degrees
     int viewportWidth = 1;         // pixels, as last set by SetViewport
     int viewportHeight = 1;
-    std::unique_ptr<OGL_BUFFER> lineBuffer;   // owned: the two line vertices; null until Init
-    CShaderProgram lineProgram;               // "SimpleLine.frag", "SimpleLine.vert"
+    std::unique_ptr<OGL_BUFFER> lineBuffer; // owned: the two line vertices; null until Init
+    CShaderProgram lineProgram;             // "SimpleLine.frag", "SimpleLine.vert"
+    bool linesOpen = false;                 // between BeginLines and EndLines
+    // RGBA of the next line draws.
+    float lineColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     CShaderProgram* currentProgram = nullptr; // not owned: the bound program, set only by Use
     OGL_UNIFORM_BUFFER globalUniforms;        // "GlobalUni", binding point 0, 128 bytes
     CShaderProgram defaultProgram;            // "default.frag", "default.vert"

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -20,13 +21,49 @@ std::vector<std::string> FilesEndingIn(const fs::path& folder, const std::string
     return names;
 }
 
+bool StartsWith(const std::string& text, const std::string& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// STEM_X.xqa is a clip of model STEM unless the folder holds a model STEM_Y whose name the clip
+// continues (STEM_Y_X.xqa is that model's).
+bool IsClipOf(const std::string& clip, const std::string& stem, const std::vector<std::string>& models)
+{
+    if (!StartsWith(clip, stem + "_"))
+        return false;
+    for (const std::string& model : models)
+    {
+        const std::string other = fs::path(model).stem().string();
+        if (other.size() > stem.size() && StartsWith(other, stem + "_") && StartsWith(clip, other + "_"))
+            return false;
+    }
+    return true;
+}
+
+// The clip files the importer listed in STEM.clips (the source's order) that are there, then the
+// model's other clips by name.
+std::vector<std::string> ClipsOf(const std::string& folder, const std::string& stem)
+{
+    std::vector<std::string> found;
+    const std::vector<std::string> files = FilesEndingIn(folder, ".xqa");
+    const std::vector<std::string> models = FilesEndingIn(folder, ".xq2");
+    std::ifstream list(fs::path(folder) / (stem + ".clips"));
+    for (std::string line; std::getline(list, line);)
+        if (std::find(files.begin(), files.end(), line) != files.end() && IsClipOf(line, stem, models) &&
+            std::find(found.begin(), found.end(), line) == found.end())
+            found.push_back(line);
+    for (const std::string& clip : files)
+        if (IsClipOf(clip, stem, models) && std::find(found.begin(), found.end(), clip) == found.end())
+            found.push_back(clip);
+    return found;
+}
+
 void AddCompanions(VIEWER_CONTENT& out, bool clips)
 {
     const std::string stem = fs::path(out.model).stem().string();
     if (clips)
-        for (const std::string& clip : FilesEndingIn(out.folder, ".xqa"))
-            if (clip.rfind(stem + "_", 0) == 0)
-                out.clips.push_back(clip);
+        out.clips = ClipsOf(out.folder, stem);
     std::error_code ec;
     if (fs::is_regular_file(fs::path(out.folder) / (stem + ".xq2morph"), ec))
         out.morph = stem + ".xq2morph";

@@ -16,7 +16,9 @@ struct VIEWER_CONTENT
 };
 
 // From the arguments after the program name: "[--stills] FOLDER" takes the folder's first model
-// (by name) with every clip and morph file named after it (NAME_*.xqa, NAME.xq2morph); "MODEL.xq2
+// (by name) with every clip and morph file named after it (NAME_*.xqa, NAME.xq2morph): first the
+// clips NAME.clips lists (the importer's record of the source's order), then the others by name,
+// leaving out those of a model whose name extends this one's (Man_Walk_run.xqa of Man_Walk.xq2); "MODEL.xq2
 // [CLIP.xqa ...]" takes the model with the given clips (or, when none are given, those named after
 // it) and its morph file. False with error set when no model is found.
 bool FindViewerContent(const std::vector<std::string>& args, VIEWER_CONTENT& out, std::string& error);

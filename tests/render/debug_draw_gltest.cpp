@@ -1,5 +1,6 @@
 // XQADebugDraw on a real context: every slot reaches the renderer's line drawer (pixels read back),
-// SetColor sets alpha 1 on the program in use, and a base-class drawer silences everything.
+// SetColor colours the line draws that follow (alpha 1) whichever program is in use, and a base-class
+// drawer silences everything.
 #include "render/debug_draw.h"
 #include "render/renderer.h"
 #include "render_gl_fixture.h"
@@ -48,6 +49,7 @@ protected:
 
 TEST_F(DebugDrawGL, EverySlotDrawsThroughTheRenderer)
 {
+    CRenderer::Instance().GetDefaultProgram().Use(); // SetColor must not go to it
     DrawAll(g_XQADebugDraw);
     glFinish();
     EXPECT_TRUE(Is(At(200, 50), 255, 0, 0));

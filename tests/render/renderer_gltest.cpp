@@ -187,18 +187,20 @@ TEST_F(RendererGL, ThreePushesAndFourPopsRestoreTheFirstSavedMatrix)
     EXPECT_FLOAT_EQ(r.GetModelView()[12], 1.0f);
 }
 
-TEST_F(RendererGL, DrawLineAndDrawPointPaintTheirPixelsInTheColourSetAfterThem)
+TEST_F(RendererGL, DrawLineAndDrawPointPaintTheirPixelsInTheLineColourSetBeforeThem)
 {
     CRenderer& r = CRenderer::Instance();
     PixelSpace();
     // No program in use yet: SetColor does nothing (and reports no error).
     r.SetColor(1, 1, 1, 1);
-    r.DrawLine(0, 0, 0, 0, 0, 0, 1); // puts the line program in use
-    EXPECT_EQ(r.GetCurrentProgram(), &r.GetLineProgram());
-    r.SetColor(1, 0, 0, 1);
+    r.SetLineColor(1, 0, 0, 1);
+    r.GetDefaultProgram().Use(); // whichever program is in use, the line draws take the line colour
     r.DrawLine(100.5f, 300.5f, 0, 700.5f, 300.5f, 0, 1);
+    EXPECT_EQ(r.GetCurrentProgram(), &r.GetLineProgram());
     r.DrawPoint(50.5f, 50.5f, 0, 5);
-    r.SetColor(0, 1, 0, 1);
+    r.SetColor(0, 0, 1, 1); // on the program in use (the line program): no line draw takes it
+    r.SetLineColor(0, 1, 0, 1);
+    r.GetDefaultProgram().Use();
     r.DrawLine(400.5f, 100.5f, 0, 400.5f, 200.5f, 0, 3);
     glFinish();
 
@@ -277,7 +279,7 @@ TEST_F(RendererGL, BatchedLinesShareOneSetUp)
     {
         SetUpCallCounter counter;
         r.BeginLines(1);
-        r.SetColor(0, 0, 1, 1);
+        r.SetLineColor(0, 0, 1, 1); // inside the batch: its lines from here on
         for (int i = 0; i < 100; ++i)
             r.AddLine(10.5f + 5 * i, 400.5f, 0, 10.5f + 5 * i, 450.5f, 0);
         r.EndLines();
@@ -318,8 +320,7 @@ TEST_F(RendererGL, LinesFollowTheUploadedModelView)
     PixelSpace();
     r.GetModelView().SetTranslation(0, 100, 0);
     r.UploadModelView();
-    r.GetLineProgram().Use();
-    r.SetColor(1, 1, 0, 1);
+    r.SetLineColor(1, 1, 0, 1);
     r.DrawLine(200.5f, 10.5f, 0, 600.5f, 10.5f, 0, 1);
     glFinish();
     EXPECT_TRUE(IsColour(At(400, 110), 255, 255, 0));

@@ -71,3 +71,22 @@ TEST(ViewerContent, BadArgumentsSayWhatIsWrong)
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }
+
+TEST(ViewerContent, ClipsFollowTheImportersListThenTheirNamesAndLeaveOutOtherModels)
+{
+    TempDir dir;
+    for (const char* name : {"Man.xq2", "Man_walk.xqa", "Man_idle.xqa", "Man_extra.xqa", "Man_Walk.xq2",
+                             "Man_Walk_run.xqa", "Man_gone.xqa"})
+        dir.WriteFile(name, "x");
+    // The source's order: walk, then idle; a listed file that is not there is passed over.
+    dir.WriteFile("Man.clips", "Man_walk.xqa\nMan_jump.xqa\nMan_idle.xqa\n");
+    dir.WriteFile("Man_Walk.clips", "Man_Walk_run.xqa\n");
+    VIEWER_CONTENT man;
+    std::string error;
+    ASSERT_TRUE(FindViewerContent({"Man.xq2"}, man, error)) << error;
+    EXPECT_EQ(man.clips,
+              (std::vector<std::string>{"Man_walk.xqa", "Man_idle.xqa", "Man_extra.xqa", "Man_gone.xqa"}));
+    VIEWER_CONTENT other;
+    ASSERT_TRUE(FindViewerContent({"Man_Walk.xq2"}, other, error)) << error;
+    EXPECT_EQ(other.clips, (std::vector<std::string>{"Man_Walk_run.xqa"}));
+}

@@ -328,3 +328,33 @@ TEST_F(ViewerSceneGL, MorphKeyWalksThroughTheTargetsAndBack)
     EXPECT_EQ(GLErrors(), 0);
     EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
 }
+
+// Every line draw sets its own colour: the grid stays grey in the frame after the skeleton's
+// yellow lines (drawn after the grid) were drawn, as in the frame before any skeleton.
+TEST_F(ViewerSceneGL, GridKeepsItsGreyAfterTheSkeletonIsDrawn)
+{
+    std::string problem;
+    ASSERT_TRUE(SaveModel("column.xq2", Column(), &problem)) << problem;
+    VIEWER_CONTENT content;
+    content.model = "column.xq2";
+    ASSERT_TRUE(StartViewer(content));
+    const auto greyPixels = []
+    {
+        constexpr int kGrey = 115, kNear = 2; // 0.45 of 255
+        const std::vector<uint8_t> p = Context().ReadPixels(0, 0, Context().Width(), Context().Height());
+        int count = 0;
+        for (size_t i = 0; i + 3 < p.size(); i += 4)
+            count += std::abs(p[i] - kGrey) <= kNear && std::abs(p[i + 1] - kGrey) <= kNear &&
+                     std::abs(p[i + 2] - kGrey) <= kNear;
+        return count;
+    };
+    Press(CViewerScene::kKeySkeleton); // the first frame, without the skeleton
+    ASSERT_FALSE(viewer->IsSkeletonShown());
+    const int before = greyPixels();
+    Press(CViewerScene::kKeySkeleton); // grid, then the skeleton's lines
+    Frames(1);                         // the grid after them
+    const int after = greyPixels();
+    EXPECT_GT(before, 100) << "the grid is grey before any skeleton";
+    EXPECT_GT(after, before * 9 / 10) << "and after one";
+    EXPECT_EQ(GLErrors(), 0);
+}

@@ -23,12 +23,16 @@ struct BUILT_MODEL
     static constexpr size_t kMaxName = 63;        // bytes the model file keeps of a name
     static constexpr size_t kMaxTextureName = 22; // bytes of a material's texture name
     static constexpr int kMaxMorphTargets = 20;   // weights the morph program receives
+    // Source units to model units: a scale outside this range is taken for damaged data.
+    static constexpr double kMinScale = 1e-4;
+    static constexpr double kMaxScale = 1e4;
 
     MODEL_RECORD model;
     std::vector<TEXTURE_IMAGE> textures;
     bool has_morph = false;
     MORPH_TARGETS_RECORD morph; // for the model's first mesh
     std::string morph_mesh;     // the source mesh the targets came from
+    int morph_candidates = 0;   // meshes with morph targets: the one whose targets move most is kept
     std::vector<DQUAT>
         bind_local;     // per bone: its bind rotation relative to its parent (model space for roots)
     double scale = 1.0; // source units to model units
@@ -36,9 +40,15 @@ struct BUILT_MODEL
 };
 
 // Meshes, materials, textures, morph targets and bones for the plan, scaled to height units tall,
-// standing on y = 0 and centred on the y axis. False with error set for names that do not fit.
+// standing on y = 0 and centred on the y axis. False with error set for names that do not fit, a
+// bounding box of no size, a scale outside kMinScale..kMaxScale or bind poses that are not finite.
 bool BuildModel(const SOURCE_SCENE& source, const SKELETON_PLAN& plan, const std::string& baseName,
                 double height, BUILT_MODEL& out, std::string& error);
+
+// The file name in textury/ of a model's index-th picture: the base name, the number and ".tga" when
+// that fits in kMaxTextureName bytes; else the base name's first letters, '-' and six hex digits of a
+// hash of the whole base name, so that models whose names share their first letters keep their own.
+std::string TextureName(const std::string& baseName, size_t index);
 
 // A capsule per bone towards each child node (end sites included), skinned rigidly to the bone:
 // the body a motion-capture skeleton is shown with. Positions in model space, before scaling.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 namespace
@@ -12,6 +13,7 @@ constexpr double kFramesPerSecond = 30.0;
 constexpr double kOnFrame = 1e-3;       // frames: a key this close to a frame is on it
 constexpr double kSameRotation = 1e-6;  // 1 - |dot| below this: the same rotation
 constexpr double kMovedDistance = 1e-2; // model units a translation key must move to count
+constexpr double kLongClipSeconds = 3600.0;
 
 const aiNodeAnim* ChannelOf(const aiAnimation* animation, const aiNode* node)
 {
@@ -96,6 +98,34 @@ ANIM_ROT_KEY Key(double frame, const DQUAT& q)
     return key;
 }
 
+// A clip of more than an hour, or one whose tracks hold one key each (a still pose stretched over the
+// clip's length), is rarely what the file meant: a warning says so.
+void WarnOfOddTiming(const aiAnimation& animation, const BUILT_CLIP& built,
+                     std::vector<std::string>& warnings)
+{
+    char text[160];
+    if (built.seconds > kLongClipSeconds)
+    {
+        std::snprintf(text, sizeof text,
+                      "clip %s: %.1f s long (%d frames), over an hour; are its key times right?",
+                      built.name.c_str(), built.seconds, built.clip.total_time);
+        warnings.push_back(text);
+    }
+    unsigned most = 0;
+    for (unsigned c = 0; c < animation.mNumChannels; ++c)
+    {
+        const aiNodeAnim* channel = animation.mChannels[c];
+        most =
+            std::max({most, channel->mNumRotationKeys, channel->mNumPositionKeys, channel->mNumScalingKeys});
+    }
+    if (animation.mNumChannels > 0 && most <= 1)
+    {
+        std::snprintf(text, sizeof text, "clip %s: one key per track, a still pose held for %.3f s",
+                      built.name.c_str(), built.seconds);
+        warnings.push_back(text);
+    }
+}
+
 bool Identity(const DQUAT& q)
 {
     return 1.0 - std::fabs(q.w) < kSameRotation;
@@ -106,6 +136,16 @@ double AnimationSeconds(const aiAnimation* animation)
 {
     const double tps = animation->mTicksPerSecond > 0.0 ? animation->mTicksPerSecond : 25.0;
     return animation->mDuration > 0.0 ? animation->mDuration / tps : 0.0;
+}
+
+std::string ClipFileName(const std::string& baseName, const std::string& clipName)
+{
+    return baseName + "_" + clipName + ".xqa";
+}
+
+std::string ClipListName(const std::string& baseName)
+{
+    return baseName + ".clips";
 }
 
 std::string SafeName(const std::string& name, const std::string& fallback)
@@ -209,6 +249,7 @@ std::vector<BUILT_CLIP> BuildClips(const SOURCE_SCENE& source, const SKELETON_PL
                 block.rotation_keys.back().rotation = block.rotation_keys.front().rotation;
             built.clip.bones.push_back(std::move(block));
         }
+        WarnOfOddTiming(*animation, built, warnings);
         if (built.lost_translation)
             warnings.push_back("clip " + name + ": translation keys dropped (clips hold rotations only)");
         clips.push_back(std::move(built));

@@ -26,3 +26,8 @@ double AnimationSeconds(const aiAnimation* animation);
 
 // A name made of letters, digits and '_' only (others become '_'); fallback when empty.
 std::string SafeName(const std::string& name, const std::string& fallback);
+
+// The file of a model's clip (NAME_CLIP.xqa), and the text file that lists a model's clip files,
+// one a line, in the source's order (NAME.clips): the viewer numbers the clips by it.
+std::string ClipFileName(const std::string& baseName, const std::string& clipName);
+std::string ClipListName(const std::string& baseName);

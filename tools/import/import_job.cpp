@@ -3,10 +3,16 @@
 
 #include "tools/import/clip_build.h"
 #include "tools/import/output_files.h"
+#include "tools/import/source_checks.h"
+#include "tools/import/stale_files.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <stb_image_write.h>
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -65,6 +71,105 @@ int List(const SOURCE_SCENE& source, const SKELETON_PLAN& plan)
     }
     return 0;
 }
+// The files of one import with a summary line each, in the order they are printed.
+struct OUTPUT_SET
+{
+    OUTPUT_FILES files;
+    std::vector<std::string> summary;
+    void Add(const fs::path& path, std::vector<uint8_t> bytes, const std::string& line)
+    {
+        files.Add(path.string(), std::move(bytes));
+        summary.push_back(path.string() + ": " + line);
+    }
+};
+
+std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printed(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+std::string ModelLine(const SKELETON_PLAN& plan, const BUILT_MODEL& model)
+{
+    size_t vertices = 0;
+    for (const MESH_RECORD& m : model.model.meshes)
+        vertices += VertexCount(m);
+    std::string line =
+        Printed("%zu meshes, %zu vertices, %zu materials, %zu bones", model.model.meshes.size(), vertices,
+                model.model.materials.size(), model.model.bones.size());
+    if (plan.dropped || plan.merged)
+        line +=
+            Printed(" (of %d: %d unused dropped, %d merged)", plan.source_count, plan.dropped, plan.merged);
+    return line + Printed(", scale %g", model.scale);
+}
+
+// Model, textures, clips (numbered in the source's order, which the clip list keeps for the
+// viewer) and morph targets, encoded; false with error set when one does not fit its format.
+bool GatherFiles(const fs::path& out, const std::string& base, const SKELETON_PLAN& plan,
+                 const BUILT_MODEL& model, const std::vector<BUILT_CLIP>& clips, OUTPUT_SET& set,
+                 std::string& error)
+{
+    CBinaryWriter writer;
+    WriteModel(writer, model.model);
+    set.Add(out / (base + ".xq2"), writer.Bytes(), ModelLine(plan, model));
+    for (size_t i = 0; i < model.textures.size(); ++i)
+    {
+        const TEXTURE_IMAGE& t = model.textures[i];
+        std::vector<uint8_t> bytes;
+        if (!EncodeTGA(t, bytes))
+        {
+            error = "cannot encode texture " + t.name;
+            return false;
+        }
+        set.Add(out / "textury" / t.name, std::move(bytes),
+                Printed("texture of material %s, %d x %d %s", model.model.materials[i].name.c_str(), t.width,
+                        t.height, t.channels == 4 ? "RGBA" : "RGB"));
+    }
+    std::string order;
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        const BUILT_CLIP& c = clips[i];
+        CBinaryWriter clipBytes;
+        if (!WriteAnimation(clipBytes, c.clip))
+        {
+            error = "clip " + c.name + " does not fit the clip format";
+            return false;
+        }
+        const std::string file = ClipFileName(base, c.name);
+        order += file + "\n";
+        set.Add(out / file, clipBytes.Bytes(),
+                Printed("clip %zu of %zu, %.3f s, %d frames, %zu bones", i + 1, clips.size(), c.seconds,
+                        c.clip.total_time, c.clip.bones.size()));
+    }
+    if (!clips.empty())
+        set.Add(out / ClipListName(base), std::vector<uint8_t>(order.begin(), order.end()),
+                Printed("the %zu clips in the source's order (the viewer's keys 1-%zu)", clips.size(),
+                        std::min<size_t>(clips.size(), 8)));
+    if (model.has_morph)
+    {
+        CBinaryWriter morphBytes;
+        if (!WriteMorphTargets(morphBytes, model.morph))
+        {
+            error = "the morph targets of " + model.morph_mesh + " do not fit the morph format";
+            return false;
+        }
+        set.Add(out / (base + ".xq2morph"), morphBytes.Bytes(),
+                Printed("%zu targets of %s%s, %u vertices", model.morph.targets.size(),
+                        model.morph_mesh.c_str(),
+                        model.morph_candidates > 1
+                            ? Printed(" (of %d morphing meshes, the one whose targets move most)",
+                                      model.morph_candidates)
+                                  .c_str()
+                            : "",
+                        model.morph.vertex_count));
+    }
+    return true;
+}
 } // namespace
 
 int RunImport(const IMPORT_OPTIONS& options)
@@ -82,6 +187,8 @@ int RunImport(const IMPORT_OPTIONS& options)
     }
     if (!planned)
         return Fail(error);
+    if (!CheckSourceNumbers(source, error))
+        return Fail(options.input + ": " + error);
 
     const std::string base = SafeName(std::filesystem::path(options.input).stem().string(), "model");
     BUILT_MODEL model;
@@ -96,53 +203,25 @@ int RunImport(const IMPORT_OPTIONS& options)
     if (!ValidateModel(model.model, &problem))
         return Fail(options.input + ": " + problem);
 
-    namespace fs = std::filesystem;
-    const fs::path out(options.out_dir);
-    OUTPUT_FILES files;
-    CBinaryWriter writer;
-    WriteModel(writer, model.model);
-    files.Add((out / (base + ".xq2")).string(), writer.Bytes());
-    for (const TEXTURE_IMAGE& t : model.textures)
-    {
-        std::vector<uint8_t> bytes;
-        if (!EncodeTGA(t, bytes))
-            return Fail("cannot encode texture " + t.name);
-        files.Add((out / "textury" / t.name).string(), std::move(bytes));
-    }
-    for (const BUILT_CLIP& c : clips)
-    {
-        CBinaryWriter clipBytes;
-        if (!WriteAnimation(clipBytes, c.clip))
-            return Fail("clip " + c.name + " does not fit the clip format");
-        files.Add((out / (base + "_" + c.name + ".xqa")).string(), clipBytes.Bytes());
-    }
-    if (model.has_morph)
-    {
-        CBinaryWriter morphBytes;
-        if (!WriteMorphTargets(morphBytes, model.morph))
-            return Fail("the morph targets of " + model.morph_mesh + " do not fit the morph format");
-        files.Add((out / (base + ".xq2morph")).string(), morphBytes.Bytes());
-    }
-    for (const std::string& w : warnings)
-        std::fprintf(stderr, "xq2import: warning: %s\n", w.c_str());
-    if (!files.Commit(error))
+    OUTPUT_SET set;
+    if (!GatherFiles(fs::path(options.out_dir), base, plan, model, clips, set, error))
         return Fail(error);
-
-    size_t vertices = 0;
-    for (const MESH_RECORD& m : model.model.meshes)
-        vertices += VertexCount(m);
-    std::printf("%s: %zu meshes, %zu vertices, %zu materials, %zu bones",
-                (out / (base + ".xq2")).string().c_str(), model.model.meshes.size(), vertices,
-                model.model.materials.size(), model.model.bones.size());
-    if (plan.dropped || plan.merged)
-        std::printf(" (of %d: %d unused dropped, %d merged)", plan.source_count, plan.dropped, plan.merged);
-    std::printf(", scale %g\n", model.scale);
-    for (const BUILT_CLIP& c : clips)
-        std::printf("%s: %.3f s, %d frames, %zu bones\n",
-                    (out / (base + "_" + c.name + ".xqa")).string().c_str(), c.seconds, c.clip.total_time,
-                    c.clip.bones.size());
-    if (model.has_morph)
-        std::printf("%s: %zu targets of %s, %u vertices\n", (out / (base + ".xq2morph")).string().c_str(),
-                    model.morph.targets.size(), model.morph_mesh.c_str(), model.morph.vertex_count);
+    if (!options.quiet)
+        for (const std::string& w : warnings)
+            std::fprintf(stderr, "xq2import: warning: %s\n", w.c_str());
+    if (!set.files.Commit(error))
+        return Fail(error);
+    for (const std::string& stale : StaleFiles(options.out_dir, base, set.files.Paths()))
+    {
+        std::error_code ec;
+        if (fs::remove(stale, ec))
+            set.summary.push_back("removed " + stale + " (an earlier import's, not written this time)");
+        else if (!options.quiet)
+            std::fprintf(stderr, "xq2import: warning: cannot remove %s, left by an earlier import: %s\n",
+                         stale.c_str(), ec.message().c_str());
+    }
+    if (!options.quiet)
+        for (const std::string& line : set.summary)
+            std::printf("%s\n", line.c_str());
     return 0;
 }

@@ -1,7 +1,9 @@
-// xq2import INPUT OUTDIR [--height H] [--list]: turns a glTF 2.0, FBX, Collada or BVH file into a
-// model, its clips, its morph targets and its textures in the formats the system reads.
+// xq2import INPUT OUTDIR [--height H] [-q] | INPUT --list | --help | --version: turns a glTF 2.0, FBX,
+// Collada or BVH file into a model, its clips, its morph targets and its textures in the formats the system
+// reads.
 #include "tools/import/import_job.h"
 
+#include <assimp/version.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,9 +11,22 @@
 
 namespace
 {
+constexpr const char* kVersion = "1.1"; // the importer's own; the formats it writes are those of the readers
+
+const char* const kUsage =
+    "usage: xq2import INPUT OUTDIR [--height H] [-q]   convert a glTF 2.0, FBX, Collada or BVH file\n"
+    "       xq2import INPUT --list                     show what the file holds, write nothing\n"
+    "options:\n"
+    "  --height H   model units the result stands tall, 0.01 to 100000 (default 180)\n"
+    "  -q           errors only: no warnings, no summary\n"
+    "  --list       list meshes, bones and animations\n"
+    "  --help       this text;  --version  the importer's and Assimp's versions\n";
+
+// A command line that does not parse: one line, the forms it may take.
 int Usage()
 {
-    std::fprintf(stderr, "usage: xq2import INPUT OUTDIR [--height H] [--list]\n");
+    std::fprintf(stderr,
+                 "usage: xq2import INPUT OUTDIR [--height H] [-q] | INPUT --list | --help | --version\n");
     return 2;
 }
 } // namespace
@@ -23,9 +38,24 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+        {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        if (arg == "--version")
+        {
+            std::printf("xq2import %s (Assimp %u.%u.%u)\n", kVersion, aiGetVersionMajor(),
+                        aiGetVersionMinor(), aiGetVersionRevision());
+            return 0;
+        }
         if (arg == "--list")
         {
             options.list = true;
+        }
+        else if (arg == "-q" || arg == "--quiet")
+        {
+            options.quiet = true;
         }
         else if (arg == "--height")
         {
@@ -33,9 +63,12 @@ int main(int argc, char** argv)
                 return Usage();
             char* end = nullptr;
             options.height = std::strtod(argv[++i], &end);
-            if (!end || *end != '\0' || !(options.height > 0.0) || options.height > 1e9)
+            if (!end || *end != '\0' || !(options.height >= IMPORT_OPTIONS::kMinHeight) ||
+                options.height > IMPORT_OPTIONS::kMaxHeight)
             {
-                std::fprintf(stderr, "xq2import: --height takes a positive number, not \"%s\"\n", argv[i]);
+                std::fprintf(stderr,
+                             "xq2import: --height takes a number of model units from %g to %g, not \"%s\"\n",
+                             IMPORT_OPTIONS::kMinHeight, IMPORT_OPTIONS::kMaxHeight, argv[i]);
                 return 2;
             }
         }

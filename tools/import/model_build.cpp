@@ -1,9 +1,10 @@
 // From the source's mesh instances (or the capsule body) to the model record: positions in model
 // space, scaled and stood on the ground; influences cut to four and renormalised; materials with
-// their pictures; morph targets of the first morphing mesh; bone records of the plan.
+// their pictures; morph targets of the morphing mesh whose targets move most; bone records of the plan.
 #include "tools/import/built_model.h"
 
 #include "assets/mesh_factory.h"
+#include "core/byte_hash.h"
 #include "tools/import/material_texture.h"
 
 #include <algorithm>
@@ -170,14 +171,33 @@ INSTANCE CapsuleInstance(const SOURCE_SCENE& source, const SKELETON_PLAN& plan)
     return inst;
 }
 
-// Texture names: the base name's first letters, the picture's number and ".tga" - within 22 bytes
-// and unique within one import.
-std::string TextureName(const std::string& baseName, size_t index)
+// A model of no size, or one whose scale to the asked height is far from any unit a file is written
+// in, comes from damaged data (a few flipped bytes turn a coordinate into 1e38).
+bool CheckScale(double longest, double extent, double height, double scale, std::string& error)
 {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "_%02zu.tga", index);
-    const size_t room = BUILT_MODEL::kMaxTextureName - std::string(suffix).size();
-    return baseName.substr(0, std::min(room, baseName.size())) + suffix;
+    char text[200];
+    if (!(longest > 0.0))
+    {
+        error = "the model's bounding box has no size (every vertex at one point)";
+        return false;
+    }
+    if (scale >= BUILT_MODEL::kMinScale && scale <= BUILT_MODEL::kMaxScale)
+        return true;
+    std::snprintf(
+        text, sizeof text,
+        "the model is %g source units tall; to stand %g units tall it takes a scale of %g, outside %g..%g "
+        "(damaged data?)",
+        extent, height, scale, BUILT_MODEL::kMinScale, BUILT_MODEL::kMaxScale);
+    error = text;
+    return false;
+}
+
+// The linear part of a mesh instance's placement (offsets are moved by it, not shifted).
+DMAT Linear(const INSTANCE& inst)
+{
+    DMAT linear = inst.world;
+    linear.a4 = linear.b4 = linear.c4 = 0.0;
+    return linear;
 }
 
 void AddMorphTargets(const INSTANCE& inst, double scale, BUILT_MODEL& out)
@@ -187,8 +207,7 @@ void AddMorphTargets(const INSTANCE& inst, double scale, BUILT_MODEL& out)
     if (mesh->mNumAnimMeshes > count)
         out.warnings.push_back("mesh " + inst.name + ": " + std::to_string(mesh->mNumAnimMeshes) +
                                " morph targets, the first " + std::to_string(count) + " kept");
-    DMAT linear = inst.world;
-    linear.a4 = linear.b4 = linear.c4 = 0.0;
+    const DMAT linear = Linear(inst);
     out.morph.vertex_count = static_cast<uint16_t>(mesh->mNumVertices);
     for (unsigned t = 0; t < count; ++t)
     {
@@ -213,6 +232,60 @@ void AddMorphTargets(const INSTANCE& inst, double scale, BUILT_MODEL& out)
     }
     out.has_morph = count > 0;
     out.morph_mesh = inst.name;
+}
+
+// Sum over the kept targets and vertices of how far a target moves a vertex (model units before
+// scaling); 0 for a mesh whose targets change nothing.
+double MorphDisplacement(const INSTANCE& inst)
+{
+    const aiMesh* mesh = inst.mesh;
+    const DMAT linear = Linear(inst);
+    const unsigned count = std::min<unsigned>(mesh->mNumAnimMeshes, BUILT_MODEL::kMaxMorphTargets);
+    double total = 0.0;
+    for (unsigned t = 0; t < count; ++t)
+    {
+        const aiAnimMesh* target = mesh->mAnimMeshes[t];
+        if (target->mVertices && target->mNumVertices == mesh->mNumVertices)
+            for (unsigned v = 0; v < mesh->mNumVertices; ++v)
+                total += (linear * (ToDouble(target->mVertices[v]) - ToDouble(mesh->mVertices[v]))).Length();
+    }
+    return total;
+}
+
+int NoMorphsOnSkins(const std::vector<INSTANCE>& instances, BUILT_MODEL& out)
+{
+    for (const INSTANCE& inst : instances)
+        if (inst.mesh && inst.mesh->mNumAnimMeshes > 0)
+            out.warnings.push_back("mesh " + inst.name + ": morph targets of a skinned model are not kept");
+    return -1;
+}
+
+// The morphing mesh whose targets move its vertices the most in total (the first of equals), or -1
+// when there is none or no target moves anything; a warning for each mesh left out.
+int ChooseMorphMesh(const std::vector<INSTANCE>& instances, BUILT_MODEL& out)
+{
+    std::vector<std::pair<size_t, double>> candidates; // instance, displacement
+    for (size_t i = 0; i < instances.size(); ++i)
+        if (instances[i].mesh && instances[i].mesh->mNumAnimMeshes > 0)
+            candidates.emplace_back(i, MorphDisplacement(instances[i]));
+    if (candidates.empty())
+        return -1;
+    const auto best = std::max_element(candidates.begin(), candidates.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    out.morph_candidates = static_cast<int>(candidates.size());
+    if (!(best->second > 0.0))
+    {
+        out.warnings.push_back("morph targets move no vertex in any mesh; no morph file written");
+        return -1;
+    }
+    const std::string chosen = instances[best->first].name;
+    for (const auto& c : candidates)
+        if (c.first != best->first)
+            out.warnings.push_back(
+                "mesh " + instances[c.first].name + ": morph targets not kept (" +
+                (c.second > 0.0 ? "they move less than those of " + chosen : "they move no vertex") +
+                "; one mesh keeps its targets)");
+    return static_cast<int>(best->first);
 }
 
 void AddBones(const SKELETON_PLAN& plan, double scale, const DVEC& shift, BUILT_MODEL& out)
@@ -258,20 +331,9 @@ bool BuildModel(const SOURCE_SCENE& source, const SKELETON_PLAN& plan, const std
     else
         CollectInstances(source, plan, scene->mRootNode, instances);
 
-    // The first mesh with morph targets goes first: the morph file belongs to the model's first mesh.
-    int morphInstance = -1;
-    for (size_t i = 0; i < instances.size(); ++i)
-        if (instances[i].mesh && instances[i].mesh->mNumAnimMeshes > 0)
-        {
-            if (skinned)
-                out.warnings.push_back("mesh " + instances[i].name +
-                                       ": morph targets of a skinned model are not kept");
-            else if (morphInstance < 0)
-                morphInstance = static_cast<int>(i);
-            else
-                out.warnings.push_back("mesh " + instances[i].name +
-                                       ": only the first morphing mesh keeps its targets");
-        }
+    // The morphing mesh whose targets move most goes first: the morph file belongs to the model's
+    // first mesh.
+    const int morphInstance = skinned ? NoMorphsOnSkins(instances, out) : ChooseMorphMesh(instances, out);
     if (morphInstance > 0)
         std::rotate(instances.begin(), instances.begin() + morphInstance,
                     instances.begin() + morphInstance + 1);
@@ -309,7 +371,9 @@ bool BuildModel(const SOURCE_SCENE& source, const SKELETON_PLAN& plan, const std
     // Height is the y extent; a flat model lying in the ground plane is measured along its longest side.
     const double longest = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
     const double extent = high.y - low.y >= kFlatShare * longest ? high.y - low.y : longest;
-    out.scale = extent > 1e-9 ? height / extent : 1.0;
+    out.scale = extent > 0.0 ? height / extent : 1.0;
+    if (!first && !CheckScale(longest, extent, height, out.scale, error))
+        return false;
     const DVEC shift(-(low.x + high.x) * 0.5 * out.scale, -low.y * out.scale,
                      -(low.z + high.z) * 0.5 * out.scale);
 
@@ -381,4 +445,19 @@ bool BuildModel(const SOURCE_SCENE& source, const SKELETON_PLAN& plan, const std
             return false;
     AddBones(plan, out.scale, shift, out);
     return true;
+}
+
+// The hash form's '-' is never in a base name, which keeps the two forms apart.
+std::string TextureName(const std::string& baseName, size_t index)
+{
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_%02zu.tga", index);
+    const size_t suffixLength = std::string(suffix).size();
+    if (baseName.size() + suffixLength <= BUILT_MODEL::kMaxTextureName)
+        return baseName + suffix;
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "-%06llx",
+                  static_cast<unsigned long long>(HashBytes(baseName.data(), baseName.size()) & 0xffffffu));
+    const size_t room = BUILT_MODEL::kMaxTextureName - suffixLength - std::string(tag).size();
+    return baseName.substr(0, room) + tag + suffix;
 }

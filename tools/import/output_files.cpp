@@ -10,6 +10,14 @@ void OUTPUT_FILES::Add(const std::string& path, std::vector<uint8_t> bytes)
     files.push_back(PENDING{path, std::move(bytes)});
 }
 
+std::vector<std::string> OUTPUT_FILES::Paths() const
+{
+    std::vector<std::string> paths;
+    for (const PENDING& f : files)
+        paths.push_back(f.path);
+    return paths;
+}
+
 bool OUTPUT_FILES::Commit(std::string& error)
 {
     namespace fs = std::filesystem;

@@ -13,6 +13,8 @@ public:
     void Add(const std::string& path, std::vector<uint8_t> bytes);
     // Creates the folders, writes and renames; false with error set on the first failure.
     bool Commit(std::string& error);
+    // The final paths of the files added, in the order added.
+    std::vector<std::string> Paths() const;
 
 private:
     struct PENDING

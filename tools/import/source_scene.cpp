@@ -2,6 +2,8 @@
 // the format's 16-bit counts; the FBX axis settings turned into one conversion matrix.
 #include "tools/import/source_scene.h"
 
+#include "tools/import/gltf_container.h"
+
 #include <assimp/postprocess.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -90,11 +92,18 @@ DMAT AxisConversion(const aiScene* scene)
 bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error)
 {
     std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+    {
+        error = path + ": a folder, not a model file";
+        return false;
+    }
     if (!std::filesystem::is_regular_file(path, ec))
     {
         error = path + ": file not found";
         return false;
     }
+    if (!CheckGltfContainer(path, error))
+        return false;
     out.path = path;
     out.folder = std::filesystem::path(path).parent_path().string();
     std::string ext = std::filesystem::path(path).extension().string();

@@ -18,6 +18,6 @@ struct SOURCE_SCENE
     DMAT axes;                                  // source axes to +Y up, facing +Z
 };
 
-// Reads path; false with error set to one line (missing file, a file Assimp refuses, a file with no
-// mesh and no animation).
+// Reads path; false with error set to one line (a folder, a missing file, a truncated or damaged
+// glTF, a file Assimp refuses, a file with no mesh and no animation).
 bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error);

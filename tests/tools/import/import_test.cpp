@@ -1,5 +1,6 @@
 // The importer as a user runs it: bad input gets one line on stderr, a non-zero status and no file;
 // an import run twice writes the same bytes; --list writes nothing.
+#include "gltf_fixture.h"
 #include "import_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -7,123 +8,25 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace importfix;
 
 namespace
 {
-void AppendFloat(std::vector<unsigned char>& b, float f)
+// A binary glTF of one JSON chunk (padded with spaces to four bytes, as the format asks).
+std::string Glb(std::string json)
 {
-    unsigned char raw[4];
-    std::memcpy(raw, &f, 4);
-    b.insert(b.end(), raw, raw + 4);
-}
-
-// The joints of a generated skin: each joint's parent (-1 for a joint at the top of the scene) and
-// the joint each vertex follows in full.
-struct GEN_SKIN
-{
-    std::vector<int> parents;
-    std::vector<int> vertexJoint;
-};
-
-// roots joints, each at the top of the scene (so none can be merged into a parent), the vertices
-// shared out among them in turn.
-GEN_SKIN Roots(int roots)
-{
-    GEN_SKIN skin;
-    skin.parents.assign(static_cast<size_t>(roots), -1);
-    for (int v = 0; v < ((roots + 2) / 3) * 3; ++v)
-        skin.vertexJoint.push_back(v % roots);
-    return skin;
-}
-
-// A root joint with used children that carry one triangle each, unused children that carry none,
-// and twice as many triangles of its own.
-GEN_SKIN Star(int used, int unused)
-{
-    GEN_SKIN skin;
-    skin.parents.assign(static_cast<size_t>(1 + used + unused), 0);
-    skin.parents[0] = -1;
-    for (int t = 0; t < 2 * used; ++t)
-        skin.vertexJoint.insert(skin.vertexJoint.end(), 3, 0);
-    for (int c = 1; c <= used; ++c)
-        skin.vertexJoint.insert(skin.vertexJoint.end(), 3, c);
-    return skin;
-}
-
-// A glTF of one triangle list whose mesh has the given name, skinned when skin has joints.
-std::string GeneratedGltf(const std::string& meshName, const GEN_SKIN& skin, bool inverseBinds = true)
-{
-    const int roots = static_cast<int>(skin.parents.size());
-    const int vertices = roots > 0 ? static_cast<int>(skin.vertexJoint.size()) : 3;
-    std::vector<unsigned char> buffer;
-    for (int v = 0; v < vertices; ++v)
-    {
-        AppendFloat(buffer, static_cast<float>(v % 3));
-        AppendFloat(buffer, static_cast<float>(v / 3 + (v % 3 == 2 ? 1 : 0)));
-        AppendFloat(buffer, 0.0f);
-    }
-    const size_t positions = buffer.size();
-    for (int v = 0; v < vertices && roots > 0; ++v)
-        buffer.insert(buffer.end(),
-                      {static_cast<unsigned char>(skin.vertexJoint[static_cast<size_t>(v)]), 0, 0, 0});
-    const size_t joints = buffer.size() - positions;
-    for (int v = 0; v < vertices && roots > 0; ++v)
-        for (float w : {1.0f, 0.0f, 0.0f, 0.0f})
-            AppendFloat(buffer, w);
-    const size_t weights = buffer.size() - positions - joints;
-    // Identity inverse bind matrices (Assimp's glTF reader needs them).
-    for (int j = 0; j < roots && inverseBinds; ++j)
-        for (int e = 0; e < 16; ++e)
-            AppendFloat(buffer, e % 5 == 0 ? 1.0f : 0.0f);
-    const size_t binds = buffer.size() - positions - joints - weights;
-
-    std::string nodes = "{\"name\":\"body\",\"mesh\":0" + std::string(roots > 0 ? ",\"skin\":0" : "") + "}";
-    std::string sceneNodes = "0", jointList;
-    for (int j = 0; j < roots; ++j)
-    {
-        std::string children;
-        for (int c = 0; c < roots; ++c)
-            if (skin.parents[static_cast<size_t>(c)] == j)
-                children += (children.empty() ? "" : ",") + std::to_string(c + 1);
-        nodes += ",{\"name\":\"joint" + std::to_string(j) + "\"" +
-                 (children.empty() ? "" : ",\"children\":[" + children + "]") + "}";
-        if (skin.parents[static_cast<size_t>(j)] < 0)
-            sceneNodes += "," + std::to_string(j + 1);
-        jointList += (j ? "," : "") + std::to_string(j + 1);
-    }
-    std::string attributes = "\"POSITION\":0";
-    std::string accessors = "{\"bufferView\":0,\"componentType\":5126,\"count\":" + std::to_string(vertices) +
-                            ",\"type\":\"VEC3\",\"min\":[0,0,0],\"max\":[2,100,0]}";
-    std::string views = "{\"buffer\":0,\"byteOffset\":0,\"byteLength\":" + std::to_string(positions) + "}";
-    if (roots > 0)
-    {
-        attributes += ",\"JOINTS_0\":1,\"WEIGHTS_0\":2";
-        accessors += ",{\"bufferView\":1,\"componentType\":5121,\"count\":" + std::to_string(vertices) +
-                     ",\"type\":\"VEC4\"},{\"bufferView\":2,\"componentType\":5126,\"count\":" +
-                     std::to_string(vertices) + ",\"type\":\"VEC4\"}";
-        views += ",{\"buffer\":0,\"byteOffset\":" + std::to_string(positions) +
-                 ",\"byteLength\":" + std::to_string(joints) +
-                 "},{\"buffer\":0,\"byteOffset\":" + std::to_string(positions + joints) +
-                 ",\"byteLength\":" + std::to_string(weights) +
-                 "},{\"buffer\":0,\"byteOffset\":" + std::to_string(positions + joints + weights) +
-                 ",\"byteLength\":" + std::to_string(binds) + "}";
-        accessors += ",{\"bufferView\":3,\"componentType\":5126,\"count\":" + std::to_string(roots) +
-                     ",\"type\":\"MAT4\"}";
-    }
-    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" + sceneNodes +
-           "]}],\"nodes\":[" + nodes + "],\"meshes\":[{\"name\":\"" + meshName +
-           "\",\"primitives\":[{\"attributes\":{" + attributes + "}}]}]," +
-           (roots > 0 ? "\"skins\":[{" + std::string(inverseBinds ? "\"inverseBindMatrices\":3," : "") +
-                            "\"joints\":[" + jointList + "]}],"
-                      : "") +
-           "\"accessors\":[" + accessors + "],\"bufferViews\":[" + views +
-           "],\"buffers\":[{\"byteLength\":" + std::to_string(buffer.size()) +
-           ",\"uri\":\"data:application/octet-stream;base64," + Base64(buffer) + "\"}]}";
+    json.resize((json.size() + 3) / 4 * 4, ' ');
+    const auto word = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    return "glTF" + word(2) + word(static_cast<uint32_t>(12 + 8 + json.size())) +
+           word(static_cast<uint32_t>(json.size())) + "JSON" + json;
 }
 
 std::string Truncated(const std::string& path, size_t bytes)
@@ -162,8 +65,15 @@ TEST(Importer, BadInputGetsOneLineAStatusAndNoFile)
     // Assimp's own reader stops the process on this one; the importer reports it.
     dir.WriteFile("nobinds.gltf", GeneratedGltf("body", Roots(3), false));
     const bool real = HaveRealData();
+    const std::string skin = GeneratedGltf("body", Roots(3));
+    dir.WriteFile("cut.glb", Glb(skin).substr(0, 1000));
+    std::string damaged = skin;
+    damaged[skin.find("\"nodes\"")] = '[';
+    dir.WriteFile("damaged.glb", Glb(damaged));
+    dir.WriteFile("damaged.gltf", damaged);
+    fs::create_directories(fs::path(dir.Path()) / "folder.gltf");
     if (real)
-        dir.WriteFile("cut.glb", Truncated(kRealData + "/gltf/CesiumMan.glb", 4000));
+        dir.WriteFile("cut_cesium.glb", Truncated(kRealData + "/gltf/CesiumMan.glb", 1000));
     struct CASE
     {
         std::vector<std::string> args;
@@ -172,17 +82,26 @@ TEST(Importer, BadInputGetsOneLineAStatusAndNoFile)
     };
     std::vector<CASE> cases = {
         {{"missing.glb", "out"}, 1, "missing.glb: file not found"},
-        {{"noise.gltf", "out"}, 1, "noise.gltf: cannot be read"},
+        {{"noise.gltf", "out"}, 1, "noise.gltf: a damaged glTF: its JSON is not well-formed at byte 2"},
+        {{"folder.gltf", "out"}, 1, "folder.gltf: a folder, not a model file"},
+        {{"cut.glb", "out"}, 1, "cut.glb: a truncated glTF binary: its header gives"},
+        {{"damaged.glb", "out"}, 1, "damaged.glb: a damaged glTF: its JSON is not well-formed at byte"},
+        {{"damaged.gltf", "out"}, 1, "damaged.gltf: a damaged glTF: its JSON is not well-formed at byte"},
         {{"empty.gltf", "out"}, 1, "empty.gltf: holds no mesh and no animation"},
         {{"longname.gltf", "out"}, 1, "is 70 bytes long; the model file keeps 63"},
         {{"roots.gltf", "out"}, 1, "40 bones, still 40 after dropping unused and merging light leaves"},
         {{"nobinds.gltf", "out"}, 1, "nobinds.gltf: cannot be read (the reader stopped on malformed data)"},
-        {{"noise.gltf", "out", "--height", "-3"}, 2, "--height takes a positive number"},
+        {{"noise.gltf", "out", "--height", "-3"},
+         2,
+         "--height takes a number of model units from 0.01 to 100000"},
+        {{"noise.gltf", "out", "--height", "1e30"},
+         2,
+         "--height takes a number of model units from 0.01 to 100000"},
         {{"noise.gltf"}, 2, "usage: xq2import"},
     };
     if (real)
     {
-        cases.push_back({{"cut.glb", "out"}, 1, "cut.glb: cannot be read"});
+        cases.push_back({{"cut_cesium.glb", "out"}, 1, "cut_cesium.glb: a truncated glTF binary"});
         cases.push_back(
             {{kRealData + "/gltf/malformed_assimp/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb", "out"},
              1,
@@ -339,4 +258,278 @@ TEST(Importer, ClipsKeepTheSourcesFrameTimesAndCloseItsLoops)
     EXPECT_GT(loopingClips, 0) << "a sample that loops";
     EXPECT_GT(onFrameClips, 0) << "a sample keyed on frames";
     EXPECT_LT(onFrameClips, 3) << "a sample resampled";
+}
+
+TEST(Importer, CorruptNumbersAreRefusedAndThePreviousImportStays)
+{
+    TempDir dir;
+    const std::array<float, 4> turn = {0.0f, 0.0f, 0.38268343f, 0.92387953f};
+    GEN_MODEL good;
+    good.skin = Roots(3);
+    good.clips = {{"wave", {0.0f, 1.0f}, {{0, 0, 0, 1}, turn}}};
+    fs::create_directories(fs::path(dir.Path()) / "bad");
+    dir.WriteFile("model.gltf", GltfOf(good));
+    ASSERT_EQ(Import({"model.gltf", "out"}, dir.Path()).status, 0);
+    const auto before = Outputs(fs::path(dir.Path()) / "out");
+    ASSERT_GE(before.size(), 3u) << "model, clip and texture";
+
+    const float nan = std::nanf("");
+    struct CASE
+    {
+        const char* what;
+        GEN_MODEL model;
+        const char* message;
+    };
+    std::vector<CASE> cases;
+    GEN_MODEL far = good; // one vertex flung 1e30 units away: scaled to 180 units it vanishes
+    far.moved = {{1e30f, 0.0f, 0.0f}};
+    cases.push_back({"far vertex", far, "outside 0.0001..10000"});
+    GEN_MODEL point = good; // every vertex at one place
+    point.moved = std::vector<std::array<float, 3>>(3, {1.0f, 2.0f, 3.0f});
+    cases.push_back({"no size", point, "bounding box has no size"});
+    GEN_MODEL weight = good;
+    weight.firstWeight = std::numeric_limits<float>::infinity(); // Assimp's glTF reader drops a NaN
+
+    cases.push_back({"weight", weight, "not a finite number"});
+    GEN_MODEL key = good;
+    key.clips[0].rotations[1][2] = nan;
+    cases.push_back({"key value", key, "not a finite number"});
+    GEN_MODEL time = good;
+    time.clips[0].times[1] = std::numeric_limits<float>::infinity();
+    cases.push_back({"key time", time, "not a finite number"});
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        dir.WriteFile("bad/model.gltf", GltfOf(c.model));
+        const RUN run = Import({"bad/model.gltf", "out"}, dir.Path());
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(Outputs(fs::path(dir.Path()) / "out") == before) << "the previous import is untouched";
+    }
+}
+
+TEST(Importer, FlippedBytesInABinaryChunkAreRefused)
+{
+    if (!HaveRealData())
+        GTEST_SKIP() << "no third-party models under " << kRealData;
+    TempDir dir;
+    const std::string input = kRealData + "/gltf/CesiumMan.glb";
+    ASSERT_EQ(Import({input, "out"}, dir.Path()).status, 0);
+    const auto before = Outputs(fs::path(dir.Path()) / "out");
+    // 100 bytes of the binary chunk inverted, evenly spread (this pattern hits the positions).
+    std::string bytes = Bytes(input);
+    uint32_t jsonLength = 0, binLength = 0;
+    std::memcpy(&jsonLength, bytes.data() + 12, 4);
+    std::memcpy(&binLength, bytes.data() + 20 + jsonLength, 4);
+    const size_t binStart = 20 + jsonLength + 8;
+    for (size_t i = 0; i < 100; ++i)
+        bytes[binStart + 3 + i * (binLength / 100)] ^= '\xff';
+    fs::create_directories(fs::path(dir.Path()) / "bad");
+    dir.WriteFile("bad/CesiumMan.glb", bytes);
+    const RUN run = Import({"bad/CesiumMan.glb", "out"}, dir.Path());
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find("CesiumMan.glb: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("outside 0.0001..10000"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(Outputs(fs::path(dir.Path()) / "out") == before) << "the previous import is untouched";
+}
+
+TEST(Importer, TextureNamesOfModelsSharingALongPrefixDiffer)
+{
+    TempDir dir;
+    const std::vector<std::string> names = {"character_model_alpha", "character_model_beta", "short",
+                                            "exactly_fifteen", "sixteen_letters_"};
+    for (const std::string& name : names)
+    {
+        dir.WriteFile(name + ".gltf", GeneratedGltf("body", Roots(3)));
+        ASSERT_EQ(Import({name + ".gltf", "out"}, dir.Path()).status, 0) << name;
+    }
+    std::set<std::string> textures;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(dir.Path()) / "out/textury"))
+    {
+        const std::string file = e.path().filename().string();
+        EXPECT_LE(file.size(), 22u) << file;
+        textures.insert(file);
+    }
+    EXPECT_EQ(textures.size(), names.size()) << "one texture per model";
+    for (const std::string& name : names)
+    {
+        // The model file names its texture, and that file is there.
+        const std::string model = Bytes(dir.Path() + "/out/" + name + ".xq2");
+        const auto named =
+            std::count_if(textures.begin(), textures.end(),
+                          [&](const std::string& t) { return model.find(t) != std::string::npos; });
+        EXPECT_EQ(named, 1) << name;
+    }
+    EXPECT_EQ(textures.count("short_00.tga"), 1u) << "a name that fits is kept as it is";
+}
+
+TEST(Importer, AReimportRemovesTheFilesOfItsModelItNoLongerWritesAndNoOthers)
+{
+    TempDir dir;
+    const std::array<float, 4> turn = {0.0f, 0.0f, 0.38268343f, 0.92387953f};
+    const auto clip = [&](const char* name) { return GEN_CLIP{name, {0.0f, 1.0f}, {{0, 0, 0, 1}, turn}}; };
+    GEN_MODEL walker;
+    walker.skin = Roots(3);
+    walker.clips = {clip("Walk"), clip("Sprint")};
+    GEN_MODEL other = walker; // a model named Man_Walk beside Man: its files start with "Man_" too
+    other.clips = {clip("run")};
+    fs::create_directories(fs::path(dir.Path()) / "second");
+    fs::create_directories(fs::path(dir.Path()) / "third");
+    dir.WriteFile("Man.gltf", MorphGltf({{1.0f}, {2.0f}})); // two materials and a morph file
+    dir.WriteFile("Man_Walk.gltf", GltfOf(other));
+    dir.WriteFile("Mango.gltf", GltfOf(other));
+    dir.WriteFile("second/Man.gltf", GltfOf(walker));
+    walker.clips.pop_back();
+    dir.WriteFile("third/Man.gltf", GltfOf(walker));
+    for (const char* input : {"Man.gltf", "Man_Walk.gltf", "Mango.gltf"})
+        ASSERT_EQ(Import({input, "out"}, dir.Path()).status, 0) << input;
+    dir.WriteFile("out/Man_notes.txt", "not the importer's");
+    const fs::path out = fs::path(dir.Path()) / "out";
+    const std::set<std::string> others = {
+        "Man_Walk.xq2", "Man_Walk_run.xqa", "Man_Walk.clips", "textury/Man_Walk_00.tga",
+        "Mango.xq2",    "Mango_run.xqa",    "Mango.clips",    "textury/Mango_00.tga",
+        "Man_notes.txt"};
+    const struct
+    {
+        const char* input;
+        std::set<std::string> man; // the files of Man afterwards
+        std::vector<std::string> removed;
+    } steps[] = {
+        {"Man.gltf", {"Man.xq2", "Man.xq2morph", "textury/Man_00.tga", "textury/Man_01.tga"}, {}},
+        {"second/Man.gltf",
+         {"Man.xq2", "Man_Walk.xqa", "Man_Sprint.xqa", "Man.clips", "textury/Man_00.tga"},
+         {"Man.xq2morph", "textury/Man_01.tga"}},
+        {"third/Man.gltf",
+         {"Man.xq2", "Man_Walk.xqa", "Man.clips", "textury/Man_00.tga"},
+         {"Man_Sprint.xqa"}},
+        {"Man.gltf",
+         {"Man.xq2", "Man.xq2morph", "textury/Man_00.tga", "textury/Man_01.tga"},
+         {"Man_Walk.xqa", "Man.clips"}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.input);
+        const RUN run = Import({step.input, "out"}, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::set<std::string> expected = others;
+        expected.insert(step.man.begin(), step.man.end());
+        std::set<std::string> files;
+        for (const auto& f : Outputs(out))
+            files.insert(f.first);
+        EXPECT_EQ(files, expected);
+        for (const std::string& r : step.removed)
+            EXPECT_NE(run.out.find("removed out/" + r), std::string::npos) << run.out;
+    }
+}
+
+TEST(Importer, ClipsOverAnHourOrOfOneKeyPerTrackGetAWarning)
+{
+    TempDir dir;
+    const std::array<float, 4> still = {0, 0, 0, 1}, turn = {0.0f, 0.0f, 0.38268343f, 0.92387953f};
+    const struct
+    {
+        GEN_CLIP clip;
+        const char* warning; // null: none
+    } cases[] = {
+        {{"wave", {0.0f, 1.0f}, {still, turn}}, nullptr},
+        {{"pose", {708.33f}, {turn}}, "clip pose: one key per track, a still pose held for 708.330 s"},
+        {{"long", {0.0f, 4000.0f}, {still, turn}}, "clip long: 4000.0 s long (120000 frames), over an hour"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.clip.name);
+        GEN_MODEL model;
+        model.skin = Roots(3);
+        model.clips = {c.clip};
+        dir.WriteFile("clip.gltf", GltfOf(model));
+        const RUN run = Import({"clip.gltf", "out"}, dir.Path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (c.warning)
+            EXPECT_NE(run.err.find(std::string("xq2import: warning: ") + c.warning), std::string::npos)
+                << run.err;
+        else
+            EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(Importer, OptionsFollowTheCommandLineConventions)
+{
+    TempDir dir;
+    const std::array<float, 4> turn = {0.0f, 0.0f, 0.38268343f, 0.92387953f};
+    GEN_MODEL model;
+    model.skin = Roots(3);
+    // Not in alphabetical order: the clips keep the source's.
+    for (const char* name : {"walk", "idle", "bow"})
+        model.clips.push_back(GEN_CLIP{name, {0.0f, 1.0f}, {{0, 0, 0, 1}, turn}});
+    model.clips.back().times = {0.0f}; // one key per track: a warning
+    model.clips.back().rotations = {turn};
+    dir.WriteFile("m.gltf", GltfOf(model));
+
+    const RUN help = Import({"--help"}, dir.Path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: xq2import"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+    const RUN version = Import({"--version"}, dir.Path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("xq2import ", 0), 0u) << version.out;
+
+    const RUN run = Import({"m.gltf", "out"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: clip bow: one key per track"), std::string::npos) << run.err;
+    const std::string lines[] = {
+        "out/m.xq2: 1 meshes",         "out/textury/m_00.tga: texture of material",
+        "out/m_walk.xqa: clip 1 of 3", "out/m_idle.xqa: clip 2 of 3",
+        "out/m_bow.xqa: clip 3 of 3",  "out/m.clips: the 3 clips in the source's order",
+    };
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        at = run.out.find(line, at);
+        EXPECT_NE(at, std::string::npos) << "in order: " << line << "\n" << run.out;
+    }
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6) << "a line per file:\n" << run.out;
+    EXPECT_EQ(Bytes(dir.Path() + "/out/m.clips"), "m_walk.xqa\nm_idle.xqa\nm_bow.xqa\n");
+
+    const RUN quiet = Import({"m.gltf", "out", "-q"}, dir.Path());
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out + quiet.err, "") << "errors only";
+    const RUN quietFailure = Import({"-q", "missing.gltf", "out"}, dir.Path());
+    EXPECT_EQ(quietFailure.status, 1);
+    EXPECT_NE(quietFailure.err.find("missing.gltf: file not found"), std::string::npos) << quietFailure.err;
+}
+
+TEST(Importer, MorphTargetsComeFromTheMeshWhoseTargetsMoveMost)
+{
+    TempDir dir;
+    const struct
+    {
+        std::vector<std::vector<float>> displacements; // per mesh, per target
+        const char* summary;                           // null: no morph file
+        const char* warning;
+    } cases[] = {
+        {{{0.0f, 0.0f}, {5.0f}, {1.0f, 1.0f}},
+         "1 targets of shape1 (of 3 morphing meshes, the one whose targets move most), 3 vertices",
+         "mesh shape0: morph targets not kept (they move no vertex"},
+        {{{1.0f}, {}, {1.0f}},
+         "1 targets of shape0 (of 2 morphing meshes",
+         "mesh shape2: morph targets not kept"},
+        {{{0.0f}, {0.0f}}, nullptr, "morph targets move no vertex in any mesh; no morph file written"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.warning);
+        dir.WriteFile("shapes.gltf", MorphGltf(c.displacements));
+        fs::remove_all(fs::path(dir.Path()) / "out");
+        const RUN run = Import({"shapes.gltf", "out"}, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+        EXPECT_EQ(fs::exists(fs::path(dir.Path()) / "out/shapes.xq2morph"), c.summary != nullptr);
+        if (c.summary)
+        {
+            EXPECT_NE(run.out.find(std::string("out/shapes.xq2morph: ") + c.summary), std::string::npos)
+                << run.out;
+        }
+    }
 }

@@ -131,8 +131,9 @@ std::vector<BONE_RECORD> Bones()
     return bones;
 }
 
-// kKeys rotation keys per bone spread over frames 0..length, swinging by up to 40 degrees.
-ANIM_CLIP Clip(float lengthFrames, float phase)
+// kKeys rotation keys per bone spread over frames 0..length, swinging by up to 40 degrees; with
+// moving, as many position keys per bone at the same times, swaying by up to 2 units.
+ANIM_CLIP Clip(float lengthFrames, float phase, bool moving = false)
 {
     ANIM_CLIP clip;
     clip.total_time = static_cast<int32_t>(lengthFrames);
@@ -146,6 +147,8 @@ ANIM_CLIP Clip(float lengthFrames, float phase)
             const float angle = 40.0f * std::sin(6.2831853f * u + phase + 0.3f * static_cast<float>(b));
             block.rotation_keys.push_back(
                 {u * lengthFrames, AxisAngle(vec(1, 0.5f, 0.3f * static_cast<float>(b % 3)), angle)});
+            if (moving)
+                block.position_keys.push_back({u * lengthFrames, vec(angle / 20.0f, 0.5f * angle / 20.0f, 0.0f)});
         }
         clip.bones.push_back(block);
     }
@@ -189,6 +192,19 @@ std::unique_ptr<CAnimatedSkeleton> MakeAdditiveCharacter()
     return character;
 }
 
+// The plain frame's cross-fade with translation tracks on, over clips with position keys on every bone.
+std::unique_ptr<CAnimatedSkeleton> MakeTranslatedCharacter()
+{
+    CMemFile f("bones.bin");
+    auto character = std::make_unique<CAnimatedSkeleton>(f, kBones);
+    character->SetTranslationTracks(true);
+    character->AddAnimation("walk_moving.xqa", 0);
+    character->AddAnimation("run_moving.xqa", 0);
+    character->PlayAnimation(0);
+    character->PlayAnimation(1);
+    return character;
+}
+
 // Keeps a cross-fade running: when one ends, the other clip is faded in.
 void KeepFading(CAnimatedSkeleton& c, int& playing)
 {
@@ -204,7 +220,9 @@ bool WriteFixtures()
     CBinaryWriter w;
     WriteBoneRecords(w, Bones());
     return w.SaveTo("bones.bin") && SaveAnimation("walk.xqa", Clip(30.0f, 0.0f)) &&
-           SaveAnimation("run.xqa", Clip(20.0f, 1.7f)) && SaveAnimation("wave.xqa", Clip(24.0f, 0.9f));
+           SaveAnimation("run.xqa", Clip(20.0f, 1.7f)) && SaveAnimation("wave.xqa", Clip(24.0f, 0.9f)) &&
+           SaveAnimation("walk_moving.xqa", Clip(30.0f, 0.0f, true)) &&
+           SaveAnimation("run_moving.xqa", Clip(20.0f, 1.7f, true));
 }
 
 // Spread the characters over the clips' cycles so they do not all evaluate the same keys.
@@ -291,6 +309,12 @@ void BM_AnimatedSkeletonMaskedFrame(benchmark::State& state)
 void BM_AnimatedSkeletonAdditiveFrame(benchmark::State& state)
 {
     RunFrames(state, MakeAdditiveCharacter);
+}
+
+// The plain frame with translation tracks on.
+void BM_AnimatedSkeletonTranslatedFrame(benchmark::State& state)
+{
+    RunFrames(state, MakeTranslatedCharacter);
 }
 
 #if ANIM_HAVE_TBB
@@ -403,6 +427,7 @@ BENCHMARK(BM_AnimatedSkeletonFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark
 BENCHMARK(BM_AnimatedSkeletonLayeredFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimatedSkeletonMaskedFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimatedSkeletonAdditiveFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimatedSkeletonTranslatedFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 #if ANIM_HAVE_TBB
 BENCHMARK(BM_AnimatedSkeletonCrowd)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 #endif

@@ -2,6 +2,7 @@
 // the described mixer step and the frame's pipeline.
 #include "anim/bone_mixer_set.h"
 
+#include "anim/curve_graph_linear.h"
 #include "anim/curve_graph_slerp.h"
 #include "anim/frame_blending.h"
 #include "anim/frame_pose.h"
@@ -279,6 +280,17 @@ void CBoneMixerSet::PlanPositions()
         return;
     POSITIONS& p = *positions;
     p.references.assign(p.tracks.size(), vec(0.0f, 0.0f, 0.0f));
+    // The stage steps a track itself when it is the class itself over linear keys writing its own
+    // bone's position; any other kind keeps its virtual Update.
+    p.linear.assign(p.tracks.size(), nullptr);
+    for (uint32_t b = 0; b < bones.size(); ++b)
+        for (uint32_t k = p.first[b]; k < p.first[b] + p.count[b]; ++k)
+        {
+            const auto* keys = dynamic_cast<const CCurveGraphLinear<vec>*>(p.tracks[k]->GetGraph());
+            if (typeid(*p.tracks[k]) == typeid(CControllerGraph<vec>) && keys &&
+                p.tracks[k]->GetTarget() == &bones[b].bone->Position())
+                p.linear[k] = keys;
+        }
     for (size_t k = 0; k < p.tracks.size(); ++k)
         if (const CCurveGraph<vec>* g = p.tracks[k]->GetGraph(); g && !g->GetNodes().empty())
             p.references[k] = g->GetNodes().front().value;
@@ -286,8 +298,9 @@ void CBoneMixerSet::PlanPositions()
     for (uint32_t b = 0; b < bones.size(); ++b)
         if (p.count[b] > 0)
             p.animated.push_back(b);
-    p.view = FRAME_POSITIONS{p.first.data(), p.count.data(), p.tracks.data(), p.weight_of.data(),
-                             p.references.data(), p.animated.data(), p.animated.size()};
+    p.view = FRAME_POSITIONS{p.first.data(),      p.count.data(),      p.tracks.data(),
+                             p.linear.data(),     p.weight_of.data(),  p.references.data(),
+                             p.animated.data(),   p.animated.size()};
 }
 
 void CBoneMixerSet::SortInputs(size_t i)

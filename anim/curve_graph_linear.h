@@ -18,12 +18,32 @@ public:
     // The same value with the caller's search hint (see CCurveGraph::EvaluateFrom).
     T EvaluateFrom(float time, int& cursor) const override
     {
+        int p = -1;
+        float u = 0.0f;
+        return EvaluateFrom(time, cursor, p, u);
+    }
+    // The same, and where time falls strictly inside a segment its index p and fraction u (p is
+    // left as it is otherwise): lets a caller reuse the segment on a graph with the same key times.
+    T EvaluateFrom(float time, int& cursor, int& p, float& u) const
+    {
         if (this->nodes.empty())
             return T{};
-        int p = 0;
-        float u = 0.0f;
         if (const auto* key = this->FindSegmentFrom(time, cursor, p, u))
             return key->value;
-        return Lerp(u, this->nodes[p].value, this->nodes[p + 1].value);
+        return Interpolate(p, u);
+    }
+    // True when segment p exists and its keys' times are t0 and t1: for t0 < t <= t1 the search
+    // would then find segment p at u = (t - t0) / (t1 - t0), leaving the cursor at p.
+    bool SegmentTimesAre(int p, float t0, float t1) const
+    {
+        const size_t i = static_cast<size_t>(p); // a negative p becomes too large
+        return this->nodes.size() > 1 && i < this->nodes.size() - 1 && this->nodes[i].time == t0 &&
+               this->nodes[i + 1].time == t1;
+    }
+    // The value at fraction u of segment p, as EvaluateFrom computes it.
+    T Interpolate(int p, float u) const
+    {
+        const size_t i = static_cast<size_t>(p);
+        return Lerp(u, this->nodes[i].value, this->nodes[i + 1].value);
     }
 };

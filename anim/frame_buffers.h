@@ -17,6 +17,7 @@
 class CBone;
 class CCurveGraphSlerp;
 template <typename T> class CControllerGraph;
+template <typename T> class CCurveGraphLinear;
 
 // One mixer input as the stages read it, in the slot tables of the chunk plans (PlanChunks fills it
 // from the track, which it outlives). Only inputs of bones not mixed alone have slots, and those
@@ -48,6 +49,9 @@ struct FRAME_POSITIONS
     const uint32_t* first = nullptr;
     const uint32_t* count = nullptr;
     CControllerGraph<vec>* const* tracks = nullptr; // input k's track, writing its bone's position
+    // input k's keys where its track is the plain kind over linear keys (the stage then steps it
+    // itself, sharing segments between tracks with the same key times), else null: its virtual Update
+    const CCurveGraphLinear<vec>* const* linear = nullptr;
     const uint16_t* weight_of = nullptr;            // input k's weight index (FRAME_SET::weights)
     const vec* references = nullptr;                // input k's first key (an additive input's reference)
     const uint32_t* animated = nullptr;             // the bones with inputs

@@ -2,8 +2,11 @@
 #include "anim/frame_translations.h"
 
 #include "anim/controller_graph.h"
+#include "anim/curve_graph_linear.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace
 {
@@ -14,8 +17,50 @@ float WeightOn(const FRAME_SET& set, uint16_t w, uint32_t b)
     return set.masks && !set.masks[w].empty() ? value * set.masks[w][b] : value;
 }
 
+bool SameBits(float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof a);
+    std::memcpy(&y, &b, sizeof b);
+    return x == y;
+}
+
+// Input k's Update(dt), for the plain kind without its virtual call: the clock step, then the
+// value at the new time into target. The hint (the segment the last track at this input position
+// found) is tried first; where the time and the segment's key times equal the hint's, that is the
+// segment the search would find, and the cursor as it would leave it.
+void Step(const FRAME_POSITIONS& p, uint32_t k, float dt, vec& target, SEGMENT_HINT& hint)
+{
+    CControllerGraph<vec>& track = *p.tracks[k];
+    const CCurveGraphLinear<vec>* const keys = p.linear[k];
+    if (!keys)
+    {
+        track.Update(dt);
+        return;
+    }
+    if (!track.AdvanceClock(*keys, dt))
+        return;
+    CController::CLOCK& clock = track.Clock();
+    const float t = clock.local_time;
+    if (SameBits(t, hint.time) && keys->SegmentTimesAre(hint.p, hint.t0, hint.t1))
+    {
+        clock.cursor = hint.p;
+        target = keys->Interpolate(hint.p, hint.u);
+        return;
+    }
+    int segment = -1;
+    float u = 0.0f;
+    target = keys->EvaluateFrom(t, clock.cursor, segment, u);
+    if (segment >= 0)
+    {
+        const auto& nodes = keys->GetNodes();
+        hint = SEGMENT_HINT{t, nodes[static_cast<size_t>(segment)].time, nodes[static_cast<size_t>(segment) + 1].time,
+                            u, segment};
+    }
+}
+
 // Bone b's position; target is its bone's Position(), which every input writes.
-void MixPosition(const FRAME_SET& set, uint32_t b, float dt)
+void MixPosition(const FRAME_SET& set, uint32_t b, float dt, SEGMENT_HINT (&hints)[kHintRounds])
 {
     const FRAME_POSITIONS& p = *set.positions;
     const uint32_t first = p.first[b], end = first + p.count[b];
@@ -36,7 +81,7 @@ void MixPosition(const FRAME_SET& set, uint32_t b, float dt)
         remaining -= w;
         if (!(w > 0.0f))
             continue;
-        p.tracks[k]->Update(dt);
+        Step(p, k, dt, *target, hints[std::min<size_t>(k - first, kHintRounds - 1)]);
         result = mixed ? result + *target * e : *target * e;
         mixed = true;
     }
@@ -49,7 +94,7 @@ void MixPosition(const FRAME_SET& set, uint32_t b, float dt)
         if (!(w > 0.0f))
             continue;
         *target = p.references[k];
-        p.tracks[k]->Update(dt);
+        Step(p, k, dt, *target, hints[std::min<size_t>(k - first, kHintRounds - 1)]);
         position = position + (*target - p.references[k]) * w;
     }
     *target = position;
@@ -65,6 +110,7 @@ void TRANSLATIONS_JOB::Run() const
 {
     assert(Validate() && "the translations stage runs on a set with positions");
     const FRAME_POSITIONS& p = *set->positions;
+    SEGMENT_HINT hints[kHintRounds];
     for (size_t n = 0; n < p.animated_count; ++n)
-        MixPosition(*set, p.animated[n], dt);
+        MixPosition(*set, p.animated[n], dt, hints);
 }

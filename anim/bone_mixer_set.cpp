@@ -473,6 +473,12 @@ void CBoneMixerSet::AskForFrame() const
         AskFor(additive->lanes);
         AskFor(additive->lane_references);
     }
+    if (positions) // the translations stage comes first: its tracks and clocks as well
+        for (CControllerGraph<vec>* track : positions->tracks)
+        {
+            __builtin_prefetch(track);
+            __builtin_prefetch(&track->Clock());
+        }
     AskFor(lane_inputs);
     AskFor(weights);
     AskFor(weight_values);

@@ -9,6 +9,21 @@ template <typename T> class CCurveGraphLinear : public CCurveGraph<T>
 {
 public:
     using CCurveGraph<T>::AddKeys;
+    void AddKey(float time, const T& value) override
+    {
+        CCurveGraph<T>::AddKey(time, value);
+        end_time = this->nodes.back().time;
+    }
+    // IsPastEnd(t) from the last key's time kept in the graph itself: the frame's translations
+    // stage asks it of every track, and the last key lies on a cache line of its own.
+    bool IsPastKeptEnd(float t) const { return this->nodes.empty() || end_time < t; }
+    // The clock step's view of the graph with the kept end (CControllerGraph::AdvanceClock).
+    struct KEPT_END
+    {
+        const CCurveGraphLinear& graph;
+        bool IsPastEnd(float t) const { return graph.IsPastKeptEnd(t); }
+        float GetEndTime() const { return graph.GetEndTime(); }
+    };
     // value_p + (value_n - value_p) * u between the keys around t; the end keys' values outside.
     T Evaluate(float time) const override
     {
@@ -46,4 +61,13 @@ public:
         const size_t i = static_cast<size_t>(p);
         return Lerp(u, this->nodes[i].value, this->nodes[i + 1].value);
     }
+
+private:
+    void KeysChanged() override
+    {
+        if (!this->nodes.empty())
+            end_time = this->nodes.back().time;
+    }
+
+    float end_time = 0.0f; // the last key's time (the graph's keys are only ever added)
 };

@@ -25,32 +25,35 @@ bool SameBits(float a, float b)
     return x == y;
 }
 
-// Input k's Update(dt), for the plain kind without its virtual call: the clock step, then the
-// value at the new time into target. The hint (the segment the last track at this input position
-// found) is tried first; where the time and the segment's key times equal the hint's, that is the
-// segment the search would find, and the cursor as it would leave it.
-void Step(const FRAME_POSITIONS& p, uint32_t k, float dt, vec& target, SEGMENT_HINT& hint)
+// Input k's Update(dt) on value (what its bone's position holds): for the plain kind without its
+// virtual call, the clock step, then the value at the new time. The hint (the segment the last
+// track at this input position found) is tried first; where the time and the segment's key times
+// equal the hint's, that is the segment the search would find, and the cursor as it would leave it.
+[[gnu::always_inline]] inline void Step(const FRAME_POSITIONS& p, uint32_t k, float dt, vec& target, vec& value,
+                                        SEGMENT_HINT& hint)
 {
     CControllerGraph<vec>& track = *p.tracks[k];
     const CCurveGraphLinear<vec>* const keys = p.linear[k];
     if (!keys)
     {
+        target = value;
         track.Update(dt);
+        value = target;
         return;
     }
-    if (!track.AdvanceClock(*keys, dt))
+    if (!track.AdvanceClock(CCurveGraphLinear<vec>::KEPT_END{*keys}, dt))
         return;
     CController::CLOCK& clock = track.Clock();
     const float t = clock.local_time;
     if (SameBits(t, hint.time) && keys->SegmentTimesAre(hint.p, hint.t0, hint.t1))
     {
         clock.cursor = hint.p;
-        target = keys->Interpolate(hint.p, hint.u);
+        value = keys->Interpolate(hint.p, hint.u);
         return;
     }
     int segment = -1;
     float u = 0.0f;
-    target = keys->EvaluateFrom(t, clock.cursor, segment, u);
+    value = keys->EvaluateFrom(t, clock.cursor, segment, u);
     if (segment >= 0)
     {
         const auto& nodes = keys->GetNodes();
@@ -70,7 +73,9 @@ void MixPosition(const FRAME_SET& set, uint32_t b, float dt, SEGMENT_HINT (&hint
     uint32_t additive_from = end;
     while (set.additive && additive_from > first && set.additive[p.weight_of[additive_from - 1]])
         --additive_from;
-    // An input that writes nothing takes the value written before it (as the rotation mixers do).
+    // An input that writes nothing takes the value written before it (as the rotation mixers do):
+    // the last frame's position, or the input's before it.
+    vec current = *target;
     float remaining = 1.0f;
     bool mixed = false;
     vec result(0.0f, 0.0f, 0.0f);
@@ -81,21 +86,20 @@ void MixPosition(const FRAME_SET& set, uint32_t b, float dt, SEGMENT_HINT (&hint
         remaining -= w;
         if (!(w > 0.0f))
             continue;
-        Step(p, k, dt, *target, hints[std::min<size_t>(k - first, kHintRounds - 1)]);
-        result = mixed ? result + *target * e : *target * e;
+        Step(p, k, dt, *target, current, hints[std::min<size_t>(k - first, kHintRounds - 1)]);
+        result = mixed ? result + current * e : current * e;
         mixed = true;
     }
     vec position = mixed ? result : vec(0.0f, 0.0f, 0.0f);
-    // An additive track steps with its reference in the target, so one that writes nothing adds
-    // nothing.
+    // An additive track steps from its reference, so one that writes nothing adds nothing.
     for (uint32_t k = additive_from; k < end; ++k)
     {
         const float w = WeightOn(set, p.weight_of[k], b);
         if (!(w > 0.0f))
             continue;
-        *target = p.references[k];
-        Step(p, k, dt, *target, hints[std::min<size_t>(k - first, kHintRounds - 1)]);
-        position = position + (*target - p.references[k]) * w;
+        vec value = p.references[k];
+        Step(p, k, dt, *target, value, hints[std::min<size_t>(k - first, kHintRounds - 1)]);
+        position = position + (value - p.references[k]) * w;
     }
     *target = position;
 }

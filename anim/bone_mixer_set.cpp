@@ -15,8 +15,40 @@
 
 #include <algorithm>
 #include <limits>
-#include <type_traits>
 #include <typeinfo>
+
+namespace
+{
+// Inputs [first, first + count) in mixer order: the plain ones before the additive ones, each by
+// descending priority, equal priorities in registration order.
+template <typename IS_ADDITIVE>
+std::vector<uint32_t> MixerOrder(uint32_t first, uint32_t count, const std::vector<signed char>& priorities,
+                                 const std::vector<uint32_t>& sequence, IS_ADDITIVE is_additive)
+{
+    std::vector<uint32_t> order(count);
+    for (uint32_t n = 0; n < count; ++n)
+        order[n] = first + n;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b)
+              {
+                  if (is_additive(a) != is_additive(b))
+                      return is_additive(b);
+                  if (priorities[a] != priorities[b])
+                      return priorities[a] > priorities[b];
+                  return sequence[a] < sequence[b];
+              });
+    return order;
+}
+
+// array's entries [first, first + order.size()) put in that order.
+template <typename T> void Permute(std::vector<T>& array, const std::vector<uint32_t>& order, size_t first)
+{
+    std::vector<T> sorted;
+    for (uint32_t k : order)
+        sorted.push_back(array[k]);
+    std::copy(sorted.begin(), sorted.end(), array.begin() + static_cast<std::ptrdiff_t>(first));
+}
+} // namespace
 
 CBoneMixerSet::CBoneMixerSet(const CSkeleton* aSkeleton) : skeleton(aSkeleton)
 {
@@ -247,31 +279,13 @@ void CBoneMixerSet::ClearPositions()
 void CBoneMixerSet::SortPositions(size_t i)
 {
     POSITIONS& p = *positions;
-    std::vector<uint32_t> order(p.count[i]);
-    for (uint32_t n = 0; n < p.count[i]; ++n)
-        order[n] = p.first[i] + n;
-    const auto is_additive = [&](uint32_t k) { return additive && additive->of_weight[p.weight_of[k]]; };
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b)
-              {
-                  if (is_additive(a) != is_additive(b))
-                      return is_additive(b);
-                  if (p.priorities[a] != p.priorities[b])
-                      return p.priorities[a] > p.priorities[b];
-                  return p.sequence[a] < p.sequence[b];
-              });
-    const auto permute = [&](auto& array)
-    {
-        using T = typename std::decay_t<decltype(array)>::value_type;
-        std::vector<T> sorted;
-        for (uint32_t k : order)
-            sorted.push_back(array[k]);
-        std::copy(sorted.begin(), sorted.end(), array.begin() + p.first[i]);
-    };
-    permute(p.tracks);
-    permute(p.weight_of);
-    permute(p.priorities);
-    permute(p.sequence);
+    const std::vector<uint32_t> order =
+        MixerOrder(p.first[i], p.count[i], p.priorities, p.sequence,
+                   [&](uint32_t k) { return additive && additive->of_weight[p.weight_of[k]]; });
+    Permute(p.tracks, order, p.first[i]);
+    Permute(p.weight_of, order, p.first[i]);
+    Permute(p.priorities, order, p.first[i]);
+    Permute(p.sequence, order, p.first[i]);
 }
 
 void CBoneMixerSet::PlanPositions()
@@ -303,33 +317,16 @@ void CBoneMixerSet::PlanPositions()
                              p.animated.data(),   p.animated.size()};
 }
 
+
 void CBoneMixerSet::SortInputs(size_t i)
 {
     const FRAME_BONE& bone = bones[i];
-    std::vector<uint32_t> order(bone.count);
-    for (uint32_t n = 0; n < bone.count; ++n)
-        order[n] = bone.first + n;
-    std::sort(order.begin(), order.end(),
-              [this](uint32_t a, uint32_t b)
-              {
-                  if (IsAdditiveInput(a) != IsAdditiveInput(b))
-                      return IsAdditiveInput(b);
-                  if (priorities[a] != priorities[b])
-                      return priorities[a] > priorities[b];
-                  return sequence[a] < sequence[b];
-              });
-    const auto permute = [&](auto& array)
-    {
-        using T = typename std::decay_t<decltype(array)>::value_type;
-        std::vector<T> sorted;
-        for (uint32_t k : order)
-            sorted.push_back(array[k]);
-        std::copy(sorted.begin(), sorted.end(), array.begin() + bone.first);
-    };
-    permute(tracks);
-    permute(weight_of);
-    permute(priorities);
-    permute(sequence);
+    const std::vector<uint32_t> order =
+        MixerOrder(bone.first, bone.count, priorities, sequence, [this](uint32_t k) { return IsAdditiveInput(k); });
+    Permute(tracks, order, bone.first);
+    Permute(weight_of, order, bone.first);
+    Permute(priorities, order, bone.first);
+    Permute(sequence, order, bone.first);
 }
 
 bool CBoneMixerSet::SetAdditive(const float* weight, bool on, const std::vector<const CCurveGraphSlerp*>& reference_of_bone)

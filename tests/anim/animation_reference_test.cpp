@@ -67,7 +67,17 @@ struct REF_KEY
     vec4 value;
 };
 
-vec4 RefEvaluate(const std::vector<REF_KEY>& keys, float t)
+vec4 RefInterpolate(const vec4& a, const vec4& b, float u)
+{
+    return RefSlerp(a, b, u);
+}
+vec RefInterpolate(const vec& a, const vec& b, float u)
+{
+    return vec(a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u, a.z + (b.z - a.z) * u);
+}
+
+// A track's value at t: the end keys' values outside them, else its kind's interpolation.
+template <typename KEY> auto RefEvaluate(const std::vector<KEY>& keys, float t)
 {
     size_t n = 0;
     while (n < keys.size() && !(t <= keys[n].time))
@@ -77,7 +87,7 @@ vec4 RefEvaluate(const std::vector<REF_KEY>& keys, float t)
     if (n == 0)
         return keys.front().value;
     const float u = (t - keys[n - 1].time) / (keys[n].time - keys[n - 1].time);
-    return RefSlerp(keys[n - 1].value, keys[n].value, u);
+    return RefInterpolate(keys[n - 1].value, keys[n].value, u);
 }
 
 mat4 RefProduct(const mat4& a, const mat4& b)
@@ -141,20 +151,6 @@ struct REF_POSITION_TRACK
     bool finished = false;
 };
 
-vec RefEvaluate(const std::vector<REF_POSITION_KEY>& keys, float t)
-{
-    size_t n = 0;
-    while (n < keys.size() && !(t <= keys[n].time))
-        ++n;
-    if (n == keys.size())
-        return keys.back().value;
-    if (n == 0)
-        return keys.front().value;
-    const float u = (t - keys[n - 1].time) / (keys[n].time - keys[n - 1].time);
-    const vec& a = keys[n - 1].value;
-    const vec& b = keys[n].value;
-    return vec(a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u, a.z + (b.z - a.z) * u);
-}
 
 int64_t Ordered(float f)
 {

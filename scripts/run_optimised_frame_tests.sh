@@ -10,6 +10,6 @@ jobs="${2:-2}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DANIM_TESTS=ON -DANIM_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target tests_math tests_anim
-filter='*PerSet*:*Lanes*:*BatchTrig*:*Job*:AnimatedSkeleton*:BoneMixerSet*'
+filter='*PerSet*:*Lanes*:*BatchTrig*:*Job*:AnimatedSkeleton*:BoneMixerSet*:FrameTranslations*'
 "$build/tests/tests_math" --gtest_filter="$filter" --gtest_brief=1
 "$build/tests/tests_anim" --gtest_filter="$filter" --gtest_brief=1

@@ -108,6 +108,38 @@ void CAnimatedSkeleton::SetTranslationTracks(bool on)
             channel.ForgetPositions();
 }
 
+bool CAnimatedSkeleton::SetRootMotion(bool on, const std::string& root_bone)
+{
+    if (!on)
+    {
+        bone_mixers->SetRootMotion(-1);
+        return true;
+    }
+    int root = -1;
+    for (unsigned i = 0; i < skeleton.GetBoneCount() && root < 0; ++i)
+    {
+        const CBone* bone = skeleton.GetBone(static_cast<int>(i));
+        if (root_bone.empty() ? !bone->GetParent() : bone->Name() == root_bone)
+            root = static_cast<int>(i);
+    }
+    if (root < 0 || static_cast<size_t>(root) >= bone_mixers->GetMixerCount())
+        return false;
+    SetTranslationTracks(true);
+    bone_mixers->SetRootMotion(root);
+    return true;
+}
+
+bool CAnimatedSkeleton::HasRootMotion() const
+{
+    return bone_mixers->GetRootMotion() != nullptr;
+}
+
+ROOT_MOTION CAnimatedSkeleton::GetRootMotion() const
+{
+    const ROOT_MOTION* motion = bone_mixers->GetRootMotion();
+    return motion ? *motion : ROOT_MOTION();
+}
+
 void CAnimatedSkeleton::Update(float dt)
 {
     // The channels move weights only, so the pose reset may as well follow them; with the mixers'

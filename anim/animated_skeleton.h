@@ -10,6 +10,7 @@
 // two calls on one skeleton. Tracks with end mode RANDOM draw from the process-wide rand().
 #pragma once
 
+#include "anim/root_motion.h"
 #include "anim/skeletal_animation_channel.h"
 #include "anim/skeleton.h"
 
@@ -73,6 +74,17 @@ public:
     // translations; turning it off puts them back there.
     void SetTranslationTracks(bool on);
     bool HasTranslationTracks() const { return translations; }
+    // Root motion: every frame the root bone's move over the ground and its turn about +y are taken
+    // out of its pose (it plays in place; vertical motion stays) and reported by GetRootMotion for
+    // the owner to apply to the model's transform (CRootMotion: each clip's own change, across its
+    // loops, blended by the clips' shares). root_bone names the bone; empty takes the first bone
+    // without a parent. Turns translation tracks on (the moves are the root's position tracks).
+    // False, changing nothing, for a name the skeleton lacks or a skeleton without bones. Off by
+    // default; SetRootMotion(false) turns it off (translation tracks stay as they are).
+    bool SetRootMotion(bool on, const std::string& root_bone = "");
+    bool HasRootMotion() const;
+    // The last frame's root motion: zero while root motion is off and before the first frame.
+    ROOT_MOTION GetRootMotion() const;
 
     // One animation step of dt seconds: reset pose, channel fades, mixers, world and skinning
     // matrices. Once per frame; allocates nothing.

@@ -10,6 +10,7 @@
 #include "anim/frame_translations.h"
 #include "anim/frame_weights.h"
 #include "anim/pose_math.h"
+#include "anim/root_motion.h"
 #include "anim/skeleton.h"
 #include "core/log.h"
 
@@ -402,16 +403,42 @@ FRAME_SET CBoneMixerSet::View()
     return set;
 }
 
+void CBoneMixerSet::SetRootMotion(int root_index)
+{
+    if (root_index < 0 || static_cast<size_t>(root_index) >= bones.size())
+        root_motion.reset();
+    else
+        root_motion = std::make_unique<CRootMotion>(static_cast<uint32_t>(root_index),
+                                                    bones[static_cast<size_t>(root_index)].bone->BindLocal());
+}
+
+const ROOT_MOTION* CBoneMixerSet::GetRootMotion() const
+{
+    return root_motion ? &root_motion->Motion() : nullptr;
+}
+
+CBoneMixerSet::~CBoneMixerSet() = default;
+
 void CBoneMixerSet::Update(float dt)
 {
     const FRAME_SET set = View();
+    if (root_motion)
+        root_motion->Begin(set);
     if (positions)
         TRANSLATIONS_JOB{&set, dt}.Run();
+    if (root_motion)
+        root_motion->TakeTranslation(set);
     for (size_t i = 0; i < bones.size(); ++i)
     {
         if (bones[i].count == 0 && !(positions && positions->count[i] > 0))
+        {
+            if (root_motion && i == root_motion->Root()) // in the bind pose: no turn, and no inputs
+                root_motion->TakeTurn(set, vec4(0.0f, 0.0f, 0.0f, 1.0f));
             continue;
-        const vec4 q = MixAlone(set, i, dt);
+        }
+        vec4 q = MixAlone(set, i, dt);
+        if (root_motion && i == root_motion->Root())
+            q = root_motion->TakeTurn(set, q);
         CBone& bone = *bones[i].bone;
         BuildPose(bone.BindLocal(), q, bone.Position(), bone.Pose());
     }
@@ -437,8 +464,12 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
         AskForLines(bone.bone, sizeof(CBone));
     for (size_t w = 1; w < weights.size(); ++w)
         weight_values[w] = *weights[w];
+    if (root_motion)
+        root_motion->Begin(set);
     if (positions)
         TRANSLATIONS_JOB{&set, dt}.Run();
+    if (root_motion)
+        root_motion->TakeTranslation(set);
     FRAME_CHUNK chunk;
     SEGMENT_HINT hints[kHintRounds];
     for (const FRAME_CHUNK_PLAN& plan : plans)
@@ -446,6 +477,11 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
         WEIGHTS_JOB{&set, &chunk, &plan, dt}.Run();
         SAMPLING_JOB{&set, &chunk, hints}.Run();
         BLENDING_JOB{&set, &chunk}.Run();
+        if (root_motion && root_motion->Root() - plan.first_bone < plan.end_bone - plan.first_bone)
+        {
+            const size_t b = root_motion->Root() - plan.first_bone;
+            chunk.SetPoseRotation(b, root_motion->TakeTurn(set, chunk.PoseRotation(b)));
+        }
         POSE_JOB{&set, &chunk}.Run();
     }
 }

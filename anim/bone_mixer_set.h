@@ -15,7 +15,9 @@
 #include <vector>
 
 class CCurveGraphSlerp;
+class CRootMotion;
 class CSkeleton;
+struct ROOT_MOTION;
 
 using CBoneRotationMixer = CControllerPriorityMixerSlerp<CControllerGraph<vec4>>;
 
@@ -25,6 +27,7 @@ public:
     // One mixer named "_AnimBoneMixer" per bone, in the skeleton's bone order.
     explicit CBoneMixerSet(const CSkeleton* skeleton);
 
+    ~CBoneMixerSet();
     CBoneMixerSet(const CBoneMixerSet&) = delete; // the clips' tracks are registered with these mixers
     CBoneMixerSet& operator=(const CBoneMixerSet&) = delete;
 
@@ -64,6 +67,11 @@ public:
     // Removes every position input and puts the bones that had one back at their bind translation.
     void ClearPositions();
     bool HasPositions() const { return positions != nullptr; }
+    // Root motion (CRootMotion) of bone root_index, taken every frame from then on; an index
+    // outside the set turns it off.
+    void SetRootMotion(int root_index);
+    // The last frame's root motion; null while root motion is off.
+    const ROOT_MOTION* GetRootMotion() const;
 
     // Every mixer blends its inputs into its bone's rotation; every bone whose mixer has inputs gets
     // its pose rebuilt from its rotation and position. Once per frame, after the channels: the second
@@ -154,6 +162,7 @@ private:
         FRAME_POSITIONS view;
     };
     std::unique_ptr<POSITIONS> positions; // owned; null while no position input is registered
+    std::unique_ptr<CRootMotion> root_motion; // owned; null while root motion is off
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
     // The fields above are what a frame reads; the ones below serve registration and GetMixer.

@@ -200,6 +200,13 @@ struct alignas(64) FRAME_CHUNK
     alignas(64) float rotation_columns[12 * (kBones + kPad)];
 };
 
+// Weight w's value on bone b: the channel's weight, times the weight's mask on b where it has one.
+inline float WeightOnBone(const FRAME_SET& set, uint16_t w, size_t b)
+{
+    const float value = w == 0 ? 0.0f : *set.weights[w];
+    return set.masks && !set.masks[w].empty() ? value * set.masks[w][b] : value;
+}
+
 // True when the chunk's bones lie in the set and its layers fit the chunk's arrays: what the stages
 // after the first check before they run.
 inline bool ChunkFits(const FRAME_SET* set, const FRAME_CHUNK* chunk)

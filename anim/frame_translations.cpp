@@ -10,13 +10,6 @@
 
 namespace
 {
-// Input k's weight on bone b: its channel's weight, times the weight's mask on b where it has one.
-float WeightOn(const FRAME_SET& set, uint16_t w, uint32_t b)
-{
-    const float value = w == 0 ? 0.0f : *set.weights[w];
-    return set.masks && !set.masks[w].empty() ? value * set.masks[w][b] : value;
-}
-
 bool SameBits(float a, float b)
 {
     uint32_t x, y;
@@ -81,7 +74,7 @@ void MixPosition(const FRAME_SET& set, uint32_t b, float dt, SEGMENT_HINT (&hint
     vec result(0.0f, 0.0f, 0.0f);
     for (uint32_t k = first; k < additive_from && remaining >= 0.0f; ++k)
     {
-        const float w = WeightOn(set, p.weight_of[k], b);
+        const float w = WeightOnBone(set, p.weight_of[k], b);
         const float e = remaining - w >= 0.0f ? w : remaining;
         remaining -= w;
         if (!(w > 0.0f))
@@ -94,7 +87,7 @@ void MixPosition(const FRAME_SET& set, uint32_t b, float dt, SEGMENT_HINT (&hint
     // An additive track steps from its reference, so one that writes nothing adds nothing.
     for (uint32_t k = additive_from; k < end; ++k)
     {
-        const float w = WeightOn(set, p.weight_of[k], b);
+        const float w = WeightOnBone(set, p.weight_of[k], b);
         if (!(w > 0.0f))
             continue;
         vec value = p.references[k];

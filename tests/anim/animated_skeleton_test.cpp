@@ -451,6 +451,111 @@ TEST(AnimatedSkeleton, TranslationTracksBlendPositionsByTheBudget)
     EXPECT_EQ(y[0].pos_controller->GetLocalTime(), before) << "off: the position tracks do not run";
 }
 
+namespace
+{
+// A clip whose root walks by `step` (bone-local units, y up) and turns by `turn` degrees about +y
+// in `frames` frames, rising by 5 half way; bone 1 nods.
+void SaveWalk(const char* path, const vec& step, float turn, float frames = 30.0f)
+{
+    ANIM_CLIP clip;
+    clip.total_time = static_cast<int32_t>(frames);
+    ANIM_BONE_BLOCK root;
+    root.bone_id = 0;
+    for (int k = 0; k <= 10; ++k)
+    {
+        const float u = static_cast<float>(k) / 10.0f;
+        root.position_keys.push_back({u * frames, step * u + vec(0.0f, 5.0f * std::sin(3.14159265f * u), 0.0f)});
+        root.rotation_keys.push_back({u * frames, AxisAngle(vec(0, 1, 0), turn * u)});
+    }
+    ANIM_BONE_BLOCK nod = RotationBlock(1, {0, frames}, AxisAngle(vec(1, 0, 0), 20));
+    clip.bones = {root, nod};
+    ASSERT_TRUE(SaveAnimation(path, clip));
+}
+
+// The owner's side: the character's place and heading, moved by each frame's root motion.
+struct PLACE
+{
+    vec at{0.0f, 0.0f, 0.0f};
+    float heading = 0.0f;
+    void Apply(const ROOT_MOTION& m)
+    {
+        const float c = std::cos(heading), s = std::sin(heading);
+        at = at + vec(c * m.translation.x + s * m.translation.z, 0.0f, -s * m.translation.x + c * m.translation.z);
+        heading += m.yaw;
+    }
+};
+} // namespace
+
+// Root motion: the root plays in place (its move over the ground and its turn taken out, its rise
+// kept) and the frames' motions, applied by the owner, walk the character along the clip's path;
+// a looping clip walks on from where the last cycle ended, turned as it then faced.
+TEST(AnimatedSkeleton, RootMotionWalksTheCharacterAlongTheClipsPathAcrossLoops)
+{
+    TempDir dir;
+    auto s = MakeSkeleton(Chain(3));
+    SaveWalk("walk.xqa", vec(30, 0, 0), 90.0f);
+    s->AddAnimation("walk.xqa", 0);
+    EXPECT_FALSE(s->SetRootMotion(true, "no such bone"));
+    EXPECT_FALSE(s->HasRootMotion());
+    ASSERT_TRUE(s->SetRootMotion(true));
+    EXPECT_TRUE(s->HasTranslationTracks());
+    s->PlayAnimation(0);
+    PLACE place;
+    const CBone& root = *s->GetSkeleton().GetBone(0);
+    struct ROW
+    {
+        int frames;   // of 0.05 s, from the start
+        vec at;       // where the owner's place stands then
+        float degrees; // its heading
+    };
+    const ROW rows[] = {{10, vec(15, 0, 0), 45.0f}, {20, vec(30, 0, 0), 90.0f}, {40, vec(30, 0, -30), 180.0f}};
+    int done = 0;
+    for (const ROW& r : rows)
+    {
+        for (; done < r.frames; ++done)
+        {
+            s->Update(0.05f);
+            place.Apply(s->GetRootMotion());
+        }
+        SCOPED_TRACE(r.frames);
+        EXPECT_NEAR(place.at.x, r.at.x, 1e-2f);
+        EXPECT_NEAR(place.at.z, r.at.z, 1e-2f);
+        EXPECT_NEAR(place.heading * 180.0f / 3.14159265f, r.degrees, 1e-2f);
+        // In place: the root stands over its bind place facing as bound, at the clip's height.
+        EXPECT_NEAR(root.World().m[12], 0.0f, 1e-4f);
+        EXPECT_NEAR(root.World().m[14], 0.0f, 1e-4f);
+        EXPECT_NEAR(root.World().m[0], 1.0f, 1e-4f) << "no turn left about +y";
+        EXPECT_NEAR(root.World().m[13], 5.0f * std::sin(3.14159265f * std::fmod(0.05f * static_cast<float>(r.frames), 1.0f)),
+                    1e-3f);
+    }
+    ASSERT_TRUE(s->SetRootMotion(false));
+    s->Update(0.05f);
+    EXPECT_FALSE(s->HasRootMotion());
+    EXPECT_EQ(s->GetRootMotion().yaw, 0.0f);
+    EXPECT_GT(std::fabs(root.World().m[12]), 1.0f) << "off: the root moves in the pose again";
+}
+
+// A cross-fade blends the clips' motions by their shares.
+TEST(AnimatedSkeleton, RootMotionOfACrossFadeBlendsTheClipsMotions)
+{
+    TempDir dir;
+    auto s = MakeSkeleton(Chain(3));
+    SaveWalk("east.xqa", vec(30, 0, 0), 0.0f);
+    SaveWalk("south.xqa", vec(0, 0, 30), 0.0f);
+    s->AddAnimation("east.xqa", 0);
+    s->AddAnimation("south.xqa", 0);
+    ASSERT_TRUE(s->SetRootMotion(true, "b0"));
+    s->PlayAnimation(0);
+    s->Update(0.1f);
+    s->PlayAnimation(1); // half way after 0.5 s
+    for (int i = 0; i < 5; ++i)
+        s->Update(0.1f);
+    const ROOT_MOTION m = s->GetRootMotion();
+    EXPECT_NEAR(m.translation.x, 0.5f * 3.0f, 1e-3f);
+    EXPECT_NEAR(m.translation.z, 0.5f * 3.0f, 1e-3f);
+    EXPECT_EQ(m.translation.y, 0.0f);
+}
+
 TEST(AnimatedSkeleton, PositionTracksDoNotRunInMixedPlayback)
 {
     TempDir dir;
@@ -864,7 +969,7 @@ CController* TrackOf(const CControllerSkeletalAnimation::BONE_KEYFRAMED& entry, 
 void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, int boneCount, int reversedClip,
                                            unsigned seed, int frameCount, bool anyKeys = false,
                                            int identityEvery = 1000, bool masks = false, bool additive = false,
-                                           bool translations = false)
+                                           bool translations = false, bool rootMotion = false)
 {
     TempDir dir;
     std::mt19937 rng(seed);
@@ -923,7 +1028,10 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
     }
     stepped->GetSkeleton().RemoveBone(stepped->GetSkeleton().GetBone(boneCount - 1));
     for (auto* s : {fused.get(), stepped.get()})
+    {
         s->SetTranslationTracks(translations);
+        ASSERT_TRUE(!rootMotion || s->SetRootMotion(true));
+    }
     for (auto* s : {fused.get(), stepped.get()})
     {
         s->GetAnimation(3 % static_cast<int>(channelOf.size()))->SetEndMode(CController::STOP);
@@ -988,6 +1096,8 @@ void ExpectOnePassFramesEqualTheThreeSteps(const std::vector<int>& channelOf, in
         std::srand(static_cast<unsigned>(frame));
         stepped->Update(dt);
 
+        const ROOT_MOTION mx = fused->GetRootMotion(), my = stepped->GetRootMotion();
+        ASSERT_EQ(std::memcmp(&mx, &my, sizeof mx), 0) << "frame " << frame;
         for (int b = 0; b < boneCount - 1; ++b)
         {
             const CBone& x = *fused->GetSkeleton().GetBone(b);
@@ -1061,6 +1171,12 @@ TEST_P(AnimatedSkeletonPerSet, TranslationTracksGiveTheThreeStepsBitForBit)
 {
     ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 15, 3, 60221u, 1500, false, 1000, true, true, true);
     ExpectOnePassFramesEqualTheThreeSteps(std::vector<int>(12, 0), 81, -1, 14142u, 400, false, 1000, false, false, true);
+}
+
+// The same with root motion on (over translation tracks, masks and additive channels).
+TEST_P(AnimatedSkeletonPerSet, RootMotionGivesTheThreeStepsBitForBit)
+{
+    ExpectOnePassFramesEqualTheThreeSteps({0, 0, 3, 3, 6, 6}, 15, 3, 16021u, 1500, false, 1000, true, true, true, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySet, AnimatedSkeletonPerSet, ::testing::ValuesIn(kInstructionSets),

@@ -13,7 +13,6 @@
 namespace
 {
 constexpr double kFramesPerSecond = 30.0;
-constexpr double kSameRotation = 1e-6; // 1 - |dot| below this: the same rotation
 constexpr double kSamePosition = 1e-9; // model units: the same translation
 constexpr double kLongClipSeconds = 3600.0;
 // A bone whose translation strays from its bind translation by more than this share of the
@@ -22,8 +21,9 @@ constexpr double kMovedShareOfHeight = 1e-3;
 // How closely the keys follow the source between its key times (far below what the eye sees).
 constexpr double kRotationFitDegrees = 1e-3;
 constexpr double kPositionFitShareOfHeight = 1e-5;
-constexpr double kFinestSpan = 1.0 / 120.0; // seconds: keys between source keys are never closer
-constexpr size_t kNamedBones = 3;           // bones the clip's line names, the others only counted
+// Seconds: a segment shorter than this is not split, so the keys it adds are at least half of it apart.
+constexpr double kFinestSpan = 1.0 / 120.0;
+constexpr size_t kNamedBones = 3; // bones the clip's line names, the others only counted
 
 ANIM_ROT_KEY RotationKey(double seconds, const DQUAT& q)
 {
@@ -94,7 +94,7 @@ std::vector<ANIM_ROT_KEY> RotationKeys(const CLIP_SAMPLER& sampler, size_t bone,
     std::vector<ANIM_ROT_KEY> out;
     for (const auto& k : keys)
         out.push_back(RotationKey(k.first, k.second));
-    if (1.0 - std::fabs(Dot(keys.front().second, keys.back().second)) < kSameRotation)
+    if (DegreesBetween(keys.front().second, keys.back().second) < kRotationFitDegrees)
         out.back().rotation = out.front().rotation;
     return out;
 }

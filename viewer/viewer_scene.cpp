@@ -62,8 +62,12 @@ bool CViewerScene::Init()
     if (!CModelManager::Instance().AddModel(content.model.c_str(), model))
         return false;
     if (CAnimatedSkeleton* skeleton = GetSkeleton())
+    {
         for (const std::string& clip : content.clips)
             skeleton->AddAnimation(clip, 0);
+        // Imported rigs move some bones by translation (hips, controllers that carry a weapon).
+        skeleton->SetTranslationTracks(true);
+    }
     blendShapesBuffer = std::make_unique<OGL_UNIFORM_BUFFER>(kBlendShapesBindingPoint, kBlendShapesBytes);
     blendShapesBuffer->Allocate(nullptr, GL_DYNAMIC_DRAW);
     blendShapesBuffer->BindRange();

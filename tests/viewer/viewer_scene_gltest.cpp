@@ -124,7 +124,8 @@ protected:
             ADD_FAILURE() << problem;
             return false;
         }
-        if (!SaveAnimation("both_z.xqa", BendBoth(true, 0.5f)) || !SaveAnimation("both_x.xqa", BendBoth(false, 0.5f)))
+        if (!SaveAnimation("both_z.xqa", BendBoth(true, 0.5f)) ||
+            !SaveAnimation("both_x.xqa", BendBoth(false, 0.5f)))
             return false;
         VIEWER_CONTENT content;
         content.model = "column.xq2";
@@ -206,6 +207,29 @@ TEST_F(ViewerSceneGL, KeysPlayPauseAndShowTheColumn)
     EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
 }
 
+// A clip that moves a bone by translation moves it in the viewer: its clips play with translation
+// tracks on.
+TEST_F(ViewerSceneGL, ClipsMoveBonesByTheirTranslations)
+{
+    std::string problem;
+    ASSERT_TRUE(SaveModel("column.xq2", Column(), &problem)) << problem;
+    ANIM_CLIP lift = Bend(true, 0.5f);
+    const vec offset(30.0f, 40.0f, 0.0f); // in bone 1's bind-local frame, which has no turn
+    lift.bones[0].position_keys = {ANIM_POS_KEY{0.0f, offset}, ANIM_POS_KEY{30.0f, offset}};
+    ASSERT_TRUE(SaveAnimation("lift.xqa", lift));
+    VIEWER_CONTENT content;
+    content.model = "column.xq2";
+    content.clips = {"lift.xqa"};
+    ASSERT_TRUE(StartViewer(content));
+    EXPECT_TRUE(viewer->GetSkeleton()->HasTranslationTracks());
+    Frames(3);
+    const vec top = viewer->GetSkeleton()->GetSkeleton().GetBone(1)->World().GetTranslation();
+    EXPECT_NEAR(top.x, offset.x, kLooseTolerance);
+    EXPECT_NEAR(top.y, 100.0f + offset.y, kLooseTolerance);
+    EXPECT_EQ(GLErrors(), 0);
+    EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
+}
+
 // U layers the clips one after the other on channel 1 over the bone named like "spine" and below
 // it (here the column's top), leaving the root to the clip on channel 0, then stops the layer. A
 // skeleton without such a bone takes the layer over the whole body and says so.
@@ -265,7 +289,8 @@ TEST_F(ViewerSceneGL, AdditiveKeyLayersTheNextClipsMotionOnTop)
     ANIM_BONE_BLOCK block;
     block.bone_id = 1;
     const vec4 bent(std::sin(0.25f), 0.0f, 0.0f, std::cos(0.25f));
-    block.rotation_keys = {ANIM_ROT_KEY{0.0f, vec4(0, 0, 0, 1)}, ANIM_ROT_KEY{30.0f, bent}, ANIM_ROT_KEY{600.0f, bent}};
+    block.rotation_keys = {ANIM_ROT_KEY{0.0f, vec4(0, 0, 0, 1)}, ANIM_ROT_KEY{30.0f, bent},
+                           ANIM_ROT_KEY{600.0f, bent}};
     nod.bones.push_back(block);
     ASSERT_TRUE(SaveAnimation("nod.xqa", nod));
     VIEWER_CONTENT content;

@@ -34,8 +34,11 @@ struct BUILT_MODEL
     std::string morph_mesh;     // the source mesh the targets came from
     int morph_candidates = 0;   // meshes with morph targets: the one whose targets move most is kept
     std::vector<DQUAT>
-        bind_local;     // per bone: its bind rotation relative to its parent (model space for roots)
-    double scale = 1.0; // source units to model units
+        bind_local; // per bone: its bind rotation relative to its parent (model space for roots)
+    std::vector<DVEC> bind_position; // per bone: its bind translation in its parent's frame, model units
+    double scale = 1.0;              // source units to model units
+    DVEC shift;                      // model units added after scaling: onto the ground, centred
+    double height = 0.0;             // model units the result stands tall
     std::vector<std::string> warnings;
 };
 

@@ -1,5 +1,8 @@
-// Sampling the source's node channels into bind-relative bone rotations.
+// Keying the source's animations into bind-relative bone rotations and translations.
 #include "tools/import/clip_build.h"
+
+#include "tools/import/clip_sampler.h"
+#include "tools/import/key_fit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,92 +13,113 @@
 namespace
 {
 constexpr double kFramesPerSecond = 30.0;
-constexpr double kOnFrame = 1e-3;       // frames: a key this close to a frame is on it
-constexpr double kSameRotation = 1e-6;  // 1 - |dot| below this: the same rotation
-constexpr double kMovedDistance = 1e-2; // model units a translation key must move to count
+constexpr double kSamePosition = 1e-9; // model units: the same translation
 constexpr double kLongClipSeconds = 3600.0;
+// A bone whose translation strays from its bind translation by more than this share of the
+// figure's height moves by translation; smaller offsets are rounding in the source.
+constexpr double kMovedShareOfHeight = 1e-3;
+// How closely the keys follow the source between its key times (far below what the eye sees).
+constexpr double kRotationFitDegrees = 1e-3;
+constexpr double kPositionFitShareOfHeight = 1e-5;
+// Seconds: a segment shorter than this is not split, so the keys it adds are at least half of it apart.
+constexpr double kFinestSpan = 1.0 / 120.0;
+constexpr size_t kNamedBones = 3; // bones the clip's line names, the others only counted
 
-const aiNodeAnim* ChannelOf(const aiAnimation* animation, const aiNode* node)
-{
-    for (unsigned c = 0; c < animation->mNumChannels; ++c)
-        if (animation->mChannels[c]->mNodeName == node->mName)
-            return animation->mChannels[c];
-    return nullptr;
-}
-
-// The channel's rotation at time ticks: held before the first and after the last key, slerped between.
-DQUAT RotationAt(const aiNodeAnim* channel, double ticks)
-{
-    const aiQuatKey* keys = channel->mRotationKeys;
-    const unsigned n = channel->mNumRotationKeys;
-    if (ticks <= keys[0].mTime || n == 1)
-        return ToDouble(keys[0].mValue);
-    if (ticks >= keys[n - 1].mTime)
-        return ToDouble(keys[n - 1].mValue);
-    unsigned i = 0;
-    while (i + 1 < n && keys[i + 1].mTime <= ticks)
-        ++i;
-    if (i + 1 >= n)
-        return ToDouble(keys[n - 1].mValue);
-    const double span = keys[i + 1].mTime - keys[i].mTime;
-    const double f = span > 0.0 ? (ticks - keys[i].mTime) / span : 0.0;
-    DQUAT out;
-    DQUAT::Interpolate(out, ToDouble(keys[i].mValue), ToDouble(keys[i + 1].mValue), f);
-    out.Normalize();
-    return out;
-}
-
-// The nodes whose local rotations make a bone's rotation relative to its parent bone: the bone's
-// own node and those above it up to (not including) the parent bone's node, top first.
-std::vector<const aiNode*> Chain(const SKELETON_PLAN& plan, size_t bone)
-{
-    const aiNode* stop = plan.bones[bone].parent >= 0
-                             ? plan.bones[static_cast<size_t>(plan.bones[bone].parent)].node
-                             : nullptr;
-    std::vector<const aiNode*> chain;
-    for (const aiNode* n = plan.bones[bone].node; n && n != stop; n = n->mParent)
-        chain.push_back(n);
-    std::reverse(chain.begin(), chain.end());
-    return chain;
-}
-
-struct CHAIN_SAMPLER
-{
-    std::vector<const aiNode*> nodes;
-    std::vector<const aiNodeAnim*> channels; // per node, null without rotation keys
-    DQUAT prefix;                            // the axes' rotation for a root bone, else identity
-    DQUAT bindInverse;                       // the bone's bind rotation, inverted
-
-    DQUAT At(double ticks) const
-    {
-        DQUAT r = prefix;
-        for (size_t i = 0; i < nodes.size(); ++i)
-            r = r * (channels[i] ? RotationAt(channels[i], ticks)
-                                 : RotationOf(ToDouble(nodes[i]->mTransformation)));
-        DQUAT q = bindInverse * r;
-        q.Normalize();
-        return q;
-    }
-};
-
-bool MovesTranslation(const aiNodeAnim* channel, double scale)
-{
-    for (unsigned k = 1; k < channel->mNumPositionKeys; ++k)
-        if ((ToDouble(channel->mPositionKeys[k].mValue) - ToDouble(channel->mPositionKeys[0].mValue))
-                    .Length() *
-                scale >
-            kMovedDistance)
-            return true;
-    return false;
-}
-
-ANIM_ROT_KEY Key(double frame, const DQUAT& q)
+ANIM_ROT_KEY RotationKey(double seconds, const DQUAT& q)
 {
     ANIM_ROT_KEY key;
-    key.frame = static_cast<float>(frame);
+    key.frame = static_cast<float>(seconds * kFramesPerSecond);
     key.rotation = vec4(static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z),
                         static_cast<float>(q.w));
     return key;
+}
+
+ANIM_POS_KEY PositionKey(double seconds, const DVEC& p)
+{
+    ANIM_POS_KEY key;
+    key.frame = static_cast<float>(seconds * kFramesPerSecond);
+    key.position = vec(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+    return key;
+}
+
+double DegreesBetween(const DQUAT& a, const DQUAT& b)
+{
+    return 2.0 * std::acos(std::min(1.0, std::fabs(Dot(a, b)))) * 180.0 / M_PI;
+}
+
+bool Identity(const DQUAT& q)
+{
+    return DegreesBetween(q, DQUAT()) < kRotationFitDegrees;
+}
+
+// A track's times: the clip's start and end and the source's key times between them, so that every
+// track of the clip loops with the same period.
+std::vector<double> TrackTimes(const std::vector<double>& sourceTimes, double end)
+{
+    std::vector<double> times{0.0};
+    for (double t : sourceTimes)
+        if (t > times.back() && t < end)
+            times.push_back(t);
+    times.push_back(end);
+    return times;
+}
+
+// The bone's rotation keys: for a bone whose chain is keyed, at the source's times (more where
+// the source is not linear between them); for one that is not, the rest pose held, when it differs
+// from the bind pose. The last key equals the first where the source comes back to its first pose.
+std::vector<ANIM_ROT_KEY> RotationKeys(const CLIP_SAMPLER& sampler, size_t bone, double end)
+{
+    const std::vector<double> sourceTimes = sampler.RotationTimes(bone);
+    const auto at = [&](double t) { return sampler.Rotation(bone, t); };
+    std::vector<FIT_KEY<DQUAT>> keys;
+    if (sourceTimes.empty())
+    {
+        const DQUAT rest = at(0.0);
+        if (Identity(rest))
+            return {};
+        keys = {{0.0, rest}, {end, rest}};
+    }
+    else
+    {
+        const auto slerp = [](const DQUAT& a, const DQUAT& b, double u)
+        {
+            DQUAT out;
+            DQUAT::Interpolate(out, a, b, u);
+            out.Normalize();
+            return out;
+        };
+        keys = FitKeys<DQUAT>(TrackTimes(sourceTimes, end), at, slerp, DegreesBetween,
+                              KEY_FIT_LIMITS{kRotationFitDegrees, kFinestSpan});
+    }
+    std::vector<ANIM_ROT_KEY> out;
+    for (const auto& k : keys)
+        out.push_back(RotationKey(k.first, k.second));
+    if (DegreesBetween(keys.front().second, keys.back().second) < kRotationFitDegrees)
+        out.back().rotation = out.front().rotation;
+    return out;
+}
+
+// The bone's position keys, or none when its translation stays within the tolerance of its bind
+// translation all along.
+std::vector<ANIM_POS_KEY> PositionKeys(const CLIP_SAMPLER& sampler, size_t bone, double end, double height)
+{
+    const auto at = [&](double t) { return sampler.Position(bone, t); };
+    const auto lerp = [](const DVEC& a, const DVEC& b, double u) { return a + (b - a) * u; };
+    const auto distance = [](const DVEC& a, const DVEC& b) { return (a - b).Length(); };
+    const std::vector<FIT_KEY<DVEC>> keys =
+        FitKeys<DVEC>(TrackTimes(sampler.PositionTimes(bone), end), at, lerp, distance,
+                      KEY_FIT_LIMITS{kPositionFitShareOfHeight * height, kFinestSpan});
+    const bool moves =
+        std::any_of(keys.begin(), keys.end(),
+                    [&](const FIT_KEY<DVEC>& k) { return k.second.Length() > kMovedShareOfHeight * height; });
+    if (!moves)
+        return {};
+    std::vector<ANIM_POS_KEY> out;
+    for (const auto& k : keys)
+        out.push_back(PositionKey(k.first, k.second));
+    if (distance(keys.front().second, keys.back().second) < kSamePosition)
+        out.back().position = out.front().position;
+    return out;
 }
 
 // A clip of more than an hour, or one whose tracks hold one key each (a still pose stretched over the
@@ -126,10 +150,6 @@ void WarnOfOddTiming(const aiAnimation& animation, const BUILT_CLIP& built,
     }
 }
 
-bool Identity(const DQUAT& q)
-{
-    return 1.0 - std::fabs(q.w) < kSameRotation;
-}
 } // namespace
 
 double AnimationSeconds(const aiAnimation* animation)
@@ -156,13 +176,26 @@ std::string SafeName(const std::string& name, const std::string& fallback)
     return out.empty() ? fallback : out;
 }
 
+std::string TranslationNote(const BUILT_CLIP& clip)
+{
+    const size_t count = clip.translated_bones.size();
+    if (count == 0)
+        return "no bone moves by translation";
+    std::string names;
+    for (size_t i = 0; i < std::min(count, kNamedBones); ++i)
+        names += (i ? ", " : "") + clip.translated_bones[i];
+    if (count > kNamedBones)
+        names += ", ...";
+    return std::to_string(count) + (count == 1 ? " bone moves" : " bones move") + " by translation (" +
+           names + ")";
+}
+
 std::vector<BUILT_CLIP> BuildClips(const SOURCE_SCENE& source, const SKELETON_PLAN& plan,
                                    const BUILT_MODEL& model, std::vector<std::string>& warnings)
 {
     std::vector<BUILT_CLIP> clips;
     std::set<std::string> names;
     const aiScene* scene = source.scene;
-    const DQUAT axes = RotationOf(source.axes);
     for (unsigned a = 0; a < scene->mNumAnimations; ++a)
     {
         const aiAnimation* animation = scene->mAnimations[a];
@@ -174,84 +207,25 @@ std::vector<BUILT_CLIP> BuildClips(const SOURCE_SCENE& source, const SKELETON_PL
             warnings.push_back("clip " + name + ": moves no bone (the model has no skeleton); not written");
             continue;
         }
-        const double tps = animation->mTicksPerSecond > 0.0 ? animation->mTicksPerSecond : 25.0;
         BUILT_CLIP built;
         built.name = name;
         built.seconds = AnimationSeconds(animation);
-        const int last = std::max(1, static_cast<int>(std::lround(built.seconds * kFramesPerSecond)));
-        built.clip.total_time = last;
-
+        built.clip.total_time = std::max(1, static_cast<int>(std::lround(built.seconds * kFramesPerSecond)));
+        // A clip of no length still spans a frame, so that its pose holds.
+        const double end = built.seconds > 0.0 ? built.seconds : 1.0 / kFramesPerSecond;
+        const CLIP_SAMPLER sampler(source, plan, model, *animation);
         for (size_t b = 0; b < plan.bones.size(); ++b)
         {
-            CHAIN_SAMPLER sampler;
-            sampler.nodes = Chain(plan, b);
-            sampler.prefix = plan.bones[b].parent < 0 ? axes : DQUAT();
-            sampler.bindInverse = Conjugate(model.bind_local[b]);
-            std::set<double> keyTimes; // seconds
-            for (const aiNode* n : sampler.nodes)
-            {
-                const aiNodeAnim* channel = ChannelOf(animation, n);
-                if (channel && channel->mNumPositionKeys > 1 && MovesTranslation(channel, model.scale))
-                    built.lost_translation = true;
-                if (!channel || channel->mNumRotationKeys == 0)
-                    channel = nullptr;
-                sampler.channels.push_back(channel);
-                if (channel)
-                    for (unsigned k = 0; k < channel->mNumRotationKeys; ++k)
-                        keyTimes.insert(channel->mRotationKeys[k].mTime / tps);
-            }
-
             ANIM_BONE_BLOCK block;
             block.bone_id = static_cast<int32_t>(b);
-            if (keyTimes.empty())
-            {
-                // Not animated: kept only when the source's rest pose differs from the bind pose.
-                const DQUAT q = sampler.At(0.0);
-                if (Identity(q))
-                    continue;
-                block.rotation_keys = {Key(0, q), Key(last, q)};
-                built.clip.bones.push_back(block);
-                continue;
-            }
-            // (frame, source time in seconds) pairs.
-            std::vector<std::pair<int, double>> samples;
-            const bool onFrames = std::all_of(keyTimes.begin(), keyTimes.end(),
-                                              [](double t)
-                                              {
-                                                  const double f = t * kFramesPerSecond;
-                                                  return std::fabs(f - std::round(f)) < kOnFrame;
-                                              });
-            if (onFrames)
-            {
-                std::set<int> frames{0, last};
-                for (double t : keyTimes)
-                    frames.insert(std::clamp(static_cast<int>(std::lround(t * kFramesPerSecond)), 0, last));
-                for (int f : frames)
-                {
-                    double t = std::min(f / kFramesPerSecond, built.seconds);
-                    for (double k : keyTimes)
-                        if (std::lround(k * kFramesPerSecond) == f)
-                            t = k;
-                    samples.emplace_back(f, t);
-                }
-            }
-            else
-            {
-                for (int f = 0; f <= last; ++f)
-                    samples.emplace_back(f, std::min(f / kFramesPerSecond, built.seconds));
-            }
-            for (const auto& s : samples)
-                block.rotation_keys.push_back(Key(s.first, sampler.At(s.second * tps)));
-            // Where the source comes back to its first pose, the loop closes exactly.
-            const DQUAT q0 = sampler.At(samples.front().second * tps);
-            const DQUAT qn = sampler.At(samples.back().second * tps);
-            if (1.0 - std::fabs(Dot(q0, qn)) < kSameRotation)
-                block.rotation_keys.back().rotation = block.rotation_keys.front().rotation;
-            built.clip.bones.push_back(std::move(block));
+            block.rotation_keys = RotationKeys(sampler, b, end);
+            block.position_keys = PositionKeys(sampler, b, end, model.height);
+            if (!block.position_keys.empty())
+                built.translated_bones.push_back(plan.bones[b].node->mName.C_Str());
+            if (!block.rotation_keys.empty() || !block.position_keys.empty())
+                built.clip.bones.push_back(std::move(block));
         }
         WarnOfOddTiming(*animation, built, warnings);
-        if (built.lost_translation)
-            warnings.push_back("clip " + name + ": translation keys dropped (clips hold rotations only)");
         clips.push_back(std::move(built));
     }
     return clips;

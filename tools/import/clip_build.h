@@ -1,6 +1,7 @@
-// Clips from the source's animations: per bone the rotation relative to its bind pose, keyed at 30
-// frames per second (the source's own key times where they fall on frames, else every frame), with
-// the last key equal to the first where the source loops. Translations are not kept.
+// Clips from the source's animations: per bone the rotation relative to its bind pose and, for bones
+// whose translation moves, the translation in the bind-local frame, keyed at the source's own key
+// times (more keys only where the source is not linear between them), every track from the clip's
+// start to its end, the last key equal to the first where the source loops.
 #pragma once
 
 #include "tools/import/built_model.h"
@@ -11,15 +12,19 @@
 
 struct BUILT_CLIP
 {
-    std::string name;              // the animation's name made safe for a file name, unique
-    ANIM_CLIP clip;                // keys in frames
-    double seconds = 0.0;          // the source's length
-    bool lost_translation = false; // the source moves a bone's position, which the clip drops
+    std::string name;                          // the animation's name made safe for a file name, unique
+    ANIM_CLIP clip;                            // keys in frames
+    double seconds = 0.0;                      // the source's length
+    std::vector<std::string> translated_bones; // the bones with position keys, in the skeleton's order
 };
 
 // One clip per animation that moves a bone; warnings get a line for each animation left out.
 std::vector<BUILT_CLIP> BuildClips(const SOURCE_SCENE& source, const SKELETON_PLAN& plan,
                                    const BUILT_MODEL& model, std::vector<std::string>& warnings);
+
+// What the clip's summary line says of its translations: how many bones carry them, naming the first
+// few ("2 bones move by translation (hips, hand_ik)"), or that none does.
+std::string TranslationNote(const BUILT_CLIP& clip);
 
 // Length of an animation in seconds (its ticks per second, 25 when the file names none).
 double AnimationSeconds(const aiAnimation* animation);

@@ -143,8 +143,8 @@ bool GatherFiles(const fs::path& out, const std::string& base, const SKELETON_PL
         const std::string file = ClipFileName(base, c.name);
         order += file + "\n";
         set.Add(out / file, clipBytes.Bytes(),
-                Printed("clip %zu of %zu, %.3f s, %d frames, %zu bones", i + 1, clips.size(), c.seconds,
-                        c.clip.total_time, c.clip.bones.size()));
+                Printed("clip %zu of %zu, %.3f s, %d frames, %zu bones; %s", i + 1, clips.size(), c.seconds,
+                        c.clip.total_time, c.clip.bones.size(), TranslationNote(c).c_str()));
     }
     if (!clips.empty())
         set.Add(out / ClipListName(base), std::vector<uint8_t>(order.begin(), order.end()),

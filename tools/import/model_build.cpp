@@ -311,6 +311,7 @@ void AddBones(const SKELETON_PLAN& plan, double scale, const DVEC& shift, BUILT_
         }
         local.Normalize();
         out.bind_local.push_back(local);
+        out.bind_position.push_back(position);
         record.position = vec(static_cast<float>(position.x), static_cast<float>(position.y),
                               static_cast<float>(position.z));
         record.rotation = vec4(static_cast<float>(local.x), static_cast<float>(local.y),
@@ -376,6 +377,8 @@ bool BuildModel(const SOURCE_SCENE& source, const SKELETON_PLAN& plan, const std
         return false;
     const DVEC shift(-(low.x + high.x) * 0.5 * out.scale, -low.y * out.scale,
                      -(low.z + high.z) * 0.5 * out.scale);
+    out.shift = shift;
+    out.height = height;
 
     // Materials: one per source material a mesh uses (the capsule body has its own), in first use.
     std::vector<int> materialOf(scene->mNumMaterials, -1);

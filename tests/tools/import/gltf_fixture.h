@@ -1,10 +1,16 @@
 // Small glTF files built in the test, their data in base64 URIs: one triangle list, optionally
-// skinned to a tree of joints, with rotation clips on the joints or morph targets on several meshes.
+// skinned to a tree of joints, with rotation and translation clips on the joints or morph targets on
+// several meshes.
 #pragma once
 
 #include "import_fixtures.h"
 
+#include <assimp/matrix4x4.h>
+#include <assimp/quaternion.h>
+#include <assimp/vector3.h>
+
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +23,10 @@ struct GEN_SKIN
 {
     std::vector<int> parents;
     std::vector<int> vertexJoint;
+    // Per joint, when given: its node's translation and rotation (x, y, z, w) in its parent's frame;
+    // the inverse bind matrices then bind the skin in this rest pose.
+    std::vector<std::array<float, 3>> offsets;
+    std::vector<std::array<float, 4>> turns;
 };
 
 // roots joints, each at the top of the scene (so none can be merged into a parent), the vertices
@@ -44,7 +54,18 @@ inline GEN_SKIN Star(int used, int unused)
     return skin;
 }
 
-// A clip turning joint 0: one rotation key (x, y, z, w) per time (seconds).
+// A linearly keyed channel of a joint in one of the model's clips: path "rotation" (values x, y, z,
+// w per time) or "translation" (x, y, z per time); times in seconds.
+struct GEN_TRACK
+{
+    size_t clip = 0; // index into the model's clips
+    int joint = 0;
+    std::string path;
+    std::vector<float> times;
+    std::vector<float> values;
+};
+
+// A clip turning joint 0: one rotation key (x, y, z, w) per time (seconds); no channel without times.
 struct GEN_CLIP
 {
     std::string name;
@@ -60,6 +81,7 @@ struct GEN_MODEL
     std::vector<std::array<float, 3>> moved; // positions of the first vertices, replacing the layout's
     float firstWeight = 1.0f;                // the first vertex's weight on its joint
     std::vector<GEN_CLIP> clips;             // animations of joint 0 (needs a skin)
+    std::vector<GEN_TRACK> tracks;           // further channels of the clips
 };
 
 // Accessors, buffer views and the one buffer of a file being built.
@@ -121,6 +143,49 @@ inline std::vector<float> LayoutPositions(int vertices, const std::vector<std::a
     return p;
 }
 
+// Each joint's global transform in the rest pose (identity without offsets and turns).
+inline std::vector<aiMatrix4x4> RestGlobals(const GEN_SKIN& skin)
+{
+    std::vector<aiMatrix4x4> globals;
+    for (size_t j = 0; j < skin.parents.size(); ++j)
+    {
+        aiVector3D position;
+        aiQuaternion rotation;
+        if (j < skin.offsets.size())
+            position = aiVector3D(skin.offsets[j][0], skin.offsets[j][1], skin.offsets[j][2]);
+        if (j < skin.turns.size())
+            rotation = aiQuaternion(skin.turns[j][3], skin.turns[j][0], skin.turns[j][1], skin.turns[j][2]);
+        const aiMatrix4x4 local(aiVector3D(1.0f, 1.0f, 1.0f), rotation, position);
+        const int parent = skin.parents[j];
+        globals.push_back(parent >= 0 ? globals[static_cast<size_t>(parent)] * local : local);
+    }
+    return globals;
+}
+
+inline std::string Floats(const float* values, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(values[i]));
+        out += (i ? "," : "") + std::string(text);
+    }
+    return out;
+}
+
+// The "translation" and "rotation" members of a joint's node, where the skin gives them.
+inline std::string RestMembers(const GEN_SKIN& skin, int joint)
+{
+    const size_t j = static_cast<size_t>(joint);
+    std::string out;
+    if (j < skin.offsets.size())
+        out += ",\"translation\":[" + Floats(skin.offsets[j].data(), 3) + "]";
+    if (j < skin.turns.size())
+        out += ",\"rotation\":[" + Floats(skin.turns[j].data(), 4) + "]";
+    return out;
+}
+
 inline std::string GltfOf(const GEN_MODEL& m)
 {
     const int joints = static_cast<int>(m.skin.parents.size());
@@ -145,10 +210,15 @@ inline std::string GltfOf(const GEN_MODEL& m)
         attributes += ",\"JOINTS_0\":" +
                       std::to_string(data.Add(jointBytes, 5121, static_cast<size_t>(vertices), "VEC4"));
         attributes += ",\"WEIGHTS_0\":" + std::to_string(data.AddFloats(weights, "VEC4", 4));
+        const std::vector<aiMatrix4x4> rest = RestGlobals(m.skin);
         std::vector<float> binds;
-        for (int j = 0; j < joints; ++j)
-            for (int e = 0; e < 16; ++e)
-                binds.push_back(e % 5 == 0 ? 1.0f : 0.0f);
+        for (const aiMatrix4x4& global : rest)
+        {
+            const aiMatrix4x4 inverse = aiMatrix4x4(global).Inverse();
+            for (unsigned column = 0; column < 4; ++column)
+                for (unsigned row = 0; row < 4; ++row)
+                    binds.push_back(inverse[row][column]);
+        }
         const int bindAccessor = m.inverseBinds ? data.AddFloats(binds, "MAT4", 16) : -1;
         std::string jointList;
         for (int j = 0; j < joints; ++j)
@@ -157,7 +227,7 @@ inline std::string GltfOf(const GEN_MODEL& m)
             for (int c = 0; c < joints; ++c)
                 if (m.skin.parents[static_cast<size_t>(c)] == j)
                     children += (children.empty() ? "" : ",") + std::to_string(c + 1);
-            nodes += ",{\"name\":\"joint" + std::to_string(j) + "\"" +
+            nodes += ",{\"name\":\"joint" + std::to_string(j) + "\"" + RestMembers(m.skin, j) +
                      (children.empty() ? "" : ",\"children\":[" + children + "]") + "}";
             if (m.skin.parents[static_cast<size_t>(j)] < 0)
                 sceneNodes += "," + std::to_string(j + 1);
@@ -168,19 +238,33 @@ inline std::string GltfOf(const GEN_MODEL& m)
                 "\"joints\":[" + jointList + "]}]";
     }
     std::vector<std::string> animations;
-    for (const GEN_CLIP& clip : m.clips)
+    for (size_t c = 0; c < m.clips.size(); ++c)
     {
-        std::vector<float> rotations;
-        for (const auto& r : clip.rotations)
-            rotations.insert(rotations.end(), r.begin(), r.end());
-        const int input = data.AddFloats(clip.times, "SCALAR", 1);
-        const int output = data.AddFloats(rotations, "VEC4", 4);
-        animations.push_back(
-            "{\"name\":\"" + clip.name +
-            "\",\"channels\":[{\"sampler\":0,\"target\":{\"node\":1,\"path\":\"rotation\"}}],"
-            "\"samplers\":[{\"input\":" +
-            std::to_string(input) + ",\"output\":" + std::to_string(output) +
-            ",\"interpolation\":\"LINEAR\"}]}");
+        const GEN_CLIP& clip = m.clips[c];
+        std::vector<GEN_TRACK> tracks;
+        if (!clip.times.empty())
+        {
+            GEN_TRACK turn{c, 0, "rotation", clip.times, {}};
+            for (const auto& r : clip.rotations)
+                turn.values.insert(turn.values.end(), r.begin(), r.end());
+            tracks.push_back(turn);
+        }
+        for (const GEN_TRACK& t : m.tracks)
+            if (t.clip == c)
+                tracks.push_back(t);
+        std::vector<std::string> channels, samplers;
+        for (const GEN_TRACK& t : tracks)
+        {
+            const bool rotation = t.path == "rotation";
+            const int input = data.AddFloats(t.times, "SCALAR", 1);
+            const int output = data.AddFloats(t.values, rotation ? "VEC4" : "VEC3", rotation ? 4 : 3);
+            channels.push_back("{\"sampler\":" + std::to_string(samplers.size()) + ",\"target\":{\"node\":" +
+                               std::to_string(t.joint + 1) + ",\"path\":\"" + t.path + "\"}}");
+            samplers.push_back("{\"input\":" + std::to_string(input) +
+                               ",\"output\":" + std::to_string(output) + ",\"interpolation\":\"LINEAR\"}");
+        }
+        animations.push_back("{\"name\":\"" + clip.name + "\",\"channels\":[" + GLTF_BUFFER::Join(channels) +
+                             "],\"samplers\":[" + GLTF_BUFFER::Join(samplers) + "]}");
     }
     return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" + sceneNodes +
            "]}],\"nodes\":[" + nodes + "],\"meshes\":[{\"name\":\"" + m.meshName +

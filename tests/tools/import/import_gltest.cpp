@@ -1,15 +1,18 @@
-// The third-party samples imported and read back through the system's own readers on a real GL
-// context: no error line in the log, the bone and vertex counts and clip lengths the files have,
-// the clips' rotations equal to the source's keys (read here through Assimp), the morph samples'
-// target counts, and a motion-capture walk that moves the capsule body's bones.
+// Imports read back through the system's own readers on a real GL context: for the third-party
+// samples no error line in the log, the bone and vertex counts and clip lengths the files have, the
+// clips' rotations equal to the source's keys (read here through Assimp), the morph samples' target
+// counts, and a motion-capture walk that moves the capsule body's bones; for generated and sample
+// clips, playback that puts every bone where the source's own keys put it, between keys too.
 #include "anim/animated_skeleton.h"
 #include "anim/morph_target.h"
 #include "assets/mesh_geom.h"
 #include "assets/mesh_geom_skinned.h"
 #include "assets/model.h"
 #include "assets/model_manager.h"
+#include "gltf_fixture.h"
 #include "import_fixtures.h"
 #include "render/texture_manager.h"
+#include "source_pose.h"
 #include "support/gl_test_context.h"
 #include "support/log_text.h"
 #include "support/temp_dir.h"
@@ -39,13 +42,11 @@ GLTestContext& Context()
 }
 
 // A run folder of the test: the fallback texture the texture cache starts with, and the import.
-class ImportedModel : public ::testing::Test
+class ImportRunFolder : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!HaveRealData())
-            GTEST_SKIP() << "no third-party models under " << kRealData;
         ASSERT_TRUE(Context().Ok()) << Context().FailureReason();
         fs::create_directories("textury");
         fs::copy_file(std::string(ANIM_RUN_DIR) + "/textury/checker.bmp", "textury/checker.bmp");
@@ -64,6 +65,18 @@ protected:
     }
 
     TempDir dir;
+};
+
+// The same on the third-party samples: skipped where they are absent.
+class ImportedModel : public ImportRunFolder
+{
+protected:
+    void SetUp() override
+    {
+        if (!HaveRealData())
+            GTEST_SKIP() << "no third-party models under " << kRealData;
+        ImportRunFolder::SetUp();
+    }
 };
 
 vec4 Multiply(const vec4& a, const vec4& b)
@@ -85,7 +98,167 @@ size_t VertexCount(const CMODEL& model)
     return n;
 }
 
+// Largest gaps between the played clip's bones and the source's nodes: world rotations in degrees,
+// world positions in model units.
+struct PLAYBACK_GAP
+{
+    double degrees = 0.0, distance = 0.0;
+    int compared = 0; // bone poses compared
+};
+
+// The angle between a bone's world rotation and a source rotation, from their product's skew part
+// and trace (accurate near zero, where the arc cosine of the trace is not).
+double DegreesApart(const mat4& world, const DMAT4& source)
+{
+    aiVector3t<double> scale, position;
+    aiQuaterniont<double> rotation;
+    source.Decompose(scale, rotation, position);
+    const aiMatrix3x3t<double> s = rotation.GetMatrix();
+    const double rows[3][3] = {{s.a1, s.a2, s.a3}, {s.b1, s.b2, s.b3}, {s.c1, s.c2, s.c3}};
+    double d[3][3] = {}; // world's rotation transposed times the source's
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                d[i][j] += static_cast<double>(world.At(k, i)) * rows[k][j];
+    const double skew = std::sqrt(std::pow(d[2][1] - d[1][2], 2) + std::pow(d[0][2] - d[2][0], 2) +
+                                  std::pow(d[1][0] - d[0][1], 2));
+    return std::atan2(0.5 * skew, 0.5 * (d[0][0] + d[1][1] + d[2][2] - 1.0)) * 180.0 / M_PI;
+}
+
+// The bone's bind pose in the source's scene: from its mesh's offset matrix, else its node's rest.
+DMAT4 SourceBind(const aiScene& scene, const aiNode* node)
+{
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m)
+        for (unsigned b = 0; b < scene.mMeshes[m]->mNumBones; ++b)
+            if (scene.mMeshes[m]->mBones[b]->mName == node->mName)
+            {
+                const aiNode* meshNode = nullptr;
+                std::vector<const aiNode*> stack{scene.mRootNode};
+                while (!stack.empty() && !meshNode)
+                {
+                    const aiNode* n = stack.back();
+                    stack.pop_back();
+                    for (unsigned k = 0; k < n->mNumMeshes; ++k)
+                        meshNode = n->mMeshes[k] == m ? n : meshNode;
+                    for (unsigned c = 0; c < n->mNumChildren; ++c)
+                        stack.push_back(n->mChildren[c]);
+                }
+                return NodeGlobalAt(nullptr, meshNode, 0.0) *
+                       ToDouble4(scene.mMeshes[m]->mBones[b]->mOffsetMatrix).Inverse();
+            }
+    return NodeGlobalAt(nullptr, node, 0.0);
+}
+
+// Plays clip 0 of the skeleton with translation tracks on, steps times and compares every bone with
+// its source node at the playback's time. Model space is the source's scaled by scale and shifted so
+// that the first bone's bind pose lands where the model puts it.
+PLAYBACK_GAP PlaybackGap(CAnimatedSkeleton& skeleton, const aiScene& scene, const aiAnimation& animation,
+                         double scale, double step, int steps)
+{
+    const CSkeleton& bones = skeleton.GetSkeleton();
+    const CBone* first = bones.GetBone(0);
+    const aiNode* firstNode = scene.mRootNode->FindNode(first->GetName().c_str());
+    const vec bind = first->InverseBind().Inverse().GetTranslation();
+    const DMAT4 sourceBind = SourceBind(scene, firstNode);
+    const aiVector3t<double> shift = aiVector3t<double>(bind.x, bind.y, bind.z) -
+                                     aiVector3t<double>(sourceBind.a4, sourceBind.b4, sourceBind.c4) * scale;
+    skeleton.SetTranslationTracks(true);
+    skeleton.PlayAnimation(0);
+    PLAYBACK_GAP gap;
+    float played = 0.0f; // the clips' clocks add the steps in single precision too
+    for (int k = 0; k < steps; ++k)
+    {
+        skeleton.Update(static_cast<float>(step));
+        played += static_cast<float>(step);
+        for (unsigned i = 0; i < bones.GetBoneCount(); ++i)
+        {
+            const CBone* bone = bones.GetBone(static_cast<int>(i));
+            const aiNode* node = scene.mRootNode->FindNode(bone->GetName().c_str());
+            if (!node)
+                continue;
+            const DMAT4 source = NodeGlobalAt(&animation, node, played);
+            const aiVector3t<double> at = aiVector3t<double>(source.a4, source.b4, source.c4) * scale + shift;
+            const vec got = bone->World().GetTranslation();
+            gap.degrees = std::max(gap.degrees, DegreesApart(bone->World(), source));
+            gap.distance = std::max(gap.distance, (aiVector3t<double>(got.x, got.y, got.z) - at).Length());
+            ++gap.compared;
+        }
+    }
+    return gap;
+}
+
+// The scale the model line of an import's summary names.
+double SummaryScale(const std::string& out)
+{
+    const size_t at = out.find(", scale ");
+    return at == std::string::npos ? 0.0 : std::atof(out.c_str() + at + 8);
+}
+
+aiQuaternion Turn(float degrees, aiVector3D axis)
+{
+    return aiQuaternion(axis.Normalize(), degrees * static_cast<float>(M_PI) / 180.0f);
+}
+
+// Three joints in a chain, each with a rest offset and turn of its own and a triangle of the body.
+GEN_MODEL Chain()
+{
+    GEN_MODEL model;
+    model.skin.parents = {-1, 0, 1};
+    model.skin.vertexJoint = {0, 0, 0, 1, 1, 1, 2, 2, 2};
+    model.skin.offsets = {{0.2f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.1f}, {0.0f, 0.8f, 0.0f}};
+    for (const aiQuaternion& q : {Turn(10, {0, 1, 0}), Turn(25, {1, 0, 0}), Turn(-15, {0, 0, 1})})
+        model.skin.turns.push_back({q.x, q.y, q.z, q.w});
+    return model;
+}
 } // namespace
+
+TEST_F(ImportRunFolder, ATranslatedJointGetsPositionKeysAndPlaysWhereTheSourcePutsIt)
+{
+    GEN_MODEL model = Chain();
+    GEN_CLIP clip{"slide", {0.0f, 0.5f, 1.0f}, {}};
+    for (const aiQuaternion& q : {Turn(10, {0, 1, 0}), Turn(50, {0, 0, 1}), Turn(10, {0, 1, 0})})
+        clip.rotations.push_back({q.x, q.y, q.z, q.w});
+    // Joint 1 slides away from its rest offset and back, on key times of its own.
+    model.tracks.push_back(GEN_TRACK{
+        0, 1, "translation", {0.0f, 0.4f, 1.0f}, {0.0f, 1.0f, 0.1f, 0.6f, 1.5f, -0.2f, 0.0f, 1.0f, 0.1f}});
+    model.clips = {clip};
+    dir.WriteFile("chain.gltf", GltfOf(model));
+    const RUN run = Import({"chain.gltf", "."}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("chain_slide.xqa: clip 1 of 1, 1.000 s, 30 frames, 2 bones; 1 bone moves by "
+                           "translation (joint1)"),
+              std::string::npos)
+        << run.out;
+    const std::string bytes = Bytes("chain_slide.xqa");
+    // Position keys on joint 1 only: the block's position count, read past the id.
+    const XQA_FILE file = ReadClip(bytes);
+    ASSERT_EQ(file.bones.size(), 2u) << "joint 0 turns, joint 1 slides; joint 2 keeps its bind pose";
+    size_t at = 6;
+    for (const auto& block : file.bones)
+    {
+        const int32_t id = Take<int32_t>(bytes, at);
+        const int32_t positions = Take<int32_t>(bytes, at);
+        EXPECT_EQ(positions > 0, id == 1) << "bone " << id;
+        at += static_cast<size_t>(positions) * 16 + 4 + block.second.size() * 16;
+    }
+
+    CMODEL* loaded = nullptr;
+    ASSERT_TRUE(CModelManager::Instance().AddModel("chain.xq2", loaded));
+    CAnimatedSkeleton* skeleton = loaded->GetAnimatedSkeleton();
+    ASSERT_NE(skeleton, nullptr);
+    skeleton->AddAnimation("chain_slide.xqa", 0);
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(dir.Path() + "/chain.gltf", 0);
+    ASSERT_TRUE(scene && scene->mNumAnimations == 1);
+    const double scale = SummaryScale(run.out);
+    ASSERT_GT(scale, 0.0) << run.out;
+    const PLAYBACK_GAP gap = PlaybackGap(*skeleton, *scene, *scene->mAnimations[0], scale, 0.15, 6);
+    EXPECT_EQ(gap.compared, 18);
+    EXPECT_LT(gap.distance, 1e-3 * 180.0) << "model units of a figure 180 tall";
+    EXPECT_LT(gap.degrees, 0.01);
+    const std::string log = fixtures::Log(dir);
+    EXPECT_EQ(log.find("<!>"), std::string::npos) << log;
+}
 
 struct SKIN_SAMPLE
 {
@@ -174,8 +347,7 @@ TEST_F(ImportedModel, ClipRotationsAtTheirKeysEqualTheSourceKeys)
                     // The files restore w from x, y, z: near w = 0 that loses digits the format does not
                     // hold.
                     if (std::fabs(source.mTime / tps - key.frame / 30.0) > kSameTime ||
-                        std::fabs(key.rotation.w) < kWellConditioned ||
-                        std::fabs(bind.w) < kWellConditioned)
+                        std::fabs(key.rotation.w) < kWellConditioned || std::fabs(bind.w) < kWellConditioned)
                         continue;
                     const vec4 got = Multiply(bind, key.rotation);
                     const float sign = got.w * source.mValue.w + got.x * source.mValue.x +
@@ -230,7 +402,9 @@ TEST_F(ImportedModel, MotionCaptureWalkImportsAndPlays)
 {
     const RUN run = Import({kRealData + "/bvh/cmu_walk.bvh", "."}, dir.Path());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("clip Motion: translation keys dropped"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("cmu_walk_Motion.xqa: clip 1 of 1"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 bone moves by translation (Hips)"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("translation"), std::string::npos) << run.err;
     CMODEL* model = nullptr;
     ASSERT_TRUE(CModelManager::Instance().AddModel("cmu_walk.xq2", model));
     CAnimatedSkeleton* skeleton = model->GetAnimatedSkeleton();
@@ -255,4 +429,73 @@ TEST_F(ImportedModel, MotionCaptureWalkImportsAndPlays)
         << "a foot or a hand moves by more than 5 units of a 180-unit figure in half a second";
     const std::string log = fixtures::Log(dir);
     EXPECT_EQ(log.find("<!>"), std::string::npos) << log;
+}
+
+TEST_F(ImportRunFolder, PlaybackOfA24FrameClipFollowsTheSourceBetweenItsKeys)
+{
+    GEN_MODEL model = Chain();
+    GEN_CLIP clip{"sway", {}, {}};
+    GEN_TRACK turn{0, 1, "rotation", {}, {}}, slide{0, 1, "translation", {}, {}};
+    for (int k = 0; k <= 24; ++k) // joint 0 and joint 1 turn back and forth at 24 keys a second
+    {
+        const float t = static_cast<float>(k) / 24.0f;
+        const float swing = (k % 2 ? 20.0f : -20.0f) + 4.0f * static_cast<float>(k);
+        clip.times.push_back(t);
+        const aiQuaternion q = Turn(swing, {0.3f, 1.0f, 0.2f}), r = Turn(-swing, {1.0f, 0.0f, 0.4f});
+        clip.rotations.push_back({q.x, q.y, q.z, q.w});
+        turn.times.push_back(t);
+        turn.values.insert(turn.values.end(), {r.x, r.y, r.z, r.w});
+    }
+    for (int k = 0; k <= 7; ++k) // and joint 1 slides on key times of its own
+    {
+        slide.times.push_back(static_cast<float>(k) / 7.0f);
+        slide.values.insert(slide.values.end(),
+                            {0.1f * static_cast<float>(k % 3), 1.0f, 0.05f * static_cast<float>(k)});
+    }
+    model.tracks = {turn, slide};
+    model.clips = {clip};
+    dir.WriteFile("sway.gltf", GltfOf(model));
+    const RUN run = Import({"sway.gltf", "."}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    CMODEL* loaded = nullptr;
+    ASSERT_TRUE(CModelManager::Instance().AddModel("sway.xq2", loaded));
+    loaded->GetAnimatedSkeleton()->AddAnimation("sway_sway.xqa", 0);
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(dir.Path() + "/sway.gltf", 0);
+    ASSERT_TRUE(scene && scene->mNumAnimations == 1);
+    // Steps of 1/97 s fall between the keys of both rates.
+    const PLAYBACK_GAP gap = PlaybackGap(*loaded->GetAnimatedSkeleton(), *scene, *scene->mAnimations[0],
+                                         SummaryScale(run.out), 1.0 / 97.0, 96);
+    EXPECT_EQ(gap.compared, 3 * 96);
+    EXPECT_LT(gap.degrees, 0.01);
+    EXPECT_LT(gap.distance, 1e-3 * 180.0);
+}
+
+TEST_F(ImportedModel, PlaybackOfTheSamplesFollowsTheSourceBetweenItsKeys)
+{
+    for (const char* sample : {"gltf/CesiumMan.glb", "gltf/cge_avatar/avatar.gltf", "gltf/RiggedSimple.glb"})
+    {
+        SCOPED_TRACE(sample);
+        const RUN run = Import({kRealData + "/" + sample, "."}, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string name = fs::path(sample).stem().string();
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(kRealData + "/" + sample, 0);
+        ASSERT_TRUE(scene && scene->mNumAnimations > 0);
+        const aiAnimation* animation = scene->mAnimations[0];
+        const std::string clipName = animation->mName.length ? animation->mName.C_Str() : "clip0";
+        CMODEL* model = nullptr;
+        ASSERT_TRUE(CModelManager::Instance().AddModel((name + ".xq2").c_str(), model));
+        model->GetAnimatedSkeleton()->AddAnimation(name + "_" + clipName + ".xqa", 0);
+        const double seconds = animation->mDuration / animation->mTicksPerSecond;
+        const int steps = static_cast<int>(seconds * 97.0) - 1;
+        const PLAYBACK_GAP gap = PlaybackGap(*model->GetAnimatedSkeleton(), *scene, *animation,
+                                             SummaryScale(run.out), 1.0 / 97.0, steps);
+        EXPECT_GT(gap.compared, steps);
+        EXPECT_LT(gap.degrees, 0.01);
+        // Bones whose translation stays within 0.1 % of the height of their bind translation keep it.
+        EXPECT_LT(gap.distance, 2e-3 * 180.0);
+        CTextureManager::Instance().Release();
+        CModelManager::Instance().Release();
+    }
 }

@@ -179,12 +179,12 @@ TEST(Importer, MoreThan32BonesDropUnusedThenMergeTheLightestLeaves)
     }
 }
 
-TEST(Importer, ClipsKeepTheSourcesFrameTimesAndCloseItsLoops)
+TEST(Importer, ClipsKeepTheSourcesKeyTimesAndCloseItsLoops)
 {
     if (!HaveRealData())
         GTEST_SKIP() << "no third-party models under " << kRealData;
     TempDir dir;
-    int loopingClips = 0, onFrameClips = 0;
+    int loopingClips = 0, offFrames = 0;
     for (const char* sample :
          {"gltf/CesiumMan.glb", "gltf/RiggedFigure.glb", "gltf/SimpleSkin/SimpleSkin.gltf"})
     {
@@ -217,7 +217,8 @@ TEST(Importer, ClipsKeepTheSourcesFrameTimesAndCloseItsLoops)
         if (open == 0)
             for (const auto& bone : clip.bones)
             {
-                ASSERT_FALSE(bone.second.empty());
+                if (bone.second.empty())
+                    continue; // a bone moved by translation only
                 EXPECT_EQ(bone.second.front().rotation.x, bone.second.back().rotation.x)
                     << "bone " << bone.first;
                 EXPECT_EQ(bone.second.front().rotation.y, bone.second.back().rotation.y)
@@ -225,39 +226,31 @@ TEST(Importer, ClipsKeepTheSourcesFrameTimesAndCloseItsLoops)
                 EXPECT_EQ(bone.second.front().rotation.z, bone.second.back().rotation.z)
                     << "bone " << bone.first;
             }
-        // Source keys on frames are kept as they are: no more keys than the source has, at its frames.
-        bool onFrames = true;
+        // The source's own key times (these samples are keyed linearly: no others are needed), each
+        // track from the clip's start to its end.
+        const double end = animation->mDuration / tps * 30.0;
+        std::set<float> sourceFrames = {0.0f, static_cast<float>(end)};
         for (unsigned c = 0; c < animation->mNumChannels; ++c)
             for (unsigned k = 0; k < animation->mChannels[c]->mNumRotationKeys; ++k)
-            {
-                const double f = animation->mChannels[c]->mRotationKeys[k].mTime / tps * 30.0;
-                onFrames = onFrames && std::fabs(f - std::round(f)) < 1e-3;
-            }
+                sourceFrames.insert(
+                    static_cast<float>(animation->mChannels[c]->mRotationKeys[k].mTime / tps * 30.0));
+        std::set<float> clipFrames;
         for (const auto& bone : clip.bones)
         {
+            if (bone.second.empty())
+                continue;
             EXPECT_EQ(bone.second.front().frame, 0.0f);
-            EXPECT_EQ(bone.second.back().frame, static_cast<float>(clip.total));
-            if (!onFrames)
-            {
-                EXPECT_EQ(bone.second.size(), static_cast<size_t>(clip.total) + 1) << "every frame";
-            }
+            EXPECT_EQ(bone.second.back().frame, static_cast<float>(end));
             for (const XQA_KEY& k : bone.second)
-                EXPECT_EQ(k.frame, std::round(k.frame));
+                clipFrames.insert(k.frame);
         }
-        onFrameClips += onFrames ? 1 : 0;
-        if (onFrames)
-        {
-            size_t most = 0;
-            for (unsigned c = 0; c < animation->mNumChannels; ++c)
-                most = std::max<size_t>(most, animation->mChannels[c]->mNumRotationKeys);
-            for (const auto& bone : clip.bones)
-                EXPECT_LE(bone.second.size(), most + 2) << "the source's key times and both ends";
-        }
+        EXPECT_EQ(clipFrames, sourceFrames);
+        offFrames += std::any_of(sourceFrames.begin(), sourceFrames.end(),
+                                 [](float f) { return std::fabs(f - std::round(f)) > 1e-3f; });
         EXPECT_GT(closed + open, 0);
     }
     EXPECT_GT(loopingClips, 0) << "a sample that loops";
-    EXPECT_GT(onFrameClips, 0) << "a sample keyed on frames";
-    EXPECT_LT(onFrameClips, 3) << "a sample resampled";
+    EXPECT_GT(offFrames, 0) << "a sample keyed between the frames of 30 per second";
 }
 
 TEST(Importer, CorruptNumbersAreRefusedAndThePreviousImportStays)

@@ -1,0 +1,47 @@
+// CLIP_SAMPLER: one animation of the source evaluated as Assimp's keys give it (positions and scales
+// lerped, rotations slerped, each held before its first and after its last key), per bone of the
+// plan: its rotation relative to its bind rotation and its translation in its bind-local frame, in
+// model units. The clip builder keys these; nodes without a channel keep their own transforms.
+#pragma once
+
+#include "tools/import/built_model.h"
+
+#include <map>
+#include <vector>
+
+class CLIP_SAMPLER
+{
+public:
+    // All of them must outlive the sampler (not owned).
+    CLIP_SAMPLER(const SOURCE_SCENE& source, const SKELETON_PLAN& plan, const BUILT_MODEL& model,
+                 const aiAnimation& animation);
+
+    // The rotation q of the bone at seconds, relative to its bind rotation: bind_local * R(q).
+    DQUAT Rotation(size_t bone, double seconds) const;
+    // The translation p of the bone at seconds in its bind-local frame, model units:
+    // bind_local * T(p) * R(q) places the bone where the source does.
+    DVEC Position(size_t bone, double seconds) const;
+
+    // Seconds, ascending, at which the keys that make the bone's rotation (its chain's rotation keys)
+    // or its translation (its chain's position keys, and the rotation and scale keys of the nodes
+    // above its own) change slope; empty when none of them is keyed.
+    std::vector<double> RotationTimes(size_t bone) const;
+    std::vector<double> PositionTimes(size_t bone) const;
+
+private:
+    const aiNodeAnim* ChannelOf(const aiNode* node) const;
+    DQUAT NodeRotation(const aiNode* node, double ticks) const;
+    DMAT NodeLocal(const aiNode* node, double ticks) const;
+    // The runtime's world rotation of a bone's node: the axes' rotation times the node rotations
+    // from the scene's root down to the node.
+    DQUAT WorldRotation(const aiNode* node, double ticks) const;
+    // The node's position in model space before the shift onto the ground, model units.
+    DVEC WorldPosition(const aiNode* node, double ticks) const;
+
+    const SOURCE_SCENE& source;
+    const SKELETON_PLAN& plan;
+    const BUILT_MODEL& model;
+    double ticks_per_second = 25.0;
+    std::vector<std::vector<const aiNode*>> chains; // per bone: its nodes below its parent bone's, top first
+    std::map<const aiNode*, const aiNodeAnim*> channels; // lookups only: never iterated
+};

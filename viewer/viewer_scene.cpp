@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -65,8 +66,10 @@ bool CViewerScene::Init()
     {
         for (const std::string& clip : content.clips)
             skeleton->AddAnimation(clip, 0);
-        // Imported rigs move some bones by translation (hips, controllers that carry a weapon).
+        // Imported rigs move some bones by translation (hips, controllers that carry a weapon), and
+        // mocap walks and jumps travel: translation tracks and root motion (which turns them on).
         skeleton->SetTranslationTracks(true);
+        skeleton->SetRootMotion(true);
     }
     blendShapesBuffer = std::make_unique<OGL_UNIFORM_BUFFER>(kBlendShapesBindingPoint, kBlendShapesBytes);
     blendShapesBuffer->Allocate(nullptr, GL_DYNAMIC_DRAW);
@@ -74,6 +77,7 @@ bool CViewerScene::Init()
     LoadMorphTargets();
     ComputeBounds();
     camera.Frame(boundsMin, boundsMax, CRenderer::Instance().GetFov());
+    inPlace = content.stills; // the stills frame the character where it stands
     UpdateLabel();
     if (!content.stills)
         PlayClip(0);
@@ -207,6 +211,36 @@ void CViewerScene::ToggleAdditiveLayer()
     UpdateLabel();
 }
 
+void CViewerScene::ToggleInPlace()
+{
+    inPlace = !inPlace;
+    if (inPlace) // back at the origin, the camera with it
+    {
+        camera.target = camera.target - place;
+        place = vec(0.0f, 0.0f, 0.0f);
+        heading = 0.0f;
+        model->GetTransform() = mat4();
+    }
+    UpdateLabel();
+}
+
+void CViewerScene::MoveByRootMotion()
+{
+    const CAnimatedSkeleton* skeleton = GetSkeleton();
+    if (!skeleton || inPlace)
+        return;
+    const ROOT_MOTION m = skeleton->GetRootMotion();
+    // The move is in the character's frame: turned by its heading into the grid's.
+    const float c = std::cos(heading), s = std::sin(heading);
+    const vec step(c * m.translation.x + s * m.translation.z, 0.0f, -s * m.translation.x + c * m.translation.z);
+    place = place + step;
+    heading += m.yaw;
+    camera.target = camera.target + step;
+    mat4& transform = model->GetTransform();
+    transform.SetRotation(vec4(0.0f, std::sin(0.5f * heading), 0.0f, std::cos(0.5f * heading)));
+    transform.SetTranslation(place);
+}
+
 void CViewerScene::NextMorphTarget()
 {
     if (!morph || morph->GetTargetCount() <= 0)
@@ -239,6 +273,8 @@ void CViewerScene::HandleInput()
         NextUpperBodyClip();
     if (pressed(kKeyAdditive))
         ToggleAdditiveLayer();
+    if (pressed(kKeyInPlace))
+        ToggleInPlace();
     if (pressed(kKeyFrame))
         camera.Frame(boundsMin, boundsMax, CRenderer::Instance().GetFov());
     if (pressed(VK_F3))
@@ -321,6 +357,8 @@ void CViewerScene::UpdateLabel()
     if (additiveClip >= 0)
         label += " | additive: " + std::to_string(additiveClip + 1) + " " +
                  content.clips[static_cast<size_t>(additiveClip)];
+    if (inPlace && !content.stills)
+        label += " | in place";
 }
 
 void CViewerScene::StepStills()
@@ -367,7 +405,10 @@ void CViewerScene::Frame()
     if (showSkeleton && !content.stills)
         model->DrawSkeleton();
     if (CAnimatedSkeleton* skeleton = GetSkeleton())
+    {
         skeleton->Update(dt);
+        MoveByRootMotion();
+    }
 
     r.GetModelView().Identity();
     r.UploadModelView();

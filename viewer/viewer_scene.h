@@ -39,6 +39,9 @@ public:
     // Toggles an additive layer on channel 2: the clip after the playing one, played as its
     // difference from its first frame on top of everything else; pressed again, it fades out.
     static constexpr unsigned char kKeyAdditive = 'A';
+    // The clips' root motion moves the character over the grid (and the camera with it); this key
+    // toggles in-place playback (the character back at the origin, staying there). Stills are in place.
+    static constexpr unsigned char kKeyInPlace = 'I';
     static constexpr unsigned kBlendShapesBindingPoint = 2;
     static constexpr int kMorphTextureUnit = 1;
 
@@ -74,6 +77,10 @@ public:
     int GetUpperBodyClip() const { return upperClip; }
     // The clip the additive layer plays, -1 for none.
     int GetAdditiveClip() const { return additiveClip; }
+    // Where root motion has walked the character to, and its heading (radians about +y).
+    const vec& GetPlace() const { return place; }
+    float GetHeading() const { return heading; }
+    bool IsInPlace() const { return inPlace; }
     // The text line under the frame rate: the playing clips.
     const std::string& GetLabel() const { return label; }
     bool IsPaused() const { return paused; }
@@ -91,6 +98,9 @@ private:
     void NextMorphTarget();
     void NextUpperBodyClip();
     void ToggleAdditiveLayer();
+    void ToggleInPlace();
+    // The frame's root motion applied to the character's place and heading, the camera following.
+    void MoveByRootMotion();
     // The animation index of the skeleton's copy of clip on channel, added the first time it is
     // asked for (copies: one per clip and channel).
     int CopyOnChannel(std::vector<int>& copies, int clip, int channel);
@@ -117,6 +127,9 @@ private:
     std::vector<int> upperAnimation;
     bool noSpine = false; // the upper-body layer found no spine bone: it covers the whole body
     int additiveClip = -1;
+    vec place{0.0f, 0.0f, 0.0f};
+    float heading = 0.0f;
+    bool inPlace = false;
     std::vector<int> additiveAnimation; // per clip, its copy on channel 2, -1 until first played
     int morphTarget = -1;
     bool paused = false;

@@ -5,6 +5,7 @@
 #include "anim/animated_skeleton.h"
 #include "anim/morph_target_controller.h"
 #include "anim/pose_math.h"
+#include "assets/model.h"
 #include "core/input.h"
 #include "demo/scene_fixture.h"
 #include "tools/writers/animation_writer.h"
@@ -323,6 +324,48 @@ TEST_F(ViewerSceneGL, AdditiveKeyLayersTheNextClipsMotionOnTop)
     EXPECT_EQ(viewer->GetLabel().find("additive"), std::string::npos) << viewer->GetLabel();
     Frames(90);
     expectWorld(aboutZ);
+    EXPECT_EQ(GLErrors(), 0);
+    EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
+}
+
+// Root motion walks the character over the grid, the camera following; I puts it back at the
+// origin to play in place, and pressed again lets it walk on.
+TEST_F(ViewerSceneGL, RootMotionWalksTheCharacterAndTheInPlaceKeyStopsIt)
+{
+    std::string problem;
+    ASSERT_TRUE(SaveModel("column.xq2", Column(), &problem)) << problem;
+    ANIM_CLIP walk; // the root 60 units along +x in a second, looping
+    walk.total_time = 30;
+    ANIM_BONE_BLOCK root;
+    root.bone_id = 0;
+    root.position_keys = {ANIM_POS_KEY{0.0f, vec(0, 0, 0)}, ANIM_POS_KEY{30.0f, vec(60, 0, 0)}};
+    root.rotation_keys = {ANIM_ROT_KEY{0.0f, vec4(0, 0, 0, 1)}, ANIM_ROT_KEY{30.0f, vec4(0, 0, 0, 1)}};
+    walk.bones.push_back(root);
+    ASSERT_TRUE(SaveAnimation("walk.xqa", walk));
+    VIEWER_CONTENT content;
+    content.model = "column.xq2";
+    content.clips = {"walk.xqa"};
+    ASSERT_TRUE(StartViewer(content));
+    ASSERT_TRUE(viewer->GetSkeleton()->HasRootMotion());
+    const vec target = viewer->GetCamera().target;
+    Frames(90);
+    const vec walked = viewer->GetPlace();
+    EXPECT_GT(walked.x, 20.0f) << "the character walks along +x";
+    EXPECT_NEAR(walked.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(viewer->GetCamera().target.x - target.x, walked.x, 1e-3f) << "the camera follows";
+    EXPECT_NEAR(viewer->GetModel()->GetTransform().m[12], walked.x, 1e-3f);
+    EXPECT_NEAR(viewer->GetSkeleton()->GetSkeleton().GetBone(0)->World().m[12], 0.0f, 1e-3f)
+        << "the root plays in place inside the model's transform";
+
+    Press(CViewerScene::kKeyInPlace);
+    EXPECT_TRUE(viewer->IsInPlace());
+    EXPECT_NE(viewer->GetLabel().find("| in place"), std::string::npos) << viewer->GetLabel();
+    Frames(30);
+    EXPECT_EQ(viewer->GetPlace().x, 0.0f);
+    EXPECT_NEAR(viewer->GetCamera().target.x, target.x, 1e-3f);
+    Press(CViewerScene::kKeyInPlace);
+    Frames(30);
+    EXPECT_GT(viewer->GetPlace().x, 5.0f) << "walking on";
     EXPECT_EQ(GLErrors(), 0);
     EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
 }

@@ -297,14 +297,14 @@ void CBoneMixerSet::PlanPositions()
     p.references.assign(p.tracks.size(), vec(0.0f, 0.0f, 0.0f));
     // The stage steps a track itself when it is the class itself over linear keys writing its own
     // bone's position; any other kind keeps its virtual Update.
-    p.linear.assign(p.tracks.size(), nullptr);
+    p.linear.assign(p.tracks.size(), FRAME_POSITION_INPUT{});
     for (uint32_t b = 0; b < bones.size(); ++b)
         for (uint32_t k = p.first[b]; k < p.first[b] + p.count[b]; ++k)
         {
             const auto* keys = dynamic_cast<const CCurveGraphLinear<vec>*>(p.tracks[k]->GetGraph());
             if (typeid(*p.tracks[k]) == typeid(CControllerGraph<vec>) && keys &&
                 p.tracks[k]->GetTarget() == &bones[b].bone->Position())
-                p.linear[k] = keys;
+                p.linear[k] = FRAME_POSITION_INPUT{&p.tracks[k]->Clock(), keys};
         }
     for (size_t k = 0; k < p.tracks.size(); ++k)
         if (const CCurveGraph<vec>* g = p.tracks[k]->GetGraph(); g && !g->GetNodes().empty())
@@ -421,6 +421,8 @@ CBoneMixerSet::~CBoneMixerSet() = default;
 
 void CBoneMixerSet::Update(float dt)
 {
+    for (size_t w = 1; w < weights.size(); ++w) // the stages read the weights as the frame started
+        weight_values[w] = *weights[w];
     const FRAME_SET set = View();
     if (root_motion)
         root_motion->Begin(set);

@@ -153,7 +153,7 @@ private:
     {
         std::vector<uint32_t> first, count;        // per bone
         std::vector<CControllerGraph<vec>*> tracks; // not owned: input k's track
-        std::vector<const CCurveGraphLinear<vec>*> linear; // not owned: its keys, for a plain track
+        std::vector<FRAME_POSITION_INPUT> linear; // its clock and keys, for a plain track
         std::vector<uint16_t> weight_of;
         std::vector<vec> references; // input k's first key
         std::vector<signed char> priorities;

@@ -40,6 +40,14 @@ struct FRAME_BONE
     bool alone = false;
 };
 
+// A plain position track as the translations stage reads it (CBoneMixerSet fills it from the track,
+// which it outlives).
+struct FRAME_POSITION_INPUT
+{
+    CController::CLOCK* clock = nullptr;           // not owned
+    const CCurveGraphLinear<vec>* keys = nullptr; // not owned
+};
+
 // The translation inputs (the clips' position tracks) of a set with translation tracks on, as the
 // translations stage reads them: bone b's inputs in mixer order (the plain ones by descending
 // priority, then the additive ones) at [first[b], first[b] + count[b]); the bones that have inputs
@@ -49,9 +57,10 @@ struct FRAME_POSITIONS
     const uint32_t* first = nullptr;
     const uint32_t* count = nullptr;
     CControllerGraph<vec>* const* tracks = nullptr; // input k's track, writing its bone's position
-    // input k's keys where its track is the plain kind over linear keys (the stage then steps it
-    // itself, sharing segments between tracks with the same key times), else null: its virtual Update
-    const CCurveGraphLinear<vec>* const* linear = nullptr;
+    // input k's clock and keys where its track is the plain kind over linear keys (the stage then
+    // steps it itself, sharing segments between tracks with the same key times), else nulls: its
+    // virtual Update
+    const FRAME_POSITION_INPUT* linear = nullptr;
     const uint16_t* weight_of = nullptr;            // input k's weight index (FRAME_SET::weights)
     const vec* references = nullptr;                // input k's first key (an additive input's reference)
     const uint32_t* animated = nullptr;             // the bones with inputs
@@ -200,10 +209,11 @@ struct alignas(64) FRAME_CHUNK
     alignas(64) float rotation_columns[12 * (kBones + kPad)];
 };
 
-// Weight w's value on bone b: the channel's weight, times the weight's mask on b where it has one.
+// Weight w's value on bone b as the frame started: the channel's weight, times the weight's mask on
+// b where it has one.
 inline float WeightOnBone(const FRAME_SET& set, uint16_t w, size_t b)
 {
-    const float value = w == 0 ? 0.0f : *set.weights[w];
+    const float value = set.weight_values[w];
     return set.masks && !set.masks[w].empty() ? value * set.masks[w][b] : value;
 }
 

@@ -3,6 +3,7 @@
 
 #include "anim/controller_graph.h"
 #include "anim/curve_graph_linear.h"
+#include "anim/skeleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -25,18 +26,22 @@ bool SameBits(float a, float b)
 [[gnu::always_inline]] inline void Step(const FRAME_POSITIONS& p, uint32_t k, float dt, vec& target, vec& value,
                                         SEGMENT_HINT& hint)
 {
-    CControllerGraph<vec>& track = *p.tracks[k];
-    const CCurveGraphLinear<vec>* const keys = p.linear[k];
-    if (!keys)
+    const FRAME_POSITION_INPUT input = p.linear[k];
+    if (!input.keys)
     {
         target = value;
-        track.Update(dt);
+        p.tracks[k]->Update(dt);
         value = target;
         return;
     }
-    if (!track.AdvanceClock(CCurveGraphLinear<vec>::KEPT_END{*keys}, dt))
+    const CCurveGraphLinear<vec>* const keys = input.keys;
+    CController::CLOCK& clock = *input.clock;
+    // The usual clock step (AdvanceClock's first case) reads the clock and the kept end only.
+    const float stepped = clock.local_time + dt * clock.speed;
+    if (__builtin_expect(clock.state == CController::ACTIVE && !keys->IsPastKeptEnd(stepped), 1))
+        clock.local_time = stepped;
+    else if (!p.tracks[k]->AdvanceClock(CCurveGraphLinear<vec>::KEPT_END{*keys}, dt))
         return;
-    CController::CLOCK& clock = track.Clock();
     const float t = clock.local_time;
     if (SameBits(t, hint.time) && keys->SegmentTimesAre(hint.p, hint.t0, hint.t1))
     {
@@ -60,7 +65,8 @@ void MixPosition(const FRAME_SET& set, uint32_t b, float dt, SEGMENT_HINT (&hint
 {
     const FRAME_POSITIONS& p = *set.positions;
     const uint32_t first = p.first[b], end = first + p.count[b];
-    vec* const target = p.tracks[first]->GetTarget();
+    // A plain track writes its bone's position; another kind, its own target.
+    vec* const target = p.linear[first].keys ? &set.bones[b].bone->Position() : p.tracks[first]->GetTarget();
     if (!target)
         return;
     uint32_t additive_from = end;

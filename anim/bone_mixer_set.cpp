@@ -68,16 +68,16 @@ void CBoneMixerSet::Plan()
 {
     PlanChunks(bones, weight_of.data(), tracks.data(), plans, lane_weights, lane_inputs);
     PlanAdditive();
-    if (!masks)
+    if (!Masks())
         return;
     // Each slot's mask value beside its weight index: 1 for an unmasked weight and in empty slots.
-    std::vector<float>& lane_masks = masks->lanes;
+    std::vector<float>& lane_masks = Masks()->lanes;
     lane_masks.assign(lane_weights.size(), 1.0f);
     for (const FRAME_CHUNK_PLAN& plan : plans)
         for (size_t b = plan.first_bone; b < plan.end_bone; ++b)
             for (size_t j = 0; j < bones[b].count && !bones[b].alone; ++j)
             {
-                const std::vector<float>& mask = masks->of_weight[weight_of[bones[b].first + j]];
+                const std::vector<float>& mask = Masks()->of_weight[weight_of[bones[b].first + j]];
                 if (!mask.empty())
                     lane_masks[plan.lane_weights + j * plan.stride + (b - plan.first_bone)] = mask[b];
             }
@@ -85,10 +85,11 @@ void CBoneMixerSet::Plan()
 
 void CBoneMixerSet::PlanAdditive()
 {
-    if (!additive)
+    if (!Additive())
         return;
+    ADDITIVE& a = *Additive();
     // Each additive input's reference: the one given for its bone, else its track's first key.
-    additive->references.assign(tracks.size(), vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    a.references.assign(tracks.size(), vec4(0.0f, 0.0f, 0.0f, 1.0f));
     for (size_t i = 0; i < bones.size(); ++i)
         for (uint32_t k = bones[i].first; k < bones[i].first + bones[i].count; ++k)
         {
@@ -96,17 +97,17 @@ void CBoneMixerSet::PlanAdditive()
                 continue;
             const uint16_t w = weight_of[k];
             const CCurveGraph<vec4>* own = tracks[k]->GetGraph();
-            if (!additive->given[w].empty() && additive->given[w][i])
-                additive->references[k] = additive->reference_of_weight[w][i];
+            if (!a.given[w].empty() && a.given[w][i])
+                a.references[k] = a.reference_of_weight[w][i];
             else if (own && !own->GetNodes().empty())
-                additive->references[k] = own->GetNodes().front().value;
+                a.references[k] = own->GetNodes().front().value;
         }
     // The slots' flags and references beside the weight tables.
     const size_t lanes = lane_weights.size();
-    additive->lanes.assign(lanes, 0.0f);
-    additive->lane_references.assign(4 * lanes, 0.0f);
-    std::fill(additive->lane_references.begin() + 3 * static_cast<std::ptrdiff_t>(lanes),
-              additive->lane_references.end(), 1.0f);
+    a.lanes.assign(lanes, 0.0f);
+    a.lane_references.assign(4 * lanes, 0.0f);
+    std::fill(a.lane_references.begin() + 3 * static_cast<std::ptrdiff_t>(lanes),
+              a.lane_references.end(), 1.0f);
     for (const FRAME_CHUNK_PLAN& plan : plans)
         for (size_t b = plan.first_bone; b < plan.end_bone; ++b)
             for (size_t j = 0; j < bones[b].count && !bones[b].alone; ++j)
@@ -115,12 +116,12 @@ void CBoneMixerSet::PlanAdditive()
                 if (!IsAdditiveInput(k))
                     continue;
                 const size_t slot = plan.lane_weights + j * plan.stride + (b - plan.first_bone);
-                const vec4& r = additive->references[k];
-                additive->lanes[slot] = 1.0f;
-                additive->lane_references[slot] = r.x;
-                additive->lane_references[lanes + slot] = r.y;
-                additive->lane_references[2 * lanes + slot] = r.z;
-                additive->lane_references[3 * lanes + slot] = r.w;
+                const vec4& r = a.references[k];
+                a.lanes[slot] = 1.0f;
+                a.lane_references[slot] = r.x;
+                a.lane_references[lanes + slot] = r.y;
+                a.lane_references[2 * lanes + slot] = r.z;
+                a.lane_references[3 * lanes + slot] = r.w;
             }
 }
 
@@ -137,16 +138,19 @@ bool CBoneMixerSet::SetMask(const float* weight, const std::vector<float>& mask)
         CLog::Instance().Error("CBoneMixerSet::SetMask - %zu mask values for %zu bones", mask.size(), bones.size());
         return false;
     }
-    if (!masks)
-        masks = std::make_unique<MASKS>();
-    masks->of_weight.resize(weights.size());
-    std::vector<float>& own = masks->of_weight[w];
+    if (!Masks())
+        Options().masks = std::make_unique<MASKS>();
+    Masks()->of_weight.resize(weights.size());
+    std::vector<float>& own = Masks()->of_weight[w];
     own.clear();
     for (float m : mask) // !(m > 0) also takes a value that is not a number to 0
         own.push_back(!(m > 0.0f) ? 0.0f : (m < 1.0f ? m : 1.0f));
-    if (std::all_of(masks->of_weight.begin(), masks->of_weight.end(),
+    if (std::all_of(Masks()->of_weight.begin(), Masks()->of_weight.end(),
                     [](const std::vector<float>& m) { return m.empty(); }))
-        masks.reset();
+    {
+        options->masks.reset();
+        DropEmptyOptions();
+    }
     Plan();
     return true;
 }
@@ -166,7 +170,7 @@ const std::vector<float>& CBoneMixerSet::GetMask(const float* weight) const
 {
     static const std::vector<float> kNone;
     const size_t w = WeightIndex(weight);
-    return w == 0 || !masks || w >= masks->of_weight.size() ? kNone : masks->of_weight[w];
+    return w == 0 || !Masks() || w >= Masks()->of_weight.size() ? kNone : Masks()->of_weight[w];
 }
 
 void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGraph<vec4>* controller,
@@ -229,13 +233,13 @@ size_t CBoneMixerSet::AddWeight(float* weight)
     }
     weights.push_back(weight);
     weight_values.push_back(0.0f);
-    if (masks)
-        masks->of_weight.emplace_back();
-    if (additive)
+    if (Masks())
+        Masks()->of_weight.emplace_back();
+    if (Additive())
     {
-        additive->of_weight.push_back(0);
-        additive->reference_of_weight.emplace_back();
-        additive->given.emplace_back();
+        Additive()->of_weight.push_back(0);
+        Additive()->reference_of_weight.emplace_back();
+        Additive()->given.emplace_back();
     }
     return weights.size() - 1;
 }
@@ -247,13 +251,13 @@ void CBoneMixerSet::RegisterPosition(float* weight, signed char priority, CContr
     const size_t w = AddWeight(weight);
     if (w == 0)
         return;
-    if (!positions)
+    if (!Positions())
     {
-        positions = std::make_unique<POSITIONS>();
-        positions->first.assign(bones.size(), 0);
-        positions->count.assign(bones.size(), 0);
+        Options().positions = std::make_unique<POSITIONS>();
+        Positions()->first.assign(bones.size(), 0);
+        Positions()->count.assign(bones.size(), 0);
     }
-    POSITIONS& p = *positions;
+    POSITIONS& p = *Positions();
     const size_t b = static_cast<size_t>(bone_index);
     const auto at = static_cast<std::ptrdiff_t>(p.first[b] + p.count[b]);
     p.tracks.insert(p.tracks.begin() + at, track);
@@ -270,19 +274,20 @@ void CBoneMixerSet::RegisterPosition(float* weight, signed char priority, CContr
 
 void CBoneMixerSet::ClearPositions()
 {
-    if (!positions)
+    if (!Positions())
         return;
-    for (uint32_t b : positions->animated)
+    for (uint32_t b : Positions()->animated)
         bones[b].bone->Position() = vec(0.0f, 0.0f, 0.0f);
-    positions.reset();
+    options->positions.reset();
+    DropEmptyOptions();
 }
 
 void CBoneMixerSet::SortPositions(size_t i)
 {
-    POSITIONS& p = *positions;
+    POSITIONS& p = *Positions();
     const std::vector<uint32_t> order =
         MixerOrder(p.first[i], p.count[i], p.priorities, p.sequence,
-                   [&](uint32_t k) { return additive && additive->of_weight[p.weight_of[k]]; });
+                   [&](uint32_t k) { return Additive() && Additive()->of_weight[p.weight_of[k]]; });
     Permute(p.tracks, order, p.first[i]);
     Permute(p.weight_of, order, p.first[i]);
     Permute(p.priorities, order, p.first[i]);
@@ -291,9 +296,9 @@ void CBoneMixerSet::SortPositions(size_t i)
 
 void CBoneMixerSet::PlanPositions()
 {
-    if (!positions)
+    if (!Positions())
         return;
-    POSITIONS& p = *positions;
+    POSITIONS& p = *Positions();
     p.references.assign(p.tracks.size(), vec(0.0f, 0.0f, 0.0f));
     // The stage steps a track itself when it is the class itself over linear keys writing its own
     // bone's position; any other kind keeps its virtual Update.
@@ -344,14 +349,15 @@ bool CBoneMixerSet::SetAdditive(const float* weight, bool on, const std::vector<
                                bones.size());
         return false;
     }
-    if (!additive)
-        additive = std::make_unique<ADDITIVE>();
-    additive->of_weight.resize(weights.size(), 0);
-    additive->reference_of_weight.resize(weights.size());
-    additive->given.resize(weights.size());
-    additive->of_weight[w] = on ? 1 : 0;
-    std::vector<vec4>& references = additive->reference_of_weight[w];
-    std::vector<uint8_t>& given = additive->given[w];
+    if (!Additive())
+        Options().additive = std::make_unique<ADDITIVE>();
+    ADDITIVE& a = *Additive();
+    a.of_weight.resize(weights.size(), 0);
+    a.reference_of_weight.resize(weights.size());
+    a.given.resize(weights.size());
+    a.of_weight[w] = on ? 1 : 0;
+    std::vector<vec4>& references = a.reference_of_weight[w];
+    std::vector<uint8_t>& given = a.given[w];
     references.assign(on ? reference_of_bone.size() : 0, vec4(0.0f, 0.0f, 0.0f, 1.0f));
     given.assign(references.size(), 0);
     for (size_t b = 0; b < references.size(); ++b)
@@ -360,11 +366,14 @@ bool CBoneMixerSet::SetAdditive(const float* weight, bool on, const std::vector<
             references[b] = reference_of_bone[b]->GetNodes().front().value;
             given[b] = 1;
         }
-    if (std::none_of(additive->of_weight.begin(), additive->of_weight.end(), [](uint8_t a) { return a != 0; }))
-        additive.reset();
+    if (std::none_of(a.of_weight.begin(), a.of_weight.end(), [](uint8_t flag) { return flag != 0; }))
+    {
+        options->additive.reset();
+        DropEmptyOptions();
+    }
     for (size_t i = 0; i < bones.size(); ++i)
         SortInputs(i);
-    for (size_t i = 0; positions && i < bones.size(); ++i)
+    for (size_t i = 0; Positions() && i < bones.size(); ++i)
         SortPositions(i);
     Plan();
     PlanPositions();
@@ -374,7 +383,7 @@ bool CBoneMixerSet::SetAdditive(const float* weight, bool on, const std::vector<
 bool CBoneMixerSet::IsAdditive(const float* weight) const
 {
     const size_t w = WeightIndex(weight);
-    return w != 0 && additive && w < additive->of_weight.size() && additive->of_weight[w];
+    return w != 0 && Additive() && w < Additive()->of_weight.size() && Additive()->of_weight[w];
 }
 
 FRAME_SET CBoneMixerSet::View()
@@ -389,58 +398,75 @@ FRAME_SET CBoneMixerSet::View()
     set.results = results.data();
     set.lane_weights = lane_weights.data();
     set.lane_inputs = lane_inputs.data();
-    set.lane_masks = masks ? masks->lanes.data() : nullptr;
-    set.masks = masks ? masks->of_weight.data() : nullptr;
-    if (additive)
+    set.lane_masks = Masks() ? Masks()->lanes.data() : nullptr;
+    set.masks = Masks() ? Masks()->of_weight.data() : nullptr;
+    if (Additive())
     {
-        set.additive = additive->of_weight.data();
-        set.references = additive->references.data();
-        set.lane_additive = additive->lanes.data();
-        set.lane_references = additive->lane_references.data();
+        set.additive = Additive()->of_weight.data();
+        set.references = Additive()->references.data();
+        set.lane_additive = Additive()->lanes.data();
+        set.lane_references = Additive()->lane_references.data();
         set.lane_count = lane_weights.size();
     }
-    set.positions = positions ? &positions->view : nullptr;
+    set.positions = Positions() ? &Positions()->view : nullptr;
     return set;
 }
 
 void CBoneMixerSet::SetRootMotion(int root_index)
 {
     if (root_index < 0 || static_cast<size_t>(root_index) >= bones.size())
-        root_motion.reset();
+    {
+        if (options)
+            options->root_motion.reset();
+        DropEmptyOptions();
+    }
     else
-        root_motion = std::make_unique<CRootMotion>(static_cast<uint32_t>(root_index),
+        Options().root_motion = std::make_unique<CRootMotion>(static_cast<uint32_t>(root_index),
                                                     bones[static_cast<size_t>(root_index)].bone->BindLocal());
 }
 
 const ROOT_MOTION* CBoneMixerSet::GetRootMotion() const
 {
-    return root_motion ? &root_motion->Motion() : nullptr;
+    return RootMotion() ? &RootMotion()->Motion() : nullptr;
 }
 
 CBoneMixerSet::~CBoneMixerSet() = default;
+
+CBoneMixerSet::OPTIONS& CBoneMixerSet::Options()
+{
+    if (!options)
+        options = std::make_unique<OPTIONS>();
+    return *options;
+}
+
+void CBoneMixerSet::DropEmptyOptions()
+{
+    if (options && !options->masks && !options->additive && !options->positions && !options->root_motion)
+        options.reset();
+}
 
 void CBoneMixerSet::Update(float dt)
 {
     for (size_t w = 1; w < weights.size(); ++w) // the stages read the weights as the frame started
         weight_values[w] = *weights[w];
     const FRAME_SET set = View();
-    if (root_motion)
-        root_motion->Begin(set);
-    if (positions)
+    if (RootMotion())
+        RootMotion()->Begin(set);
+    if (Positions())
         TRANSLATIONS_JOB{&set, dt}.Run();
-    if (root_motion)
-        root_motion->TakeTranslation(set);
+    if (RootMotion())
+        RootMotion()->TakeTranslation(set);
     for (size_t i = 0; i < bones.size(); ++i)
     {
-        if (bones[i].count == 0 && !(positions && positions->count[i] > 0))
+        if (bones[i].count == 0 && !(Positions() && Positions()->count[i] > 0))
         {
-            if (root_motion && i == root_motion->Root()) // in the bind pose: no turn, and no inputs
-                root_motion->TakeTurn(set, vec4(0.0f, 0.0f, 0.0f, 1.0f));
+            if (RootMotion() && i == RootMotion()->Root()) // in the bind pose: no turn, and no inputs
+                RootMotion()->TakeTurn(set, vec4(0.0f, 0.0f, 0.0f, 1.0f));
             continue;
         }
         vec4 q = MixAlone(set, i, dt);
-        if (root_motion && i == root_motion->Root())
-            q = root_motion->TakeTurn(set, q);
+        if (RootMotion() && i == RootMotion()->Root())
+            q = RootMotion()->TakeTurn(set, q);
         CBone& bone = *bones[i].bone;
         BuildPose(bone.BindLocal(), q, bone.Position(), bone.Pose());
     }
@@ -458,7 +484,7 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
     // they are mostly in another core's cache or none: ask for all of them at once, before the
     // first stage needs the first (an empty slot asks for address 0: asking never faults).
     // A slot masked to 0 never steps: its clock is not needed.
-    const float* const lanes = masks ? masks->lanes.data() : nullptr;
+    const float* const lanes = Masks() ? Masks()->lanes.data() : nullptr;
     for (size_t slot = 0; slot < lane_inputs.size(); ++slot)
         if (!lanes || lanes[slot] > 0.0f)
             __builtin_prefetch(lane_inputs[slot].clock);
@@ -466,12 +492,12 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
         AskForLines(bone.bone, sizeof(CBone));
     for (size_t w = 1; w < weights.size(); ++w)
         weight_values[w] = *weights[w];
-    if (root_motion)
-        root_motion->Begin(set);
-    if (positions)
+    if (RootMotion())
+        RootMotion()->Begin(set);
+    if (Positions())
         TRANSLATIONS_JOB{&set, dt}.Run();
-    if (root_motion)
-        root_motion->TakeTranslation(set);
+    if (RootMotion())
+        RootMotion()->TakeTranslation(set);
     FRAME_CHUNK chunk;
     SEGMENT_HINT hints[kHintRounds];
     for (const FRAME_CHUNK_PLAN& plan : plans)
@@ -479,10 +505,10 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
         WEIGHTS_JOB{&set, &chunk, &plan, dt}.Run();
         SAMPLING_JOB{&set, &chunk, hints}.Run();
         BLENDING_JOB{&set, &chunk}.Run();
-        if (root_motion && root_motion->Root() - plan.first_bone < plan.end_bone - plan.first_bone)
+        if (RootMotion() && RootMotion()->Root() - plan.first_bone < plan.end_bone - plan.first_bone)
         {
-            const size_t b = root_motion->Root() - plan.first_bone;
-            chunk.SetPoseRotation(b, root_motion->TakeTurn(set, chunk.PoseRotation(b)));
+            const size_t b = RootMotion()->Root() - plan.first_bone;
+            chunk.SetPoseRotation(b, RootMotion()->TakeTurn(set, chunk.PoseRotation(b)));
         }
         POSE_JOB{&set, &chunk}.Run();
     }
@@ -501,15 +527,15 @@ void CBoneMixerSet::AskForFrame() const
     AskFor(bones);
     AskFor(plans);
     AskFor(lane_weights);
-    if (masks)
-        AskFor(masks->lanes);
-    if (additive)
+    if (Masks())
+        AskFor(Masks()->lanes);
+    if (Additive())
     {
-        AskFor(additive->lanes);
-        AskFor(additive->lane_references);
+        AskFor(Additive()->lanes);
+        AskFor(Additive()->lane_references);
     }
-    if (positions) // the translations stage comes first: its tracks and clocks as well
-        for (CControllerGraph<vec>* track : positions->tracks)
+    if (Positions()) // the translations stage comes first: its tracks and clocks as well
+        for (CControllerGraph<vec>* track : Positions()->tracks)
         {
             __builtin_prefetch(track);
             __builtin_prefetch(&track->Clock());

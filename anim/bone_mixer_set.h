@@ -66,7 +66,7 @@ public:
     void RegisterPosition(float* weight, signed char priority, CControllerGraph<vec>* track, int bone_index);
     // Removes every position input and puts the bones that had one back at their bind translation.
     void ClearPositions();
-    bool HasPositions() const { return positions != nullptr; }
+    bool HasPositions() const { return Positions() != nullptr; }
     // Root motion (CRootMotion) of bone root_index, taken every frame from then on; an index
     // outside the set turns it off.
     void SetRootMotion(int root_index);
@@ -111,7 +111,7 @@ private:
     void PlanPositions();
     // The index of weight among weights, added when new; 0 when the table is full (an error line).
     size_t AddWeight(float* weight);
-    bool IsAdditiveInput(size_t k) const { return additive && additive->of_weight[weight_of[k]]; }
+    bool IsAdditiveInput(size_t k) const { return Additive() && Additive()->of_weight[weight_of[k]]; }
     // The index of weight among weights, 0 (the weight that is always 0) when no input has it.
     size_t WeightIndex(const float* weight) const;
 
@@ -136,7 +136,6 @@ private:
         std::vector<std::vector<float>> of_weight; // of_weight[w]: weight w's mask (empty: none)
         std::vector<float> lanes;                  // each slot's mask value, beside lane_weights
     };
-    std::unique_ptr<MASKS> masks; // owned; null while no weight has a mask
     // The additive inputs, apart like the masks.
     struct ADDITIVE
     {
@@ -147,7 +146,6 @@ private:
         std::vector<float> lanes;                         // 1 in each additive slot
         std::vector<float> lane_references;               // the slots' references: x, y, z, w rows
     };
-    std::unique_ptr<ADDITIVE> additive; // owned; null while no weight is additive
     // The position inputs, apart like the masks: bone b's at [first[b], first[b] + count[b]).
     struct POSITIONS
     {
@@ -161,8 +159,22 @@ private:
         std::vector<uint32_t> animated; // the bones with inputs, in bone order
         FRAME_POSITIONS view;
     };
-    std::unique_ptr<POSITIONS> positions; // owned; null while no position input is registered
-    std::unique_ptr<CRootMotion> root_motion; // owned; null while root motion is off
+    // Every option's state, behind one pointer: a set without options holds that pointer only (the
+    // frame reads the set's own fields, which then stay on the cache lines they were on).
+    struct OPTIONS
+    {
+        std::unique_ptr<MASKS> masks;             // null while no weight has a mask
+        std::unique_ptr<ADDITIVE> additive;       // null while no weight is additive
+        std::unique_ptr<POSITIONS> positions;     // null while no position input is registered
+        std::unique_ptr<CRootMotion> root_motion; // null while root motion is off
+    };
+    std::unique_ptr<OPTIONS> options; // owned; null while every option is off
+    OPTIONS& Options(); // made when first asked for
+    void DropEmptyOptions();
+    MASKS* Masks() const { return options ? options->masks.get() : nullptr; }
+    ADDITIVE* Additive() const { return options ? options->additive.get() : nullptr; }
+    POSITIONS* Positions() const { return options ? options->positions.get() : nullptr; }
+    CRootMotion* RootMotion() const { return options ? options->root_motion.get() : nullptr; }
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
     // The fields above are what a frame reads; the ones below serve registration and GetMixer.

@@ -77,7 +77,8 @@ bool CAnimatedSkeleton::SetChannelMask(int channel, const std::vector<float>& ma
 
 bool CAnimatedSkeleton::SetChannelAdditive(int channel, bool additive, int reference_clip)
 {
-    if (channel < 0 || channel >= kChannelCount || reference_clip < -1 || reference_clip >= GetAnimationCount())
+    if (channel < 0 || channel >= kChannelCount || reference_clip < -1 ||
+        reference_clip >= GetAnimationCount())
         return false;
     std::vector<const CCurveGraphSlerp*> reference_of_bone;
     if (reference_clip >= 0)

@@ -98,7 +98,7 @@ private:
     // channels.
     CSkeleton skeleton; // first: destroyed last, after every track that writes into the bones
     CBoneMixerSet* bone_mixers = nullptr; // owned
-    uint8_t used_channels = 0; // bit k: channel k holds a clip (the others' Update does nothing)
+    uint8_t used_channels = 0;            // bit k: channel k holds a clip (the others' Update does nothing)
     bool loaded = false;
     bool translations = false;
     CSkeletalAnimationChannel channels[kChannelCount];

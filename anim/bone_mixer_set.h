@@ -118,7 +118,7 @@ private:
     std::vector<FRAME_BONE> bones; // bone i's mixer
     // not owned: every mixer's inputs in priority order, bone after bone; input k's track
     std::vector<CControllerGraph<vec4>*> tracks;
-    std::vector<uint16_t> weight_of;             // input k's weight is weights[weight_of[k]]
+    std::vector<uint16_t> weight_of; // input k's weight is weights[weight_of[k]]
     // not owned: the distinct weights (the channels own them) from 1 on; 0 is the weight always 0
     std::vector<float*> weights;
     std::vector<float> weight_values; // their values as the frame started
@@ -139,19 +139,19 @@ private:
     // The additive inputs, apart like the masks.
     struct ADDITIVE
     {
-        std::vector<uint8_t> of_weight;                   // 1: weight w's inputs are additive
+        std::vector<uint8_t> of_weight;                     // 1: weight w's inputs are additive
         std::vector<std::vector<vec4>> reference_of_weight; // weight w's references per bone, if given
         std::vector<std::vector<uint8_t>> given;            // which of them are given
-        std::vector<vec4> references;                     // input k's reference
-        std::vector<float> lanes;                         // 1 in each additive slot
-        std::vector<float> lane_references;               // the slots' references: x, y, z, w rows
+        std::vector<vec4> references;                       // input k's reference
+        std::vector<float> lanes;                           // 1 in each additive slot
+        std::vector<float> lane_references;                 // the slots' references: x, y, z, w rows
     };
     // The position inputs, apart like the masks: bone b's at [first[b], first[b] + count[b]).
     struct POSITIONS
     {
-        std::vector<uint32_t> first, count;        // per bone
+        std::vector<uint32_t> first, count;         // per bone
         std::vector<CControllerGraph<vec>*> tracks; // not owned: input k's track
-        std::vector<FRAME_POSITION_INPUT> linear; // its clock and keys, for a plain track
+        std::vector<FRAME_POSITION_INPUT> linear;   // its clock and keys, for a plain track
         std::vector<uint16_t> weight_of;
         std::vector<vec> references; // input k's first key
         std::vector<signed char> priorities;
@@ -169,7 +169,7 @@ private:
         std::unique_ptr<CRootMotion> root_motion; // null while root motion is off
     };
     std::unique_ptr<OPTIONS> options; // owned; null while every option is off
-    OPTIONS& Options(); // made when first asked for
+    OPTIONS& Options();               // made when first asked for
     void DropEmptyOptions();
     MASKS* Masks() const { return options ? options->masks.get() : nullptr; }
     ADDITIVE* Additive() const { return options ? options->additive.get() : nullptr; }

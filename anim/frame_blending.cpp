@@ -26,14 +26,16 @@ template <typename L> struct QUAT_LANES
     typename L::F x, y, z, w;
 };
 
-template <typename L> [[gnu::always_inline]] inline QUAT_LANES<L> LoadRows(const float* blend, size_t stride, size_t row, size_t g)
+template <typename L>
+[[gnu::always_inline]] inline QUAT_LANES<L> LoadRows(const float* blend, size_t stride, size_t row, size_t g)
 {
     return {L::Load(blend + (row + 0) * stride + g), L::Load(blend + (row + 1) * stride + g),
             L::Load(blend + (row + 2) * stride + g), L::Load(blend + (row + 3) * stride + g)};
 }
 
 template <typename L>
-[[gnu::always_inline]] inline void StoreRows(float* blend, size_t stride, size_t row, size_t g, const QUAT_LANES<L>& v)
+[[gnu::always_inline]] inline void StoreRows(float* blend, size_t stride, size_t row, size_t g,
+                                             const QUAT_LANES<L>& v)
 {
     L::Store(blend + (row + 0) * stride + g, v.x);
     L::Store(blend + (row + 1) * stride + g, v.y);
@@ -41,7 +43,8 @@ template <typename L>
     L::Store(blend + (row + 3) * stride + g, v.w);
 }
 
-template <typename L> [[gnu::always_inline]] inline typename L::F Dot(const QUAT_LANES<L>& a, const QUAT_LANES<L>& b)
+template <typename L>
+[[gnu::always_inline]] inline typename L::F Dot(const QUAT_LANES<L>& a, const QUAT_LANES<L>& b)
 {
     return L::Add(L::Add(L::Add(L::Mul(a.x, b.x), L::Mul(a.y, b.y)), L::Mul(a.z, b.z)), L::Mul(a.w, b.w));
 }
@@ -54,15 +57,18 @@ template <typename L> struct LAYER_LANES
     QUAT_LANES<L> v;
 };
 
-template <typename L> [[gnu::always_inline]] inline LAYER_LANES<L> LoadLayer(const FRAME_CHUNK& c, size_t j, size_t g)
+template <typename L>
+[[gnu::always_inline]] inline LAYER_LANES<L> LoadLayer(const FRAME_CHUNK& c, size_t j, size_t g)
 {
     const size_t slot = j * c.stride + g;
     const uint32_t bits = (c.contributes[slot / 16] >> (slot % 16)) & ((1u << L::kWidth) - 1u);
     const typename L::M contributes = L::FromBits(bits);
     const typename L::F one = L::Set1(1.0f), zero = L::Set1(0.0f);
     return {contributes,
-            {L::Select(contributes, L::Load(c.values[0] + slot), zero), L::Select(contributes, L::Load(c.values[1] + slot), zero),
-             L::Select(contributes, L::Load(c.values[2] + slot), zero), L::Select(contributes, L::Load(c.values[3] + slot), one)}};
+            {L::Select(contributes, L::Load(c.values[0] + slot), zero),
+             L::Select(contributes, L::Load(c.values[1] + slot), zero),
+             L::Select(contributes, L::Load(c.values[2] + slot), zero),
+             L::Select(contributes, L::Load(c.values[3] + slot), one)}};
 }
 
 // Layer j: a bone's first contribution sets its blend to v * e; a later one blends by
@@ -83,10 +89,9 @@ template <typename L> [[gnu::always_inline]] inline void Layer(FRAME_CHUNK& c, s
         const QUAT_LANES<L> sum{L::Add(p.x, q.x), L::Add(p.y, q.y), L::Add(p.z, q.z), L::Add(p.w, q.w)};
         const QUAT_LANES<L> diff{L::Sub(p.x, q.x), L::Sub(p.y, q.y), L::Sub(p.z, q.z), L::Sub(p.w, q.w)};
         const typename L::M flip = L::Less(Dot<L>(sum, sum), Dot<L>(diff, diff));
-        const QUAT_LANES<L> shorter{L::Select(flip, L::Mul(q.x, minus_one), q.x),
-                                    L::Select(flip, L::Mul(q.y, minus_one), q.y),
-                                    L::Select(flip, L::Mul(q.z, minus_one), q.z),
-                                    L::Select(flip, L::Mul(q.w, minus_one), q.w)};
+        const QUAT_LANES<L> shorter{
+            L::Select(flip, L::Mul(q.x, minus_one), q.x), L::Select(flip, L::Mul(q.y, minus_one), q.y),
+            L::Select(flip, L::Mul(q.z, minus_one), q.z), L::Select(flip, L::Mul(q.w, minus_one), q.w)};
         StoreRows<L>(c.blend, stride, kQx, g, shorter);
         L::Store(cosines + g, Dot<L>(p, shorter));
     }
@@ -147,7 +152,8 @@ template <typename L> [[gnu::always_inline]] inline void FirstLayer(FRAME_CHUNK&
 // Bones g..: the blends of the mixed bones into their mixers' results and their bones' rotations
 // (the other lanes write into sink), and the pose rotations (PoseRotationOfBlend in lanes) into the
 // chunk's rows.
-template <typename L> [[gnu::always_inline]] inline void Finish(const BLENDING_JOB& job, size_t g, float* sink)
+template <typename L>
+[[gnu::always_inline]] inline void Finish(const BLENDING_JOB& job, size_t g, float* sink)
 {
     using F = typename L::F;
     FRAME_CHUNK& c = *job.chunk;
@@ -164,7 +170,8 @@ template <typename L> [[gnu::always_inline]] inline void Finish(const BLENDING_J
         const size_t b = g + static_cast<size_t>(l);
         const bool store = mixed_bits >> l & 1u; // a mixed bone lies in the chunk
         to_result[l] = store ? reinterpret_cast<float*>(&job.set->results[c.first_bone + b]) : sink;
-        to_rotation[l] = store ? reinterpret_cast<float*>(&job.set->bones[c.first_bone + b].bone->Rotation()) : sink;
+        to_rotation[l] =
+            store ? reinterpret_cast<float*>(&job.set->bones[c.first_bone + b].bone->Rotation()) : sink;
     }
     StoreTransposed<L>(r.x, r.y, r.z, r.w, to_result);
     StoreTransposed<L>(r.x, r.y, r.z, r.w, to_rotation);
@@ -175,7 +182,8 @@ template <typename L> [[gnu::always_inline]] inline void Finish(const BLENDING_J
 }
 
 // The quaternion products a * b of lanes, in QuatProduct's order of operations.
-template <typename L> [[gnu::always_inline]] inline QUAT_LANES<L> Product(const QUAT_LANES<L>& a, const QUAT_LANES<L>& b)
+template <typename L>
+[[gnu::always_inline]] inline QUAT_LANES<L> Product(const QUAT_LANES<L>& a, const QUAT_LANES<L>& b)
 {
     return {L::Sub(L::Add(L::Add(L::Mul(a.w, b.x), L::Mul(a.x, b.w)), L::Mul(a.y, b.z)), L::Mul(a.z, b.y)),
             L::Add(L::Add(L::Sub(L::Mul(a.w, b.y), L::Mul(a.x, b.z)), L::Mul(a.y, b.w)), L::Mul(a.z, b.x)),
@@ -194,7 +202,8 @@ template <typename L> [[gnu::always_inline]] inline void AdditiveRow(FRAME_CHUNK
     for (size_t g = 0; g < stride; g += L::kWidth)
     {
         const size_t slot = j * stride + g;
-        const typename L::M add = L::FromBits((c.additive_contributes[slot / 16] >> (slot % 16)) & ((1u << L::kWidth) - 1u));
+        const typename L::M add =
+            L::FromBits((c.additive_contributes[slot / 16] >> (slot % 16)) & ((1u << L::kWidth) - 1u));
         const QUAT_LANES<L> conjugate{L::Mul(L::Load(c.references[0] + slot), minus_one),
                                       L::Mul(L::Load(c.references[1] + slot), minus_one),
                                       L::Mul(L::Load(c.references[2] + slot), minus_one),

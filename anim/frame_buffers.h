@@ -44,7 +44,7 @@ struct FRAME_BONE
 // which it outlives).
 struct FRAME_POSITION_INPUT
 {
-    CController::CLOCK* clock = nullptr;           // not owned
+    CController::CLOCK* clock = nullptr;          // not owned
     const CCurveGraphLinear<vec>* keys = nullptr; // not owned
 };
 
@@ -61,9 +61,9 @@ struct FRAME_POSITIONS
     // steps it itself, sharing segments between tracks with the same key times), else nulls: its
     // virtual Update
     const FRAME_POSITION_INPUT* linear = nullptr;
-    const uint16_t* weight_of = nullptr;            // input k's weight index (FRAME_SET::weights)
-    const vec* references = nullptr;                // input k's first key (an additive input's reference)
-    const uint32_t* animated = nullptr;             // the bones with inputs
+    const uint16_t* weight_of = nullptr; // input k's weight index (FRAME_SET::weights)
+    const vec* references = nullptr;     // input k's first key (an additive input's reference)
+    const uint32_t* animated = nullptr;  // the bones with inputs
     size_t animated_count = 0;
 };
 
@@ -73,11 +73,11 @@ struct FRAME_SET
     const FRAME_BONE* bones = nullptr;
     size_t bone_count = 0;
     CControllerGraph<vec4>* const* tracks = nullptr; // input k's track
-    const uint16_t* weight_of = nullptr;        // input k's weight is *weights[weight_of[k]]
+    const uint16_t* weight_of = nullptr;             // input k's weight is *weights[weight_of[k]]
     // The distinct weights (owned by the channels) from 1 on; 0 names the weight that is always 0.
     float* const* weights = nullptr;
-    const float* weight_values = nullptr; // their values as the frame started, weight_values[0] = 0
-    vec4* results = nullptr;              // bone i's mixer result
+    const float* weight_values = nullptr;     // their values as the frame started, weight_values[0] = 0
+    vec4* results = nullptr;                  // bone i's mixer result
     const uint16_t* lane_weights = nullptr;   // the chunk plans' tables (FRAME_CHUNK_PLAN)
     const FRAME_INPUT* lane_inputs = nullptr; // the same positions: each slot's input
     // Per-bone masks: weight w weighs *weights[w] * masks[w][i] on bone i where masks[w] is not
@@ -116,8 +116,8 @@ struct FRAME_CHUNK_PLAN
 struct SEGMENT_HINT
 {
     float time = 0.0f, t0 = std::numeric_limits<float>::quiet_NaN(), t1 = 0.0f; // t0 < time <= t1
-    float u = 0.0f; // (time - t0) / (t1 - t0)
-    int p = 0;      // the segment; t0 not a number: matches no keys
+    float u = 0.0f;                                                             // (time - t0) / (t1 - t0)
+    int p = 0; // the segment; t0 not a number: matches no keys
 };
 
 // Input positions with a hint of their own; later ones share the last.
@@ -143,7 +143,7 @@ struct alignas(64) FRAME_CHUNK
 
     FRAME_CHUNK() {} // the arrays are written before they are read
     size_t first_bone = 0, bone_count = 0;
-    size_t positions = 0, stride = 0; // the chunk plan's
+    size_t positions = 0, stride = 0;    // the chunk plan's
     const FRAME_INPUT* inputs = nullptr; // not owned: the chunk plan's slot table (FRAME_SET::lane_inputs)
 
     // clocks and weights: each input's share e of its bone's budget (meaningful where it
@@ -169,7 +169,10 @@ struct alignas(64) FRAME_CHUNK
     // sampling: each contributing input's value, a row of x, y, z and w each (the blend reads a
     // layer's values as lanes); 0 in the slots of inputs that do not contribute
     alignas(64) float values[4][kSlots + kPad];
-    vec4 Value(size_t slot) const { return vec4(values[0][slot], values[1][slot], values[2][slot], values[3][slot]); }
+    vec4 Value(size_t slot) const
+    {
+        return vec4(values[0][slot], values[1][slot], values[2][slot], values[3][slot]);
+    }
     void SetValue(size_t slot, const vec4& v)
     {
         values[0][slot] = v.x;

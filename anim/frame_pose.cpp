@@ -53,7 +53,8 @@ template <typename L> [[gnu::always_inline]] inline void RotationColumns(FRAME_C
 // columns given as registers holding each column in every quad: mat4's operator* element by element,
 // ((a0 b0j + a1 b1j) + a2 b2j) + a3 b3j.
 template <typename L>
-[[gnu::always_inline]] inline void Product(const typename L::F a[4], const typename L::F* b, typename L::F* out)
+[[gnu::always_inline]] inline void Product(const typename L::F a[4], const typename L::F* b,
+                                           typename L::F* out)
 {
     for (int h = 0; h < 16 / L::kWidth; ++h)
     {

@@ -68,7 +68,8 @@ inline bool Locate(FRAME_CHUNK& c, const SAMPLE& sample, SEGMENT_HINT& hint, siz
     const FRAME_INPUT input = c.inputs[sample.slot];
     CController::CLOCK& clock = *input.clock;
     const CCurveGraphSlerp& g = *input.graph;
-    if (__builtin_expect(SameBits(clock.local_time, hint.time) && g.SegmentTimesAre(hint.p, hint.t0, hint.t1), 1))
+    if (__builtin_expect(SameBits(clock.local_time, hint.time) && g.SegmentTimesAre(hint.p, hint.t0, hint.t1),
+                         1))
     {
         clock.cursor = hint.p;
         Request(c, r, g, hint.p, hint.u, sample.slot);

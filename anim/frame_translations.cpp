@@ -23,8 +23,8 @@ bool SameBits(float a, float b)
 // virtual call, the clock step, then the value at the new time. The hint (the segment the last
 // track at this input position found) is tried first; where the time and the segment's key times
 // equal the hint's, that is the segment the search would find, and the cursor as it would leave it.
-[[gnu::always_inline]] inline void Step(const FRAME_POSITIONS& p, uint32_t k, float dt, vec& target, vec& value,
-                                        SEGMENT_HINT& hint)
+[[gnu::always_inline]] inline void Step(const FRAME_POSITIONS& p, uint32_t k, float dt, vec& target,
+                                        vec& value, SEGMENT_HINT& hint)
 {
     const FRAME_POSITION_INPUT input = p.linear[k];
     if (!input.keys)
@@ -55,8 +55,8 @@ bool SameBits(float a, float b)
     if (segment >= 0)
     {
         const auto& nodes = keys->GetNodes();
-        hint = SEGMENT_HINT{t, nodes[static_cast<size_t>(segment)].time, nodes[static_cast<size_t>(segment) + 1].time,
-                            u, segment};
+        hint = SEGMENT_HINT{t, nodes[static_cast<size_t>(segment)].time,
+                            nodes[static_cast<size_t>(segment) + 1].time, u, segment};
     }
 }
 

@@ -101,7 +101,8 @@ ANIM_LANES_DISPATCH(Walk, const WEIGHTS_JOB&)
 // An additive input of a bone mixed alone, weight w (masked): a contributing track is stepped
 // with the reference in its target, so one that writes nothing adds nothing; the target is given
 // back its value after, so the additive tracks leave the bone's rotation as the walk left it.
-vec4 AddLayer(const vec4& pose, const vec4& reference, const float* w, CControllerGraph<vec4>* track, float dt)
+vec4 AddLayer(const vec4& pose, const vec4& reference, const float* w, CControllerGraph<vec4>* track,
+              float dt)
 {
     if (!(*w > 0.0f))
         return pose;
@@ -205,8 +206,8 @@ private:
             samples[sample_count++] = SAMPLE{slot, Hint(j)};
         }
         else
-            waiting[waiting_count++] =
-                WAITING{bones[b].first + static_cast<uint32_t>(j), slot, static_cast<uint32_t>(j), static_cast<uint32_t>(b)};
+            waiting[waiting_count++] = WAITING{bones[b].first + static_cast<uint32_t>(j), slot,
+                                               static_cast<uint32_t>(j), static_cast<uint32_t>(b)};
     }
 
     // A step that is not the usual one, left for the pass in the mixers' order.
@@ -260,9 +261,9 @@ void WEIGHTS_JOB::Run() const
     steps.Finish();
 }
 
-void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of, CControllerGraph<vec4>* const* tracks,
-                std::vector<FRAME_CHUNK_PLAN>& plans, std::vector<uint16_t>& lane_weights,
-                std::vector<FRAME_INPUT>& lane_inputs)
+void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of,
+                CControllerGraph<vec4>* const* tracks, std::vector<FRAME_CHUNK_PLAN>& plans,
+                std::vector<uint16_t>& lane_weights, std::vector<FRAME_INPUT>& lane_inputs)
 {
     plans.clear();
     lane_weights.clear();
@@ -300,7 +301,8 @@ void PlanChunks(std::vector<FRAME_BONE>& bones, const uint16_t* weight_of, CCont
                 continue;
             for (size_t j = 0; j < bones[b].count; ++j)
             {
-                lane_weights[plan.lane_weights + j * plan.stride + (b - first)] = weight_of[bones[b].first + j];
+                lane_weights[plan.lane_weights + j * plan.stride + (b - first)] =
+                    weight_of[bones[b].first + j];
                 // not alone: a plain slerp track (CBoneMixerSet::Register)
                 CControllerGraph<vec4>& track = *tracks[bones[b].first + j];
                 lane_inputs[plan.lane_weights + j * plan.stride + (b - first)] =

@@ -19,7 +19,8 @@ float Wrapped(float angle) // into [-pi, pi]
 // The budget walk's shares over inputs [first, first + count) of bone b (the additive ones take no
 // part), calling take(k, e) for each contributing input.
 template <typename WEIGHT_OF, typename TAKE>
-void WalkShares(const FRAME_SET& set, uint32_t first, uint32_t count, size_t b, WEIGHT_OF weight_of, TAKE take)
+void WalkShares(const FRAME_SET& set, uint32_t first, uint32_t count, size_t b, WEIGHT_OF weight_of,
+                TAKE take)
 {
     float remaining = 1.0f;
     for (uint32_t k = first; k < first + count && remaining >= 0.0f; ++k)
@@ -42,7 +43,8 @@ template <typename T, typename F> auto Change(const CCurveGraph<T>& keys, float 
     if (t1 >= t0)
         return f(keys.Evaluate(t1)) - f(keys.Evaluate(t0));
     const float start = keys.GetNodes().empty() ? 0.0f : keys.GetNodes().front().time;
-    return (f(keys.Evaluate(keys.GetEndTime())) - f(keys.Evaluate(t0))) + (f(keys.Evaluate(t1)) - f(keys.Evaluate(start)));
+    return (f(keys.Evaluate(keys.GetEndTime())) - f(keys.Evaluate(t0))) +
+           (f(keys.Evaluate(t1)) - f(keys.Evaluate(start)));
 }
 } // namespace
 
@@ -99,23 +101,29 @@ void CRootMotion::TakeTranslation(const FRAME_SET& set)
     const FRAME_POSITIONS& p = *set.positions;
     // A local position's place over the ground in model space: bind * p with y = 0.
     const auto ground = [this](const vec& v)
-    { return vec(bind[0] * v.x + bind[1] * v.y + bind[2] * v.z, 0.0f, bind[6] * v.x + bind[7] * v.y + bind[8] * v.z); };
+    {
+        return vec(bind[0] * v.x + bind[1] * v.y + bind[2] * v.z, 0.0f,
+                   bind[6] * v.x + bind[7] * v.y + bind[8] * v.z);
+    };
     vec move(0.0f, 0.0f, 0.0f);
     const uint32_t first = p.first[root];
-    WalkShares(set, first, p.count[root], root, [&](uint32_t k) { return p.weight_of[k]; },
-               [&](uint32_t k, float e)
-               {
-                   const CControllerGraph<vec>& track = *p.tracks[k];
-                   if (track.GetGraph() && k - first < position_times.size())
-                       move = move + Change(*track.GetGraph(), position_times[k - first], track.GetLocalTime(), ground) * e;
-               });
+    WalkShares(
+        set, first, p.count[root], root, [&](uint32_t k) { return p.weight_of[k]; },
+        [&](uint32_t k, float e)
+        {
+            const CControllerGraph<vec>& track = *p.tracks[k];
+            if (track.GetGraph() && k - first < position_times.size())
+                move = move +
+                       Change(*track.GetGraph(), position_times[k - first], track.GetLocalTime(), ground) * e;
+        });
     // In the frame of the character as the last frame left it.
     const float c = std::cos(removed_turn), s = std::sin(removed_turn);
     motion.translation = vec(c * move.x - s * move.z, 0.0f, s * move.x + c * move.z);
     // The root's position over its bind place: its move over the ground taken back out.
     vec& position = set.bones[root].bone->Position();
     const vec g = ground(position);
-    position = position - vec(bind[0] * g.x + bind[6] * g.z, bind[1] * g.x + bind[7] * g.z, bind[2] * g.x + bind[8] * g.z);
+    position = position - vec(bind[0] * g.x + bind[6] * g.z, bind[1] * g.x + bind[7] * g.z,
+                              bind[2] * g.x + bind[8] * g.z);
 }
 
 vec4 CRootMotion::TakeTurn(const FRAME_SET& set, const vec4& pose_rotation)
@@ -126,20 +134,22 @@ vec4 CRootMotion::TakeTurn(const FRAME_SET& set, const vec4& pose_rotation)
     const FRAME_BONE& bone = set.bones[root];
     const auto turn = [this](const vec4& q) { return TurnOf(q); };
     float yaw = 0.0f;
-    WalkShares(set, bone.first, bone.count, root, [&](uint32_t k) { return set.weight_of[k]; },
-               [&](uint32_t k, float e)
-               {
-                   const CControllerGraph<vec4>& track = *set.tracks[k];
-                   if (!track.GetGraph() || k - bone.first >= rotation_times.size())
-                       return;
-                   const CCurveGraph<vec4>& keys = *track.GetGraph();
-                   const float t0 = rotation_times[k - bone.first], t1 = track.GetLocalTime();
-                   // Each part of a change across a loop is a turn of its own, taken the short way.
-                   const float change = t1 >= t0 ? Wrapped(turn(keys.Evaluate(t1)) - turn(keys.Evaluate(t0)))
-                                                 : Wrapped(turn(keys.Evaluate(keys.GetEndTime())) - turn(keys.Evaluate(t0))) +
-                                                       Wrapped(turn(keys.Evaluate(t1)) - turn(keys.GetNodes().front().value));
-                   yaw += change * e;
-               });
+    WalkShares(
+        set, bone.first, bone.count, root, [&](uint32_t k) { return set.weight_of[k]; },
+        [&](uint32_t k, float e)
+        {
+            const CControllerGraph<vec4>& track = *set.tracks[k];
+            if (!track.GetGraph() || k - bone.first >= rotation_times.size())
+                return;
+            const CCurveGraph<vec4>& keys = *track.GetGraph();
+            const float t0 = rotation_times[k - bone.first], t1 = track.GetLocalTime();
+            // Each part of a change across a loop is a turn of its own, taken the short way.
+            const float change =
+                t1 >= t0 ? Wrapped(turn(keys.Evaluate(t1)) - turn(keys.Evaluate(t0)))
+                         : Wrapped(turn(keys.Evaluate(keys.GetEndTime())) - turn(keys.Evaluate(t0))) +
+                               Wrapped(turn(keys.Evaluate(t1)) - turn(keys.GetNodes().front().value));
+            yaw += change * e;
+        });
     motion.yaw = yaw;
     // The pose's own turn taken out: the rotation by -turn about +y, in the root's frame (bind^T y).
     removed_turn = TurnOf(pose_rotation);

@@ -47,8 +47,8 @@ public:
 
 private:
     uint32_t root;
-    float bind[9];                // the bind rotation's rows
-    float removed_turn = 0.0f;    // the turn taken out of the pose in the last frame
+    float bind[9];             // the bind rotation's rows
+    float removed_turn = 0.0f; // the turn taken out of the pose in the last frame
     ROOT_MOTION motion;
     // The root's inputs' clock times as the frame began, in input order (resized only when the
     // inputs change).

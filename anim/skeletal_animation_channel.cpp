@@ -42,7 +42,8 @@ void CSkeletalAnimationChannel::AttachPositions()
         entry.second->AttachPositionsToMixers(mixers, entry.first, priority);
 }
 
-bool CSkeletalAnimationChannel::SetAdditive(bool on, const std::vector<const CCurveGraphSlerp*>& reference_of_bone)
+bool CSkeletalAnimationChannel::SetAdditive(bool on,
+                                            const std::vector<const CCurveGraphSlerp*>& reference_of_bone)
 {
     if (!mixers || (!reference_of_bone.empty() && reference_of_bone.size() != mixers->GetMixerCount()))
         return false;

@@ -74,7 +74,7 @@ private:
     int current = -1;    // entry at full weight, or being faded out by a cross-fade
     int fading_out = -1; // entry being faded out by Stop
     bool additive = false;
-    bool positions = false;    // the clips' position tracks are attached to the mixers
+    bool positions = false;   // the clips' position tracks are attached to the mixers
     signed char priority = 0; // the clips' priority (the channel's index)
     std::vector<const CCurveGraphSlerp*> additive_reference; // not owned: the reference clip's keys
 };

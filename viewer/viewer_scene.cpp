@@ -232,7 +232,8 @@ void CViewerScene::MoveByRootMotion()
     const ROOT_MOTION m = skeleton->GetRootMotion();
     // The move is in the character's frame: turned by its heading into the grid's.
     const float c = std::cos(heading), s = std::sin(heading);
-    const vec step(c * m.translation.x + s * m.translation.z, 0.0f, -s * m.translation.x + c * m.translation.z);
+    const vec step(c * m.translation.x + s * m.translation.z, 0.0f,
+                   -s * m.translation.x + c * m.translation.z);
     place = place + step;
     heading += m.yaw;
     camera.target = camera.target + step;

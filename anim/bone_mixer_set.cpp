@@ -171,7 +171,7 @@ FRAME_SET CBoneMixerSet::View()
 
 CBoneMixerSet::~CBoneMixerSet() = default;
 
-void CBoneMixerSet::Update(float dt)
+FRAME_SET CBoneMixerSet::BeginFrame(float dt)
 {
     for (size_t w = 1; w < weights.size(); ++w) // the stages read the weights as the frame started
         weight_values[w] = *weights[w];
@@ -182,6 +182,12 @@ void CBoneMixerSet::Update(float dt)
         TRANSLATIONS_JOB{&set, dt}.Run();
     if (RootMotion())
         RootMotion()->TakeTranslation(set);
+    return set;
+}
+
+void CBoneMixerSet::Update(float dt)
+{
+    const FRAME_SET set = BeginFrame(dt);
     for (size_t i = 0; i < bones.size(); ++i)
     {
         if (bones[i].count == 0 && !(Positions() && Positions()->count[i] > 0))
@@ -205,7 +211,6 @@ bool CBoneMixerSet::CoversSkeleton(const CSkeleton& s) const
 
 void CBoneMixerSet::UpdateWithMatrices(float dt)
 {
-    const FRAME_SET set = View();
     // The clocks (with their clips) and the bones lie apart from everything else, and in a crowd
     // they are mostly in another core's cache or none: ask for all of them at once, before the
     // first stage needs the first (an empty slot asks for address 0: asking never faults).
@@ -216,14 +221,7 @@ void CBoneMixerSet::UpdateWithMatrices(float dt)
             __builtin_prefetch(lane_inputs[slot].clock);
     for (const FRAME_BONE& bone : bones)
         AskForLines(bone.bone, sizeof(CBone));
-    for (size_t w = 1; w < weights.size(); ++w)
-        weight_values[w] = *weights[w];
-    if (RootMotion())
-        RootMotion()->Begin(set);
-    if (Positions())
-        TRANSLATIONS_JOB{&set, dt}.Run();
-    if (RootMotion())
-        RootMotion()->TakeTranslation(set);
+    const FRAME_SET set = BeginFrame(dt);
     FRAME_CHUNK chunk;
     SEGMENT_HINT hints[kHintRounds];
     for (const FRAME_CHUNK_PLAN& plan : plans)

@@ -100,6 +100,9 @@ public:
 
 private:
     FRAME_SET View();
+    // What both frame paths do first: the weights as the frame starts, the root motion's start, the
+    // translations stage and the root's move.
+    FRAME_SET BeginFrame(float dt);
     void Plan();
     // Bone i's inputs in mixer order: the plain ones by descending priority, then the additive
     // ones by descending priority, equal priorities in registration order.

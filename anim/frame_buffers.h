@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -211,6 +212,15 @@ struct alignas(64) FRAME_CHUNK
     // pose: bone b's rotation columns (m0j, m1j, m2j, 0) for j = 0, 1, 2, in floats 12b..12b+11
     alignas(64) float rotation_columns[12 * (kBones + kPad)];
 };
+
+// True when a and b hold the same bits (a time the stages compare with one they kept).
+inline bool SameBits(float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof a);
+    std::memcpy(&y, &b, sizeof b);
+    return x == y;
+}
 
 // Weight w's value on bone b as the frame started: the channel's weight, times the weight's mask on
 // b where it has one.

@@ -12,13 +12,6 @@
 
 namespace
 {
-bool SameBits(float a, float b)
-{
-    uint32_t x, y;
-    std::memcpy(&x, &a, sizeof a);
-    std::memcpy(&y, &b, sizeof b);
-    return x == y;
-}
 
 // Request r: segment p of g at fraction u, its value to go to slot.
 inline void Request(FRAME_CHUNK& c, size_t r, const CCurveGraphSlerp& g, int p, float u, uint32_t slot)

@@ -11,13 +11,6 @@
 
 namespace
 {
-bool SameBits(float a, float b)
-{
-    uint32_t x, y;
-    std::memcpy(&x, &a, sizeof a);
-    std::memcpy(&y, &b, sizeof b);
-    return x == y;
-}
 
 // Input k's Update(dt) on value (what its bone's position holds): for the plain kind without its
 // virtual call, the clock step, then the value at the new time. The hint (the segment the last

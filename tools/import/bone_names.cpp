@@ -18,10 +18,11 @@ struct PART_ALIASES
 const PART_ALIASES kParts[] = {
     {"hips", false, {"hips", "hip", "pelvis"}},
     {"lowerback", false, {"lowerback"}},
-    {"spine", false, {"spine", "abdomen", "spine0"}},
-    {"spine1", false, {"spine1", "chest", "upperback"}},
-    {"spine2", false, {"spine2", "upperchest", "thorax", "chest1"}},
-    {"neck", false, {"neck", "lowerneck", "neck0"}},
+    // Unreal numbers its spine from spine_01, Mixamo and CMU from Spine, Spine1.
+    {"spine", false, {"spine", "abdomen", "spine01"}},
+    {"spine1", false, {"spine1", "chest", "upperback", "spine02"}},
+    {"spine2", false, {"spine2", "upperchest", "thorax", "spine03"}},
+    {"neck", false, {"neck", "lowerneck", "neck01"}},
     {"neck1", false, {"neck1", "upperneck"}},
     {"head", false, {"head"}},
     {"shoulder", true, {"shoulder", "clavicle", "collar"}},
@@ -95,21 +96,13 @@ std::string Unprefixed(const std::string& name)
     return s;
 }
 
-// Letters and digits only, the zeros that lead a number dropped ("spine_01" -> "spine1").
+// Letters and digits only ("spine_01" -> "spine01").
 std::string Base(const std::string& s)
 {
     std::string out;
-    for (size_t i = 0; i < s.size(); ++i)
-    {
-        const char c = s[i];
-        if (IsSeparator(c))
-            continue;
-        const bool afterDigit = !out.empty() && std::isdigit(static_cast<unsigned char>(out.back()));
-        const bool beforeDigit = i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]));
-        if (c == '0' && !afterDigit && beforeDigit)
-            continue;
-        out += c;
-    }
+    for (char c : s)
+        if (!IsSeparator(c))
+            out += c;
     return out;
 }
 

@@ -7,7 +7,7 @@
 
 // The part as "hips", "spine1", "neck", "head" or, for a part that comes in pairs, "left_" or
 // "right_" and the part ("left_upleg", "right_foot"); empty when the name is none the table knows.
-// Namespace prefixes ("mixamorig:", "Bip01 "), case, separators and zeros before digits do not count;
+// Namespace prefixes ("mixamorig:", "Bip01 "), case and separators do not count;
 // the side is read from "Left"/"Right" at either end, "L_", "l.", "_l", ".L", " L " and the CMU
 // single-letter prefix ("lfemur").
 std::string BodyPartOfBone(const std::string& name);

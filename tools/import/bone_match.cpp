@@ -73,20 +73,23 @@ bool MatchBones(const std::vector<std::string>& source, const std::vector<std::s
         const int t = IndexOf(target, pair.second);
         if (s < 0 || t < 0)
         {
-            error = "the bone map names " + (s < 0 ? "a source bone " + pair.first + " the source"
-                                                   : "a target bone " + pair.second + " the target") +
+            error = "the bone map names " +
+                    (s < 0 ? "a source bone " + pair.first + " the source"
+                           : "a target bone " + pair.second + " the target") +
                     " does not have";
             return false;
         }
         if (used[static_cast<size_t>(s)] || match[static_cast<size_t>(t)] >= 0)
         {
-            error = "the bone map pairs " + (used[static_cast<size_t>(s)] ? pair.first : pair.second) + " twice";
+            error =
+                "the bone map pairs " + (used[static_cast<size_t>(s)] ? pair.first : pair.second) + " twice";
             return false;
         }
         match[static_cast<size_t>(t)] = s;
         used[static_cast<size_t>(s)] = true;
     }
-    MatchBy(source, target, [](const std::string& a, const std::string& b) { return a == b; }, match, used);
+    MatchBy(
+        source, target, [](const std::string& a, const std::string& b) { return a == b; }, match, used);
     MatchBy(
         source, target,
         [](const std::string& a, const std::string& b)

@@ -10,7 +10,7 @@ namespace
 struct PART_ALIASES
 {
     const char* part;
-    bool paired; // comes in a left and a right one
+    bool paired;            // comes in a left and a right one
     const char* aliases[6]; // the unused ones null
 };
 

@@ -208,7 +208,8 @@ std::vector<BUILT_CLIP> BuildClips(const SOURCE_SCENE& source, const SKELETON_PL
         BUILT_CLIP built;
         built.name = name;
         built.seconds = AnimationSeconds(animation);
-        built.clip.total_time = std::max(1, static_cast<int>(std::lround(built.seconds * kClipFramesPerSecond)));
+        built.clip.total_time =
+            std::max(1, static_cast<int>(std::lround(built.seconds * kClipFramesPerSecond)));
         // A clip of no length still spans a frame, so that its pose holds.
         const double end = built.seconds > 0.0 ? built.seconds : 1.0 / kClipFramesPerSecond;
         const CLIP_SAMPLER sampler(source, plan, model, *animation);

@@ -29,9 +29,10 @@ const char* const kUsage =
 // A command line that does not parse: one line, the forms it may take.
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: xq2import INPUT OUTDIR [--height H] [-q] | --onto TARGET.xq2 INPUT [--map FILE] [-q] | "
-                 "INPUT --list | --help | --version\n");
+    std::fprintf(
+        stderr,
+        "usage: xq2import INPUT OUTDIR [--height H] [-q] | --onto TARGET.xq2 INPUT [--map FILE] [-q] | "
+        "INPUT --list | --help | --version\n");
     return 2;
 }
 } // namespace

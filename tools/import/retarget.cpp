@@ -1,5 +1,5 @@
 // Retargeting: world-space rotation changes from the rest pose carried bone to bone, the hips'
-// travel scaled onto the target's roots, keyed at the source's key times.
+// travel since the first frame scaled onto the target's roots, keyed at the source's key times.
 #include "tools/import/retarget.h"
 
 #include "tools/import/bone_names.h"
@@ -112,12 +112,12 @@ class RETARGET_POSES
 {
 public:
     RETARGET_POSES(const SOURCE_SCENE& source, const SKELETON_PLAN& aPlan, const BUILT_MODEL& aModel,
-                   const TARGET_SKELETON& aTarget, const std::vector<int>& aMatch, const aiAnimation& animation)
-        : plan(aPlan), model(aModel), target(aTarget), match(aMatch), sampler(source, aPlan, aModel, animation),
-          source_parents(ParentsOf(aPlan)), hips(SourceHips(aPlan))
+                   const TARGET_SKELETON& aTarget, const std::vector<int>& aMatch,
+                   const aiAnimation& animation)
+        : plan(aPlan), model(aModel), target(aTarget), match(aMatch),
+          sampler(source, aPlan, aModel, animation), source_parents(ParentsOf(aPlan)), hips(SourceHips(aPlan))
     {
         source_rest = ComposeDown(source_parents, model.bind_local);
-        source_rest_hips = SourceRestPositions(plan, model)[hips];
         std::vector<DQUAT> local;
         for (const TARGET_BONE& b : target.bones)
             local.push_back(b.bind_local);
@@ -126,8 +126,14 @@ public:
 
     // The bone's rotation relative to its bind pose at seconds.
     DQUAT Rotation(size_t bone, double seconds) { return At(seconds).rotation[bone]; }
-    // The source hips' move from their rest position at seconds, model units of the source.
-    DVEC HipsTravel(double seconds) { return At(seconds).hips - source_rest_hips; }
+    // The source hips' move since the clip's first frame at seconds, model units of the source. From
+    // the first frame, not from the rest pose: a BVH file's rest pose puts its hips at its origin while
+    // its frames place them over the capture's floor.
+    DVEC HipsTravel(double seconds)
+    {
+        const DVEC start = At(0.0).hips;
+        return At(seconds).hips - start;
+    }
 
     // Seconds at which any of the source's tracks has a key.
     std::vector<double> KeyTimes() const
@@ -193,7 +199,8 @@ private:
         for (size_t b : chain)
         {
             const int p = source_parents[b];
-            const DVEC local = model.bind_position[b] + model.bind_local[b].Rotate(sampler.Position(b, seconds));
+            const DVEC local =
+                model.bind_position[b] + model.bind_local[b].Rotate(sampler.Position(b, seconds));
             at = p >= 0 ? at + sourceWorld[static_cast<size_t>(p)].Rotate(local) : local;
         }
         return at;
@@ -207,8 +214,7 @@ private:
     const std::vector<int> source_parents;
     const size_t hips;
     std::vector<DQUAT> source_rest, target_rest; // world rotations of the rest poses
-    DVEC source_rest_hips;
-    std::map<double, WORLD_POSE> poses; // by time: lookups only
+    std::map<double, WORLD_POSE> poses;          // by time: lookups only
 };
 
 std::vector<std::string> ClipNames(const aiScene& scene, const std::string& fallbackName)
@@ -302,8 +308,9 @@ std::vector<BUILT_CLIP> RetargetClips(const SOURCE_SCENE& source, const SKELETON
             if (target.bones[b].parent < 0)
             {
                 const DQUAT unturn = Conjugate(target.bones[b].bind_local);
-                block.position_keys = FitPositionKeys(times, end, targetHeight, [&](double t)
-                                                      { return unturn.Rotate(poses.HipsTravel(t) * travel.ratio); });
+                block.position_keys = FitPositionKeys(
+                    times, end, targetHeight,
+                    [&](double t) { return unturn.Rotate(poses.HipsTravel(t) * travel.ratio); });
             }
             if (!block.position_keys.empty())
                 built.translated_bones.push_back(target.bones[b].name);

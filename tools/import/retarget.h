@@ -1,6 +1,7 @@
 // Retargeting: the source's clips carried over to another skeleton. Each paired target bone turns in
 // world space as its source bone turns from its rest pose; unpaired bones keep their bind pose; the
-// roots travel as the source's hips do, scaled by the ratio of the legs' lengths. Used by the
+// roots start from their bind pose and travel as the source's hips do from the clip's first frame,
+// scaled by the ratio of the legs' lengths. Used by the
 // importer's --onto job.
 #pragma once
 

@@ -52,7 +52,8 @@ void PrintMatches(const std::string& targetPath, const std::vector<std::string>&
         pairs += (pairs.empty() ? "" : ", ") + target[t] + " <- " + source[static_cast<size_t>(match[t])];
         ++matched;
     }
-    std::printf("%s: %d of %zu bones matched: %s\n", targetPath.c_str(), matched, target.size(), pairs.c_str());
+    std::printf("%s: %d of %zu bones matched: %s\n", targetPath.c_str(), matched, target.size(),
+                pairs.c_str());
     if (!unmatched.empty())
         std::printf("%s: unmatched, kept in their bind pose: %s\n", targetPath.c_str(), unmatched.c_str());
 }
@@ -94,7 +95,8 @@ int RunRetarget(const IMPORT_OPTIONS& options)
         PrintMatches(options.onto, sourceNames, targetNames, match);
 
     const TRAVEL_SCALE travel = TravelScale(plan, model, target, match);
-    const std::vector<BUILT_CLIP> clips = RetargetClips(source, plan, model, target, match, travel, sourceBase);
+    const std::vector<BUILT_CLIP> clips =
+        RetargetClips(source, plan, model, target, match, travel, sourceBase);
     const fs::path folder = fs::path(options.onto).parent_path();
     const std::string targetBase = fs::path(options.onto).stem().string();
     OUTPUT_FILES files;

@@ -10,8 +10,8 @@
 struct TARGET_BONE
 {
     std::string name;
-    int parent = -1;   // index of an earlier bone, -1 for a root
-    DQUAT bind_local;  // bind rotation relative to the parent (model space for a root)
+    int parent = -1;    // index of an earlier bone, -1 for a root
+    DQUAT bind_local;   // bind rotation relative to the parent (model space for a root)
     DVEC bind_position; // bind translation in the parent's frame, model units
 };
 

@@ -230,8 +230,8 @@ inline std::string GltfOf(const GEN_MODEL& m)
                     children += (children.empty() ? "" : ",") + std::to_string(c + 1);
             const size_t named = static_cast<size_t>(j);
             nodes += ",{\"name\":\"" +
-                     (named < m.skin.names.size() ? m.skin.names[named] : "joint" + std::to_string(j)) + "\"" +
-                     RestMembers(m.skin, j) +
+                     (named < m.skin.names.size() ? m.skin.names[named] : "joint" + std::to_string(j)) +
+                     "\"" + RestMembers(m.skin, j) +
                      (children.empty() ? "" : ",\"children\":[" + children + "]") + "}";
             if (m.skin.parents[static_cast<size_t>(j)] < 0)
                 sceneNodes += "," + std::to_string(j + 1);

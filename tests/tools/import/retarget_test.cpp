@@ -1,7 +1,8 @@
 // The importer's --onto: a BVH-style source's clip carried over to a glTF-style target with other
 // names and another rest pose, checked where the runtime plays both: paired bones turn alike in world
-// space, unpaired ones keep their bind pose, the root travels as the hips do scaled by the legs; the
-// naming table pairs the usual schemes; bad targets, maps and targets with no match are refused.
+// space, unpaired ones keep their bind pose, the root travels as the hips do from the first frame, scaled by
+// the legs; the naming table pairs the usual schemes; bad targets, maps and targets with no match are
+// refused.
 #include "anim/animated_skeleton.h"
 #include "assets/model.h"
 #include "gltf_fixture.h"
@@ -20,34 +21,35 @@ using namespace importfix;
 
 namespace
 {
-constexpr double kSameTurnDegrees = 1.0;      // world rotation changes of a paired bone
-constexpr double kSamePlaceShare = 1e-3;      // of the figure's 180 units: root travel
-constexpr double kBindPoseTolerance = 1e-4;   // matrix entries of a bone left in its bind pose
-constexpr double kBentKneeDegrees = 30.0;     // the source's knee bends at least this much mid-clip
+constexpr double kSameTurnDegrees = 1.0;       // world rotation changes of a paired bone
+constexpr double kSamePlaceShare = 1e-3;       // of the figure's 180 units: root travel
+constexpr double kBindPoseTolerance = 1e-4;    // matrix entries of a bone left in its bind pose
+constexpr double kBentKneeDegrees = 30.0;      // the source's knee bends at least this much mid-clip
 const double kTimes[] = {0.25, 0.5, 0.8, 1.1}; // seconds into the clip
 
 // A walker in BVH's CMU names: hips, a spine and two legs straight down; its clip bends the left
 // knee to 60 degrees and back while the hips travel 40 units along +z.
-const char* kSourceBvh = "HIERARCHY\n"
-                         "ROOT Hips\n{\n OFFSET 0 0 0\n CHANNELS 6 Xposition Yposition Zposition Zrotation "
-                         "Xrotation Yrotation\n"
-                         " JOINT Spine\n {\n  OFFSET 0 10 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
-                         "  End Site\n  {\n   OFFSET 0 40 0\n  }\n }\n"
-                         " JOINT LeftUpLeg\n {\n  OFFSET 8 0 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
-                         "  JOINT LeftLeg\n  {\n   OFFSET 0 -40 0\n   CHANNELS 3 Zrotation Xrotation Yrotation\n"
-                         "   JOINT LeftFoot\n   {\n    OFFSET 0 -40 0\n    CHANNELS 3 Zrotation Xrotation "
-                         "Yrotation\n    End Site\n    {\n     OFFSET 0 -5 10\n    }\n   }\n  }\n }\n"
-                         " JOINT RightUpLeg\n {\n  OFFSET -8 0 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
-                         "  JOINT RightLeg\n  {\n   OFFSET 0 -40 0\n   CHANNELS 3 Zrotation Xrotation "
-                         "Yrotation\n   JOINT RightFoot\n   {\n    OFFSET 0 -40 0\n    CHANNELS 3 Zrotation "
-                         "Xrotation Yrotation\n    End Site\n    {\n     OFFSET 0 -5 10\n    }\n   }\n  }\n }\n}\n"
-                         "MOTION\nFrames: 5\nFrame Time: 0.3\n"
-                         // Hips x y z, z x y; Spine; LeftUpLeg; LeftLeg; LeftFoot; RightUpLeg; RightLeg; RightFoot
-                         "0 0 0 0 0 0  0 0 0  0 -10 0  0 0 0  0 0 0  0 5 0  0 0 0  0 0 0\n"
-                         "0 0 10 0 0 5  5 0 0  0 -30 0  0 30 0  0 -10 0  0 10 0  0 0 0  0 0 0\n"
-                         "0 0 20 0 0 10  10 0 0  0 -50 0  0 60 0  0 -20 0  0 20 0  0 10 0  0 0 0\n"
-                         "0 0 30 0 0 5  5 0 0  0 -30 0  0 30 0  0 -10 0  0 10 0  0 0 0  0 0 0\n"
-                         "0 0 40 0 0 0  0 0 0  0 -10 0  0 0 0  0 0 0  0 5 0  0 0 0  0 0 0\n";
+const char* kSourceBvh =
+    "HIERARCHY\n"
+    "ROOT Hips\n{\n OFFSET 0 0 0\n CHANNELS 6 Xposition Yposition Zposition Zrotation "
+    "Xrotation Yrotation\n"
+    " JOINT Spine\n {\n  OFFSET 0 10 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
+    "  End Site\n  {\n   OFFSET 0 40 0\n  }\n }\n"
+    " JOINT LeftUpLeg\n {\n  OFFSET 8 0 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
+    "  JOINT LeftLeg\n  {\n   OFFSET 0 -40 0\n   CHANNELS 3 Zrotation Xrotation Yrotation\n"
+    "   JOINT LeftFoot\n   {\n    OFFSET 0 -40 0\n    CHANNELS 3 Zrotation Xrotation "
+    "Yrotation\n    End Site\n    {\n     OFFSET 0 -5 10\n    }\n   }\n  }\n }\n"
+    " JOINT RightUpLeg\n {\n  OFFSET -8 0 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
+    "  JOINT RightLeg\n  {\n   OFFSET 0 -40 0\n   CHANNELS 3 Zrotation Xrotation "
+    "Yrotation\n   JOINT RightFoot\n   {\n    OFFSET 0 -40 0\n    CHANNELS 3 Zrotation "
+    "Xrotation Yrotation\n    End Site\n    {\n     OFFSET 0 -5 10\n    }\n   }\n  }\n }\n}\n"
+    "MOTION\nFrames: 5\nFrame Time: 0.3\n"
+    // Hips x y z, z x y; Spine; LeftUpLeg; LeftLeg; LeftFoot; RightUpLeg; RightLeg; RightFoot
+    "0 0 0 0 0 0  0 0 0  0 -10 0  0 0 0  0 0 0  0 5 0  0 0 0  0 0 0\n"
+    "0 0 10 0 0 5  5 0 0  0 -30 0  0 30 0  0 -10 0  0 10 0  0 0 0  0 0 0\n"
+    "0 0 20 0 0 10  10 0 0  0 -50 0  0 60 0  0 -20 0  0 20 0  0 10 0  0 0 0\n"
+    "0 0 30 0 0 5  5 0 0  0 -30 0  0 30 0  0 -10 0  0 10 0  0 0 0  0 0 0\n"
+    "0 0 40 0 0 0  0 0 0  0 -10 0  0 0 0  0 0 0  0 5 0  0 0 0  0 0 0\n";
 
 aiQuaternion Turn(float degrees, aiVector3D axis)
 {
@@ -63,9 +65,10 @@ GEN_MODEL Target(const std::vector<std::string>& names)
     model.skin.names = names;
     for (int j = 0; j < 9; ++j)
         model.skin.vertexJoint.insert(model.skin.vertexJoint.end(), 3, j);
-    model.skin.offsets = {{0, 1.1f, 0},     {0, 0.15f, 0}, {0, 0.3f, -0.1f}, {0.1f, 0, 0}, {0, -0.55f, 0},
-                          {0, -0.5f, 0.02f}, {-0.1f, 0, 0}, {0, -0.55f, 0},   {0, -0.5f, 0.02f}};
-    const aiQuaternion turns[] = {Turn(20, {0, 1, 0}), Turn(-5, {1, 0, 0}), Turn(30, {0, 0, 1}),
+    model.skin.offsets = {{0, 1.1f, 0},  {0, 0.15f, 0},  {0, 0.3f, -0.1f},
+                          {0.1f, 0, 0},  {0, -0.55f, 0}, {0, -0.5f, 0.02f},
+                          {-0.1f, 0, 0}, {0, -0.55f, 0}, {0, -0.5f, 0.02f}};
+    const aiQuaternion turns[] = {Turn(20, {0, 1, 0}),  Turn(-5, {1, 0, 0}), Turn(30, {0, 0, 1}),
                                   Turn(-20, {0, 1, 0}), Turn(-8, {1, 0, 0}), Turn(40, {0, 1, 0}),
                                   Turn(15, {0, 0, 1}),  Turn(-8, {1, 0, 0}), Turn(-25, {1, 1, 0})};
     for (const aiQuaternion& q : turns)
@@ -73,10 +76,15 @@ GEN_MODEL Target(const std::vector<std::string>& names)
     return model;
 }
 
-const std::vector<std::string> kMixamoNames = {
-    "mixamorig:Hips",    "Torso",           "Cape",
-    "mixamorig:LeftUpLeg", "mixamorig:LeftLeg", "mixamorig:LeftFoot",
-    "mixamorig:RightUpLeg", "mixamorig:RightLeg", "mixamorig:RightFoot"};
+const std::vector<std::string> kMixamoNames = {"mixamorig:Hips",
+                                               "Torso",
+                                               "Cape",
+                                               "mixamorig:LeftUpLeg",
+                                               "mixamorig:LeftLeg",
+                                               "mixamorig:LeftFoot",
+                                               "mixamorig:RightUpLeg",
+                                               "mixamorig:RightLeg",
+                                               "mixamorig:RightFoot"};
 
 // A model file and its clip played by the runtime with translation tracks on.
 struct PLAYED
@@ -134,8 +142,8 @@ double Distance(const vec& a, const vec& b)
 }
 
 // Hip to knee to foot at rest, both legs.
-double LegLengths(const PLAYED& p, const std::string& prefix, const std::string& thigh, const std::string& shin,
-                  const std::string& foot)
+double LegLengths(const PLAYED& p, const std::string& prefix, const std::string& thigh,
+                  const std::string& shin, const std::string& foot)
 {
     double length = 0.0;
     for (const char* side : {"Left", "Right"})
@@ -180,7 +188,8 @@ TEST_F(Retarget, PairedBonesTurnAsTheSourceInWorldSpaceAndTheRootTravelsScaledBy
 {
     const RUN run = Import({"--onto", "rig.xq2", "walker.bvh"}, dir.Path());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("rig.xq2: 7 of 9 bones matched: mixamorig:Hips <- Hips"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("rig.xq2: 7 of 9 bones matched: mixamorig:Hips <- Hips"), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("rig.xq2: unmatched, kept in their bind pose: Torso, Cape"), std::string::npos)
         << run.out;
     PLAYED source, target;
@@ -188,11 +197,14 @@ TEST_F(Retarget, PairedBonesTurnAsTheSourceInWorldSpaceAndTheRootTravelsScaledBy
     ASSERT_TRUE(target.Load(At("rig.xq2"), At("rig_Motion.xqa")));
     const double ratio = LegLengths(target, "mixamorig:", "UpLeg", "Leg", "Foot") /
                          LegLengths(source, "", "UpLeg", "Leg", "Foot");
-    const std::pair<const char*, const char*> pairs[] = {
-        {"Hips", "mixamorig:Hips"},         {"LeftUpLeg", "mixamorig:LeftUpLeg"},
-        {"LeftLeg", "mixamorig:LeftLeg"},   {"LeftFoot", "mixamorig:LeftFoot"},
-        {"RightUpLeg", "mixamorig:RightUpLeg"}, {"RightLeg", "mixamorig:RightLeg"}};
-    const vec sourceRest = RestPosition(*source.Bone("Hips"));
+    const std::pair<const char*, const char*> pairs[] = {{"Hips", "mixamorig:Hips"},
+                                                         {"LeftUpLeg", "mixamorig:LeftUpLeg"},
+                                                         {"LeftLeg", "mixamorig:LeftLeg"},
+                                                         {"LeftFoot", "mixamorig:LeftFoot"},
+                                                         {"RightUpLeg", "mixamorig:RightUpLeg"},
+                                                         {"RightLeg", "mixamorig:RightLeg"}};
+    source.skeleton->Update(0.0f);
+    const vec sourceStart = source.Bone("Hips")->World().GetTranslation();
     const vec targetRest = RestPosition(*target.Bone("mixamorig:Hips"));
     double played = 0.0, bentMost = 0.0;
     for (double t : kTimes)
@@ -202,11 +214,12 @@ TEST_F(Retarget, PairedBonesTurnAsTheSourceInWorldSpaceAndTheRootTravelsScaledBy
         played = t;
         SCOPED_TRACE(t);
         for (const auto& pair : pairs)
-            EXPECT_LT(DegreesBetween(WorldChange(*source.Bone(pair.first)), WorldChange(*target.Bone(pair.second))),
-                      kSameTurnDegrees)
+            EXPECT_LT(
+                DegreesBetween(WorldChange(*source.Bone(pair.first)), WorldChange(*target.Bone(pair.second))),
+                kSameTurnDegrees)
                 << pair.first;
-        const aiQuaterniont<double> knee = WorldChange(*source.Bone("LeftLeg")) *
-                                           WorldChange(*source.Bone("LeftUpLeg")).Conjugate();
+        const aiQuaterniont<double> knee =
+            WorldChange(*source.Bone("LeftLeg")) * WorldChange(*source.Bone("LeftUpLeg")).Conjugate();
         bentMost = std::max(bentMost, DegreesBetween(knee, aiQuaterniont<double>()));
         // The torso and the cape hang from their parents as bound.
         for (const char* still : {"Torso", "Cape"})
@@ -214,12 +227,13 @@ TEST_F(Retarget, PairedBonesTurnAsTheSourceInWorldSpaceAndTheRootTravelsScaledBy
             const CBone* bone = target.Bone(still);
             const mat4 bound = bone->GetParent()->World() * bone->BindLocal();
             for (int k = 0; k < 16; ++k)
-                EXPECT_NEAR(bone->World()[k], bound[k], kBindPoseTolerance * 180.0) << still << " entry " << k;
+                EXPECT_NEAR(bone->World()[k], bound[k], kBindPoseTolerance * 180.0)
+                    << still << " entry " << k;
         }
         const vec moved = source.Bone("Hips")->World().GetTranslation();
-        const vec expected(targetRest.x + static_cast<float>(ratio) * (moved.x - sourceRest.x),
-                           targetRest.y + static_cast<float>(ratio) * (moved.y - sourceRest.y),
-                           targetRest.z + static_cast<float>(ratio) * (moved.z - sourceRest.z));
+        const vec expected(targetRest.x + static_cast<float>(ratio) * (moved.x - sourceStart.x),
+                           targetRest.y + static_cast<float>(ratio) * (moved.y - sourceStart.y),
+                           targetRest.z + static_cast<float>(ratio) * (moved.z - sourceStart.z));
         EXPECT_LT(Distance(target.Bone("mixamorig:Hips")->World().GetTranslation(), expected),
                   kSamePlaceShare * 180.0);
     }
@@ -291,10 +305,10 @@ TEST_F(Retarget, TheNamingTablePairsTheUsualSchemes)
         {"root", "lowerback", "Cape", "lfemur", "ltibia", "lfoot", "rfemur", "rtibia", "rfoot"},
         {"pelvis", "spine_01", "Cape", "thigh_l", "calf_l", "foot_l", "thigh_r", "calf_r", "foot_r"},
         {"hips", "spine", "Cape", "thigh.L", "shin.L", "foot.L", "thigh.R", "shin.R", "foot.R"},
-        {"hips", "spine", "Cape", "leftUpperLeg", "leftLowerLeg", "leftFoot", "rightUpperLeg", "rightLowerLeg",
-         "rightFoot"},
-        {"Bip01 Pelvis", "Bip01 Spine", "Cape", "Bip01 L Thigh", "Bip01 L Calf", "Bip01 L Foot", "Bip01 R Thigh",
-         "Bip01 R Calf", "Bip01 R Foot"},
+        {"hips", "spine", "Cape", "leftUpperLeg", "leftLowerLeg", "leftFoot", "rightUpperLeg",
+         "rightLowerLeg", "rightFoot"},
+        {"Bip01 Pelvis", "Bip01 Spine", "Cape", "Bip01 L Thigh", "Bip01 L Calf", "Bip01 L Foot",
+         "Bip01 R Thigh", "Bip01 R Calf", "Bip01 R Foot"},
     };
     // The source in its turn in CMU's lowercase names, where the table knows them.
     std::string cmu = kSourceBvh;
@@ -309,8 +323,9 @@ TEST_F(Retarget, TheNamingTablePairsTheUsualSchemes)
         const char* source;
         const char* matched;
     };
-    const CASE cases[] = {{0, "walker.bvh", "8 of 9"}, {1, "walker.bvh", "6 of 9"}, {2, "walker.bvh", "8 of 9"},
-                          {3, "walker.bvh", "8 of 9"}, {4, "walker.bvh", "8 of 9"}, {5, "walker.bvh", "8 of 9"},
+    const CASE cases[] = {{0, "walker.bvh", "8 of 9"}, {1, "walker.bvh", "6 of 9"},
+                          {2, "walker.bvh", "8 of 9"}, {3, "walker.bvh", "8 of 9"},
+                          {4, "walker.bvh", "8 of 9"}, {5, "walker.bvh", "8 of 9"},
                           {0, "cmu.bvh", "8 of 9"}};
     for (const CASE& c : cases)
     {
@@ -327,4 +342,73 @@ TEST_F(Retarget, TheNamingTablePairsTheUsualSchemes)
                   std::string::npos)
             << run.out;
     }
+}
+
+// The third-party walk on the third-party avatar: all 17 bones paired with the map, its knees bend the
+// way the source's do in every frame; how far the lower foot strays from the floor is printed (the
+// README gives the figure: the two rest poses differ, which the rest-relative method carries over).
+// Skipped where the samples are absent.
+TEST(RetargetSample, ACmuWalkOnTheAvatarKeepsItsKneesBendingAsTheSourceDoes)
+{
+    if (!HaveRealData())
+        GTEST_SKIP() << "no third-party samples under " << kRealData;
+    TempDir dir;
+    ASSERT_EQ(Import({kRealData + "/gltf/cge_avatar/avatar.gltf", "."}, dir.Path()).status, 0);
+    ASSERT_EQ(Import({kRealData + "/bvh/cmu_walk.bvh", "."}, dir.Path()).status, 0);
+    dir.WriteFile("avatar.map",
+                  "Hips Corpse\nSpine CorpseToNeck\nLeftShoulder CorpseToArm.L\nLeftArm Arm1.L\n"
+                  "LeftForeArm Arm2.L\nRightShoulder CorpseToArm.R\nRightArm Arm1.R\n"
+                  "RightForeArm Arm2.R\nLHipJoint Corpse_L\nLeftUpLeg Leg1.L\nLeftLeg Leg2.L\n"
+                  "RHipJoint Corpse_R\nRightUpLeg Leg1.R\nRightLeg Leg2.R\n");
+    const RUN run =
+        Import({"--onto", "avatar.xq2", kRealData + "/bvh/cmu_walk.bvh", "--map", "avatar.map"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("avatar.xq2: 17 of 17 bones matched"), std::string::npos) << run.out;
+    PLAYED source, target;
+    ASSERT_TRUE(source.Load(dir.Path() + "/cmu_walk.xq2", dir.Path() + "/cmu_walk_Motion.xqa"));
+    ASSERT_TRUE(target.Load(dir.Path() + "/avatar.xq2", dir.Path() + "/avatar_Motion.xqa"));
+    struct LEG
+    {
+        const char *hip, *knee, *foot;
+    };
+    const LEG sourceLegs[] = {{"LeftUpLeg", "LeftLeg", "LeftFoot"}, {"RightUpLeg", "RightLeg", "RightFoot"}};
+    const LEG targetLegs[] = {{"Leg1.L", "Leg2.L", "Foot.L"}, {"Leg1.R", "Leg2.R", "Foot.R"}};
+    const auto bend = [](const PLAYED& p, const LEG& leg, bool rest)
+    {
+        const auto at = [&](const char* name)
+        { return rest ? RestPosition(*p.Bone(name)) : p.Bone(name)->World().GetTranslation(); };
+        const vec hip = at(leg.hip), knee = at(leg.knee), foot = at(leg.foot);
+        const vec a(knee.x - hip.x, knee.y - hip.y, knee.z - hip.z),
+            b(foot.x - knee.x, foot.y - knee.y, foot.z - knee.z);
+        return vec(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    };
+    double worstFloor = 0.0;
+    int kneesCompared = 0, kneesReversed = 0;
+    constexpr double kHeight = 180.0;
+    for (int frame = 1; frame <= 85; ++frame)
+    {
+        source.skeleton->Update(1.0f / 30.0f);
+        target.skeleton->Update(1.0f / 30.0f);
+        // The lower foot is the one on the floor: its ankle at its rest height above it.
+        double lowest = 1e9;
+        for (const LEG& leg : targetLegs)
+            lowest = std::min(lowest, static_cast<double>(target.Bone(leg.foot)->World().GetTranslation().y -
+                                                          RestPosition(*target.Bone(leg.foot)).y));
+        worstFloor = std::max(worstFloor, std::fabs(lowest));
+        for (int side = 0; side < 2; ++side)
+        {
+            const vec s = bend(source, sourceLegs[side], false), t = bend(target, targetLegs[side], false);
+            const double sLength = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+            const double tLength = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
+            if (sLength < 1e-3 || tLength < 1e-3)
+                continue;
+            ++kneesCompared;
+            kneesReversed += (s.x * t.x + s.y * t.y + s.z * t.z) / (sLength * tLength) < 0.0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(kneesCompared, 100);
+    EXPECT_EQ(kneesReversed, 0);
+    std::printf("lower foot off the floor by at most %.1f units (%.1f %% of the height); %d knee bends "
+                "compared, %d reversed\n",
+                worstFloor, 100.0 * worstFloor / kHeight, kneesCompared, kneesReversed);
 }

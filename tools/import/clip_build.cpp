@@ -8,11 +8,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 namespace
 {
-constexpr double kFramesPerSecond = 30.0;
 constexpr double kSamePosition = 1e-9; // model units: the same translation
 constexpr double kLongClipSeconds = 3600.0;
 // A bone whose translation strays from its bind translation by more than this share of the
@@ -28,7 +28,7 @@ constexpr size_t kNamedBones = 3; // bones the clip's line names, the others onl
 ANIM_ROT_KEY RotationKey(double seconds, const DQUAT& q)
 {
     ANIM_ROT_KEY key;
-    key.frame = static_cast<float>(seconds * kFramesPerSecond);
+    key.frame = static_cast<float>(seconds * kClipFramesPerSecond);
     key.rotation = vec4(static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z),
                         static_cast<float>(q.w));
     return key;
@@ -37,7 +37,7 @@ ANIM_ROT_KEY RotationKey(double seconds, const DQUAT& q)
 ANIM_POS_KEY PositionKey(double seconds, const DVEC& p)
 {
     ANIM_POS_KEY key;
-    key.frame = static_cast<float>(seconds * kFramesPerSecond);
+    key.frame = static_cast<float>(seconds * kClipFramesPerSecond);
     key.position = vec(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
     return key;
 }
@@ -64,13 +64,11 @@ std::vector<double> TrackTimes(const std::vector<double>& sourceTimes, double en
     return times;
 }
 
-// The bone's rotation keys: for a bone whose chain is keyed, at the source's times (more where
-// the source is not linear between them); for one that is not, the rest pose held, when it differs
-// from the bind pose. The last key equals the first where the source comes back to its first pose.
-std::vector<ANIM_ROT_KEY> RotationKeys(const CLIP_SAMPLER& sampler, size_t bone, double end)
+} // namespace
+
+std::vector<ANIM_ROT_KEY> FitRotationKeys(const std::vector<double>& sourceTimes, double end,
+                                          const std::function<DQUAT(double)>& at)
 {
-    const std::vector<double> sourceTimes = sampler.RotationTimes(bone);
-    const auto at = [&](double t) { return sampler.Rotation(bone, t); };
     std::vector<FIT_KEY<DQUAT>> keys;
     if (sourceTimes.empty())
     {
@@ -99,15 +97,13 @@ std::vector<ANIM_ROT_KEY> RotationKeys(const CLIP_SAMPLER& sampler, size_t bone,
     return out;
 }
 
-// The bone's position keys, or none when its translation stays within the tolerance of its bind
-// translation all along.
-std::vector<ANIM_POS_KEY> PositionKeys(const CLIP_SAMPLER& sampler, size_t bone, double end, double height)
+std::vector<ANIM_POS_KEY> FitPositionKeys(const std::vector<double>& sourceTimes, double end, double height,
+                                          const std::function<DVEC(double)>& at)
 {
-    const auto at = [&](double t) { return sampler.Position(bone, t); };
     const auto lerp = [](const DVEC& a, const DVEC& b, double u) { return a + (b - a) * u; };
     const auto distance = [](const DVEC& a, const DVEC& b) { return (a - b).Length(); };
     const std::vector<FIT_KEY<DVEC>> keys =
-        FitKeys<DVEC>(TrackTimes(sampler.PositionTimes(bone), end), at, lerp, distance,
+        FitKeys<DVEC>(TrackTimes(sourceTimes, end), at, lerp, distance,
                       KEY_FIT_LIMITS{kPositionFitShareOfHeight * height, kFinestSpan});
     const bool moves =
         std::any_of(keys.begin(), keys.end(),
@@ -122,6 +118,8 @@ std::vector<ANIM_POS_KEY> PositionKeys(const CLIP_SAMPLER& sampler, size_t bone,
     return out;
 }
 
+namespace
+{
 // A clip of more than an hour, or one whose tracks hold one key each (a still pose stretched over the
 // clip's length), is rarely what the file meant: a warning says so.
 void WarnOfOddTiming(const aiAnimation& animation, const BUILT_CLIP& built,
@@ -210,16 +208,19 @@ std::vector<BUILT_CLIP> BuildClips(const SOURCE_SCENE& source, const SKELETON_PL
         BUILT_CLIP built;
         built.name = name;
         built.seconds = AnimationSeconds(animation);
-        built.clip.total_time = std::max(1, static_cast<int>(std::lround(built.seconds * kFramesPerSecond)));
+        built.clip.total_time =
+            std::max(1, static_cast<int>(std::lround(built.seconds * kClipFramesPerSecond)));
         // A clip of no length still spans a frame, so that its pose holds.
-        const double end = built.seconds > 0.0 ? built.seconds : 1.0 / kFramesPerSecond;
+        const double end = built.seconds > 0.0 ? built.seconds : 1.0 / kClipFramesPerSecond;
         const CLIP_SAMPLER sampler(source, plan, model, *animation);
         for (size_t b = 0; b < plan.bones.size(); ++b)
         {
             ANIM_BONE_BLOCK block;
             block.bone_id = static_cast<int32_t>(b);
-            block.rotation_keys = RotationKeys(sampler, b, end);
-            block.position_keys = PositionKeys(sampler, b, end, model.height);
+            block.rotation_keys = FitRotationKeys(sampler.RotationTimes(b), end,
+                                                  [&](double t) { return sampler.Rotation(b, t); });
+            block.position_keys = FitPositionKeys(sampler.PositionTimes(b), end, model.height,
+                                                  [&](double t) { return sampler.Position(b, t); });
             if (!block.position_keys.empty())
                 built.translated_bones.push_back(plan.bones[b].node->mName.C_Str());
             if (!block.rotation_keys.empty() || !block.position_keys.empty())

@@ -7,6 +7,7 @@
 #include "tools/import/built_model.h"
 #include "tools/writers/animation_writer.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,22 @@ struct BUILT_CLIP
 };
 
 // One clip per animation that moves a bone; warnings get a line for each animation left out.
+// Frames per second of the clip files' key times.
+constexpr double kClipFramesPerSecond = 30.0;
+
 std::vector<BUILT_CLIP> BuildClips(const SOURCE_SCENE& source, const SKELETON_PLAN& plan,
                                    const BUILT_MODEL& model, std::vector<std::string>& warnings);
+
+// A bone's rotation keys from its bind-relative rotation at any time: keyed at the clip's start, its
+// end and sourceTimes between them, more keys only where slerping strays from at; with no times, the
+// value at 0 held when it differs from the bind pose, else none. The last key equals the first where
+// the track comes back to its first value.
+std::vector<ANIM_ROT_KEY> FitRotationKeys(const std::vector<double>& sourceTimes, double end,
+                                          const std::function<DQUAT(double)>& at);
+// A bone's position keys from its bind-local translation at any time, alike; none when the
+// translation stays within a thousandth of height of the bind translation all along.
+std::vector<ANIM_POS_KEY> FitPositionKeys(const std::vector<double>& sourceTimes, double end, double height,
+                                          const std::function<DVEC(double)>& at);
 
 // What the clip's summary line says of its translations: how many bones carry them, naming the first
 // few ("2 bones move by translation (hips, hand_ik)"), or that none does.

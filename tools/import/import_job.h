@@ -14,7 +14,12 @@ struct IMPORT_OPTIONS
     double height = 180.0; // model units the result stands tall: the demo character's height
     bool list = false;     // print what the input holds, write nothing
     bool quiet = false;    // errors only: no warnings, no summary
+    std::string onto;      // a model file: write the input's clips for its skeleton instead
+    std::string map;       // with onto: a file of "source target" bone pairs, beside the naming table
 };
 
 // The process exit status: 0 when every file was written (or listed), 1 otherwise.
 int RunImport(const IMPORT_OPTIONS& options);
+// The same for options.onto: the input's clips for the target's skeleton, named after the target and
+// written beside it; the pairs of bones matched, and the target's bones left unmatched, on stdout.
+int RunRetarget(const IMPORT_OPTIONS& options);

@@ -1,6 +1,6 @@
-// xq2import INPUT OUTDIR [--height H] [-q] | INPUT --list | --help | --version: turns a glTF 2.0, FBX,
-// Collada or BVH file into a model, its clips, its morph targets and its textures in the formats the system
-// reads.
+// xq2import INPUT OUTDIR [--height H] [-q] | --onto TARGET.xq2 INPUT [--map FILE] [-q] | INPUT --list |
+// --help | --version: turns a glTF 2.0, FBX, Collada or BVH file into a model, its clips, its morph targets
+// and its textures in the formats the system reads, or its clips into clips of another model.
 #include "tools/import/import_job.h"
 
 #include <assimp/version.h>
@@ -15,18 +15,24 @@ constexpr const char* kVersion = "1.1"; // the importer's own; the formats it wr
 
 const char* const kUsage =
     "usage: xq2import INPUT OUTDIR [--height H] [-q]   convert a glTF 2.0, FBX, Collada or BVH file\n"
+    "       xq2import --onto TARGET.xq2 INPUT [--map FILE] [-q]\n"
+    "                                                  the input's clips for the target's skeleton,\n"
+    "                                                  written beside it as TARGET_CLIP.xqa\n"
     "       xq2import INPUT --list                     show what the file holds, write nothing\n"
     "options:\n"
     "  --height H   model units the result stands tall, 0.01 to 100000 (default 180)\n"
     "  -q           errors only: no warnings, no summary\n"
     "  --list       list meshes, bones and animations\n"
+    "  --map FILE   with --onto: lines \"source target\" pairing bones the naming table does not\n"
     "  --help       this text;  --version  the importer's and Assimp's versions\n";
 
 // A command line that does not parse: one line, the forms it may take.
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: xq2import INPUT OUTDIR [--height H] [-q] | INPUT --list | --help | --version\n");
+    std::fprintf(
+        stderr,
+        "usage: xq2import INPUT OUTDIR [--height H] [-q] | --onto TARGET.xq2 INPUT [--map FILE] [-q] | "
+        "INPUT --list | --help | --version\n");
     return 2;
 }
 } // namespace
@@ -72,6 +78,12 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
+        else if (arg == "--onto" || arg == "--map")
+        {
+            if (i + 1 >= argc)
+                return Usage();
+            (arg == "--onto" ? options.onto : options.map) = argv[++i];
+        }
         else if (arg.size() > 1 && arg[0] == '-')
         {
             std::fprintf(stderr, "xq2import: unknown option %s\n", arg.c_str());
@@ -82,7 +94,15 @@ int main(int argc, char** argv)
             positional.push_back(arg);
         }
     }
-    if (positional.empty() || positional.size() > 2 || (positional.size() < 2 && !options.list))
+    if (!options.onto.empty())
+    {
+        if (positional.size() != 1 || options.list)
+            return Usage();
+        options.input = positional[0];
+        return RunRetarget(options);
+    }
+    if (positional.empty() || positional.size() > 2 || (positional.size() < 2 && !options.list) ||
+        !options.map.empty())
         return Usage();
     options.input = positional[0];
     if (positional.size() > 1)

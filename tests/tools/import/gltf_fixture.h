@@ -27,6 +27,7 @@ struct GEN_SKIN
     // the inverse bind matrices then bind the skin in this rest pose.
     std::vector<std::array<float, 3>> offsets;
     std::vector<std::array<float, 4>> turns;
+    std::vector<std::string> names; // per joint, when given; else "joint0", "joint1", ...
 };
 
 // roots joints, each at the top of the scene (so none can be merged into a parent), the vertices
@@ -227,7 +228,10 @@ inline std::string GltfOf(const GEN_MODEL& m)
             for (int c = 0; c < joints; ++c)
                 if (m.skin.parents[static_cast<size_t>(c)] == j)
                     children += (children.empty() ? "" : ",") + std::to_string(c + 1);
-            nodes += ",{\"name\":\"joint" + std::to_string(j) + "\"" + RestMembers(m.skin, j) +
+            const size_t named = static_cast<size_t>(j);
+            nodes += ",{\"name\":\"" +
+                     (named < m.skin.names.size() ? m.skin.names[named] : "joint" + std::to_string(j)) +
+                     "\"" + RestMembers(m.skin, j) +
                      (children.empty() ? "" : ",\"children\":[" + children + "]") + "}";
             if (m.skin.parents[static_cast<size_t>(j)] < 0)
                 sceneNodes += "," + std::to_string(j + 1);

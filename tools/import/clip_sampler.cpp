@@ -2,6 +2,8 @@
 #include "tools/import/clip_sampler.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 
 namespace
@@ -87,6 +89,18 @@ CLIP_SAMPLER::CLIP_SAMPLER(const SOURCE_SCENE& aSource, const SKELETON_PLAN& aPl
         std::reverse(chain.begin(), chain.end());
         chains.push_back(std::move(chain));
     }
+    lift = model.shift.y;
+    if (!source.bvh || plan.bones.empty())
+        return;
+    constexpr int kSamples = 240; // over the clip's length: every joint's lowest point
+    double rest_low = std::numeric_limits<double>::infinity(), clip_low = rest_low;
+    for (const auto& bone : plan.bones)
+        rest_low = std::min(rest_low, TranslationOf(bone.world).y * model.scale);
+    for (int i = 0; i <= kSamples; ++i)
+        for (const auto& bone : plan.bones)
+            clip_low = std::min(clip_low, WorldPosition(bone.node, animation.mDuration * i / kSamples).y);
+    if (std::isfinite(rest_low) && std::isfinite(clip_low))
+        lift = model.shift.y + (rest_low - clip_low);
 }
 
 const aiNodeAnim* CLIP_SAMPLER::ChannelOf(const aiNode* node) const
@@ -152,7 +166,7 @@ DVEC CLIP_SAMPLER::Position(size_t bone, double seconds) const
     const double ticks = seconds * ticks_per_second;
     const int parent = plan.bones[bone].parent;
     const DVEC here = WorldPosition(plan.bones[bone].node, ticks);
-    DVEC local = here + model.shift;
+    DVEC local = here + DVEC(model.shift.x, lift, model.shift.z);
     if (parent >= 0)
     {
         const aiNode* parentNode = plan.bones[static_cast<size_t>(parent)].node;

@@ -44,4 +44,9 @@ private:
     double ticks_per_second = 25.0;
     std::vector<std::vector<const aiNode*>> chains; // per bone: its nodes below its parent bone's, top first
     std::map<const aiNode*, const aiNodeAnim*> channels; // lookups only: never iterated
+    // Model units added to the roots' height: the shift onto the ground, except for motion capture,
+    // whose rest pose says nothing of where its floor is (a BVH's hips rest at the origin while its
+    // frames hold them over the capture floor): there the clip's lowest joint is put as high over
+    // the ground as the rest pose's lowest joint stands.
+    double lift = 0.0;
 };

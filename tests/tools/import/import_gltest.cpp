@@ -260,6 +260,49 @@ TEST_F(ImportRunFolder, ATranslatedJointGetsPositionKeysAndPlaysWhereTheSourcePu
     EXPECT_EQ(log.find("<!>"), std::string::npos) << log;
 }
 
+// Motion capture stands on its capture floor: a BVH's hips rest at the origin while its frames hold
+// them over the floor, so the clip's lowest joint goes where the bind pose's lowest joint stands (not
+// the frames' hip height above it).
+TEST_F(ImportRunFolder, AMotionCaptureWalkKeepsItsFeetOnTheFloor)
+{
+    const char* bvh =
+        "HIERARCHY\nROOT Hips\n{\n OFFSET 0 0 0\n CHANNELS 6 Xposition Yposition Zposition Zrotation "
+        "Xrotation Yrotation\n JOINT Spine\n {\n  OFFSET 0 10 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
+        "  End Site\n  {\n   OFFSET 0 40 0\n  }\n }\n JOINT LeftLeg\n {\n  OFFSET 8 0 0\n  CHANNELS 3 "
+        "Zrotation Xrotation Yrotation\n  End Site\n  {\n   OFFSET 0 -80 0\n  }\n }\n JOINT RightLeg\n {\n"
+        "  OFFSET -8 0 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n  End Site\n  {\n   OFFSET 0 -80 0\n"
+        "  }\n }\n}\nMOTION\nFrames: 3\nFrame Time: 0.5\n"
+        "0 80 0 0 0 0  0 0 0  0 -20 0  0 20 0\n"
+        "0 82 20 0 0 0  0 0 0  0 0 0  0 0 0\n"
+        "0 80 40 0 0 0  0 0 0  0 20 0  0 -20 0\n";
+    dir.WriteFile("walker.bvh", bvh);
+    const RUN run = Import({"walker.bvh", "."}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    CMODEL* loaded = nullptr;
+    ASSERT_TRUE(CModelManager::Instance().AddModel("walker.xq2", loaded));
+    CAnimatedSkeleton* skeleton = loaded->GetAnimatedSkeleton();
+    ASSERT_NE(skeleton, nullptr);
+    const CSkeleton& bones = skeleton->GetSkeleton();
+    const auto lowest = [&bones]
+    {
+        float low = 1e30f;
+        for (unsigned b = 0; b < bones.GetBoneCount(); ++b)
+            low = std::min(low, bones.GetBone(static_cast<int>(b))->World().m[13]);
+        return low;
+    };
+    const float bindLow = lowest();
+    skeleton->AddAnimation("walker_Motion.xqa", 0);
+    skeleton->SetTranslationTracks(true);
+    skeleton->PlayAnimation(0);
+    float clipLow = 1e30f;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        skeleton->Update(0.05f);
+        clipLow = std::min(clipLow, lowest());
+    }
+    EXPECT_NEAR(clipLow, bindLow, 0.02f * 180.0f) << "bind pose's lowest joint " << bindLow << ", the walk's " << clipLow;
+}
+
 struct SKIN_SAMPLE
 {
     const char* file;

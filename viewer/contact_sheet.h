@@ -7,7 +7,7 @@ namespace contact_sheet
 {
 constexpr int kTimes = 3; // columns: the clip at these shares of its length
 constexpr float kTimeShares[kTimes] = {0.25f, 0.5f, 0.75f};
-constexpr int kViews = 2;                // rows: the views below, top row first
+constexpr int kViews = 2;                  // rows: the views below, top row first
 constexpr float kFigureHeightShare = 0.6f; // of a tile's height, the figure's
 
 // A camera direction around the figure, radians (yaw 0 looks from the front, +Z; positive yaw
@@ -17,7 +17,7 @@ struct VIEW
     float yaw, pitch;
 };
 constexpr VIEW kViewOf[kViews] = {
-    {0.785398f, 0.3f}, // three-quarter view: front right, a little from above
+    {0.785398f, 0.3f},  // three-quarter view: front right, a little from above
     {1.570796f, 0.05f}, // the side (the figure's left side, from +X), nearly level
 };
 

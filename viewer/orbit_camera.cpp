@@ -40,7 +40,8 @@ void COrbitCamera::FramePoints(const std::vector<vec>& points, float aYaw, float
     const vec back(view.At(2, 0), view.At(2, 1), view.At(2, 2)); // from the target towards the eye
 
     const float halfTan = std::tan(std::max(0.5f * fovDegrees * 3.14159265f / 180.0f, 0.05f));
-    const float maxHeight = 2.0f * std::clamp(heightShare, 0.01f, 1.0f) * halfTan; // view-plane units at depth 1
+    const float maxHeight =
+        2.0f * std::clamp(heightShare, 0.01f, 1.0f) * halfTan; // view-plane units at depth 1
     const float maxWidth = 2.0f * kMaxWidthShare * halfTan * std::max(aspect, 0.01f);
     float nearest = 0.0f; // how far the points reach towards the eye from the target
     for (const vec& p : points)

@@ -31,8 +31,8 @@ namespace
 constexpr int kMorphElementFloats = 4;
 constexpr int kMaxWeights = CMorphTargetData::kMaxTargets;
 constexpr int kBlendShapesBytes = CMorphTargetData::kMaxTargets * static_cast<int>(sizeof(float));
-constexpr int kTextLine = 18;   // pixels between text lines
-constexpr int kBindFrames = 2;  // stills mode: frames before the bind pose's still is taken
+constexpr int kTextLine = 18;  // pixels between text lines
+constexpr int kBindFrames = 2; // stills mode: frames before the bind pose's still is taken
 } // namespace
 
 CViewerScene::CViewerScene(const CTimer& aTimer, const VIEWER_CONTENT& aContent)

@@ -1,5 +1,6 @@
-// The viewer's orbit camera: framing puts the whole box in view in front of the eye, dragging turns
-// it with pitch held short of the poles, the wheel moves it in and out down to a minimum distance.
+// The viewer's orbit camera: framing puts the whole box in view in front of the eye (or, for the
+// stills, fills a share of the view's height), dragging turns it with pitch held short of the
+// poles, the wheel moves it in and out down to a minimum distance.
 #include "support/tolerances.h"
 #include "viewer/orbit_camera.h"
 
@@ -94,8 +95,8 @@ TEST(OrbitCamera, FramePointsFillsTheShareOfTheHeightOrCapsTheWidth)
                                   corner & 4 ? c.high.z : c.low.z));
         COrbitCamera camera;
         camera.FramePoints(corners, c.yaw, c.pitch, fov, c.aspect, share);
-        EXPECT_VEC_NEAR(camera.target, vec((c.low.x + c.high.x) / 2, (c.low.y + c.high.y) / 2,
-                                           (c.low.z + c.high.z) / 2),
+        EXPECT_VEC_NEAR(camera.target,
+                        vec((c.low.x + c.high.x) / 2, (c.low.y + c.high.y) / 2, (c.low.z + c.high.z) / 2),
                         kFloatTolerance);
         const mat4 view = camera.GetViewMatrix();
         float xLow = 1e9f, xHigh = -1e9f, yLow = 1e9f, yHigh = -1e9f;

@@ -48,7 +48,8 @@ MODEL_RECORD RedColumn()
     for (int row = 0; row < 2; ++row)
         for (const auto& side : sides)
         {
-            const auto at = [row](int ring, int corner) { return static_cast<uint16_t>((row + ring) * 4 + corner); };
+            const auto at = [row](int ring, int corner)
+            { return static_cast<uint16_t>((row + ring) * 4 + corner); };
             mesh.triangles.push_back(TRIANGLE{{at(0, side[0]), at(0, side[1]), at(1, side[1])}});
             mesh.triangles.push_back(TRIANGLE{{at(0, side[0]), at(1, side[1]), at(1, side[0])}});
         }
@@ -81,7 +82,8 @@ ANIM_CLIP Swing(float from, float to)
     clip.total_time = 30;
     ANIM_BONE_BLOCK block;
     block.bone_id = 1;
-    const auto about_x = [](float angle) { return vec4(std::sin(angle / 2), 0.0f, 0.0f, std::cos(angle / 2)); };
+    const auto about_x = [](float angle)
+    { return vec4(std::sin(angle / 2), 0.0f, 0.0f, std::cos(angle / 2)); };
     block.rotation_keys = {ANIM_ROT_KEY{0.0f, about_x(from)}, ANIM_ROT_KEY{30.0f, about_x(to)}};
     clip.bones.push_back(block);
     return clip;
@@ -227,8 +229,10 @@ TEST_F(ViewerStillsGL, EachClipGetsASheetOfItsTimesAndViewsWithTheFigureFillingI
                 SCOPED_TRACE("view " + std::to_string(view) + ", time " + std::to_string(time));
                 const contact_sheet::TILE tile = contact_sheet::Tile(kWidth, kHeight, time, view);
                 EXPECT_GT(FigurePixels(sheet, tile), 500) << "the figure in every tile";
-                const float share = static_cast<float>(FigureRows(sheet, tile)) / static_cast<float>(tile.height);
-                EXPECT_NEAR(share, contact_sheet::kFigureHeightShare, 0.1f) << "the figure's height in its tile";
+                const float share =
+                    static_cast<float>(FigureRows(sheet, tile)) / static_cast<float>(tile.height);
+                EXPECT_NEAR(share, contact_sheet::kFigureHeightShare, 0.1f)
+                    << "the figure's height in its tile";
                 tallest = std::max(tallest, share);
             }
             // A view's tiles share one camera: the figure at its tallest fills the share.

@@ -2,12 +2,14 @@
 // bind pose's still, then a contact sheet per clip with the figure in every tile, moving from one
 // sampled time to the next, about 60 % of a tile tall (also when the pose is much lower than the
 // bind pose), and no text where the interactive frame prints its frame rate.
+#include "anim/animated_skeleton.h"
 #include "core/input.h"
 #include "demo/scene_fixture.h"
 #include "tools/writers/animation_writer.h"
 #include "tools/writers/model_writer.h"
 #include "viewer/contact_sheet.h"
 #include "viewer/viewer_scene.h"
+#include "support/tolerances.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +246,8 @@ TEST_F(ViewerStillsGL, EachClipGetsASheetOfItsTimesAndViewsWithTheFigureFillingI
     EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
 }
 
+// The last tiles drawn show the clip at three quarters of its length, at full weight: the swing's
+// top at 0.75 of its way, the bow's exactly bent (nothing left of the swing's cross-fade).
 TEST_F(ViewerStillsGL, TheTilesOfAMovingClipDifferFromTimeToTimeAndThoseOfAHeldPoseDoNot)
 {
     ASSERT_TRUE(Start({{"swing.xqa", Swing(0.0f, 1.2f)}, {"bow.xqa", Swing(1.6f, 1.6f)}}, true));
@@ -253,8 +257,9 @@ TEST_F(ViewerStillsGL, TheTilesOfAMovingClipDifferFromTimeToTimeAndThoseOfAHeldP
     {
         const char* still;
         bool moves;
+        float lastAngle; // radians about x of the top bone in the last tiles
     };
-    for (const CASE& c : {CASE{"01_swing.png", true}, CASE{"02_bow.png", false}})
+    for (const CASE& c : {CASE{"01_swing.png", true, 0.9f}, CASE{"02_bow.png", false, 1.6f}})
     {
         SCOPED_TRACE(c.still);
         ASSERT_EQ(Frame(), c.still);
@@ -268,6 +273,10 @@ TEST_F(ViewerStillsGL, TheTilesOfAMovingClipDifferFromTimeToTimeAndThoseOfAHeldP
             else
                 EXPECT_LT(change, 20) << "view " << view << ": the same pose at both times";
         }
+        const vec4 r = viewer->GetSkeleton()->GetSkeleton().GetBone(1)->Rotation();
+        const float sign = r.w < 0.0f ? -1.0f : 1.0f; // either sign: the same rotation
+        EXPECT_NEAR(sign * r.x, std::sin(c.lastAngle / 2), kLooseTolerance);
+        EXPECT_NEAR(sign * r.w, std::cos(c.lastAngle / 2), kLooseTolerance);
     }
 }
 

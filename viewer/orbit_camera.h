@@ -14,7 +14,7 @@ public:
     static constexpr float kZoomPerNotch = 0.9f;  // distance factor per wheel notch towards the target
     static constexpr float kMaxPitch = 1.5f;      // radians, just short of straight up or down
     static constexpr float kMinDistance = 1.0f;   // model units
-    static constexpr float kMaxWidthShare = 0.9f; // FrameHeight: the most of the view's width a box takes
+    static constexpr float kMaxWidthShare = 0.9f; // FramePoints: the most of the view's width the points take
 
     // Looks at the box from the front (+Z side), a little from above, with all of it in view for a
     // vertical field of view of fovDegrees.

@@ -115,7 +115,7 @@ private:
     void DrawSheet(int clip);
     // The skeleton posed at time seconds of clip (the playing one, at full weight).
     void PoseAt(int clip, float time);
-    // Seconds from a clip's first key to its last.
+    // Seconds from the clip's start to its last key.
     float ClipLength(int clip) const;
     // The still's file name of stage (-1: the bind pose, else the clip's index).
     std::string StillName(int stage) const;

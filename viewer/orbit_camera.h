@@ -5,6 +5,8 @@
 #include "math/mat4.h"
 #include "math/vec.h"
 
+#include <vector>
+
 class COrbitCamera
 {
 public:
@@ -12,10 +14,17 @@ public:
     static constexpr float kZoomPerNotch = 0.9f;  // distance factor per wheel notch towards the target
     static constexpr float kMaxPitch = 1.5f;      // radians, just short of straight up or down
     static constexpr float kMinDistance = 1.0f;   // model units
+    static constexpr float kMaxWidthShare = 0.9f; // FramePoints: the most of the view's width the points take
 
     // Looks at the box from the front (+Z side), a little from above, with all of it in view for a
     // vertical field of view of fovDegrees.
     void Frame(const vec& boxMin, const vec& boxMax, float fovDegrees);
+    // Looks at the centre of the points' box from yaw and pitch (radians), as near as it can while
+    // the points, in perspective, span at most heightShare (0 to 1) of the view's height and
+    // kMaxWidthShare of its width, for a vertical field of view of fovDegrees and a view aspect
+    // (width over height): a tall figure fills heightShare of the height.
+    void FramePoints(const std::vector<vec>& points, float yaw, float pitch, float fovDegrees, float aspect,
+                     float heightShare);
     // Turns by a drag of dx, dy pixels (right and down positive).
     void Drag(float dx, float dy);
     // Notches of the wheel: positive moves towards the target.

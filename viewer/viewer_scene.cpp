@@ -5,6 +5,7 @@
 #include "anim/controller_manager.h"
 #include "anim/morph_target.h"
 #include "anim/morph_target_controller.h"
+#include "anim/skeletal_animation.h"
 #include "assets/mesh_geom.h"
 #include "assets/mesh_geom_skinned.h"
 #include "assets/model.h"
@@ -17,6 +18,8 @@
 #include "render/renderer.h"
 #include "render/texture_buffer.h"
 #include "render/uniform_buffer.h"
+#include "viewer/contact_sheet.h"
+#include "viewer/model_bounds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,14 +31,8 @@ namespace
 constexpr int kMorphElementFloats = 4;
 constexpr int kMaxWeights = CMorphTargetData::kMaxTargets;
 constexpr int kBlendShapesBytes = CMorphTargetData::kMaxTargets * static_cast<int>(sizeof(float));
-constexpr int kTextLine = 18; // pixels between text lines
-
-void Extend(vec& low, vec& high, float x, float y, float z, bool& first)
-{
-    low = first ? vec(x, y, z) : vec(std::min(low.x, x), std::min(low.y, y), std::min(low.z, z));
-    high = first ? vec(x, y, z) : vec(std::max(high.x, x), std::max(high.y, y), std::max(high.z, z));
-    first = false;
-}
+constexpr int kTextLine = 18;  // pixels between text lines
+constexpr int kBindFrames = 2; // stills mode: frames before the bind pose's still is taken
 } // namespace
 
 CViewerScene::CViewerScene(const CTimer& aTimer, const VIEWER_CONTENT& aContent)
@@ -75,7 +72,7 @@ bool CViewerScene::Init()
     blendShapesBuffer->Allocate(nullptr, GL_DYNAMIC_DRAW);
     blendShapesBuffer->BindRange();
     LoadMorphTargets();
-    ComputeBounds();
+    ModelBounds(*model, nullptr, 0, boundsMin, boundsMax);
     camera.Frame(boundsMin, boundsMax, CRenderer::Instance().GetFov());
     inPlace = content.stills; // the stills frame the character where it stands
     UpdateLabel();
@@ -114,23 +111,6 @@ void CViewerScene::LoadMorphTargets()
     morphProgram.SetUniform1i("buffer", kMorphTextureUnit);
     morphProgram.BindUniformBlock(*blendShapesBuffer, "blend_shapes");
     data.Release();
-}
-
-void CViewerScene::ComputeBounds()
-{
-    bool first = true;
-    for (int i = 0; i < model->GetGeometryCount(); ++i)
-    {
-        const CMeshBase* mesh = model->GetMeshes()[static_cast<size_t>(i)];
-        if (mesh->Kind() == MESH_KIND::GEOM)
-            for (const VERTEX_POS_UV& v : static_cast<const CMeshGeom*>(mesh)->GetVertices())
-                Extend(boundsMin, boundsMax, v.x, v.y, v.z, first);
-        else if (mesh->Kind() == MESH_KIND::GEOM_SKINNED)
-            for (const VERTEX_SKINNED& v : static_cast<const CMeshGeomSkinned*>(mesh)->GetVertices())
-                Extend(boundsMin, boundsMax, v.x, v.y, v.z, first);
-    }
-    if (first)
-        boundsMin = boundsMax = vec(0.0f, 0.0f, 0.0f);
 }
 
 void CViewerScene::PlayClip(int index)
@@ -362,48 +342,127 @@ void CViewerScene::UpdateLabel()
         label += " | in place";
 }
 
-void CViewerScene::StepStills()
+std::string CViewerScene::StillName(int stage) const
 {
-    // Bind pose first (one frame), then each clip for kStillSeconds; a still closes each stage.
-    ++stageFrames;
-    stageTime += kStillStep;
-    const bool done = stillStage < 0 ? stageFrames >= 2 : stageTime >= kStillSeconds - 1e-4f;
-    if (!done)
-        return;
+    if (stage < 0)
+        return "00_bind.png";
+    std::string clip = content.clips[static_cast<size_t>(stage)];
+    clip = clip.substr(clip.find_last_of('/') + 1);
+    clip = clip.substr(0, clip.rfind('.'));
     char name[128];
+    std::snprintf(name, sizeof name, "%02d_%.80s.png", stage + 1, clip.c_str());
+    return name;
+}
+
+float CViewerScene::ClipLength(int clip) const
+{
+    const CControllerSkeletalAnimation* animation = GetSkeleton()->GetAnimation(clip);
+    float length = 0.0f;
+    if (animation)
+        for (const CControllerSkeletalAnimation::BONE_KEYFRAMED& bone : animation->GetBonesKeyframed())
+        {
+            if (bone.rot_graph)
+                length = std::max(length, bone.rot_graph->GetEndTime());
+            if (bone.pos_graph)
+                length = std::max(length, bone.pos_graph->GetEndTime());
+        }
+    return length;
+}
+
+void CViewerScene::PoseAt(int clip, float time)
+{
+    CAnimatedSkeleton* skeleton = GetSkeleton();
+    skeleton->GetAnimation(clip)->Reset(true);
+    skeleton->Update(time);
+}
+
+void CViewerScene::DrawView(const COrbitCamera& view)
+{
+    CRenderer& r = CRenderer::Instance();
+    r.GetDefaultProgram().Use();
+    r.UploadProjection();
+    r.GetModelView() = view.GetViewMatrix();
+    r.UploadModelView();
+    DrawGrid();
+    DrawModel();
+}
+
+void CViewerScene::DrawSheet(int clip)
+{
+    using namespace contact_sheet;
+    CAnimatedSkeleton* skeleton = GetSkeleton();
+    PlayClip(clip);
+    skeleton->Update(CSkeletalAnimationChannel::kFadeTime); // the previous clip faded out at once
+    float times[kTimes];
+    for (int t = 0; t < kTimes; ++t)
+        times[t] = kTimeShares[t] * ClipLength(clip);
+
+    // The figure at every sampled time: a view's tiles share its camera, so a crouch or a jump shows
+    // against the grid instead of being framed away.
+    sheetPoints.clear();
+    for (float time : times)
+    {
+        PoseAt(clip, time);
+        AppendModelVertices(*model, skeleton->GetSkinningMatrices(), skinning_count, sheetPoints);
+    }
+    if (sheetPoints.empty())
+        sheetPoints = {boundsMin, boundsMax};
+
+    CRenderer& r = CRenderer::Instance();
+    const int width = r.GetViewportWidth(), height = r.GetViewportHeight();
+    for (int t = 0; t < kTimes; ++t)
+    {
+        PoseAt(clip, times[t]);
+        for (int v = 0; v < kViews; ++v)
+        {
+            const TILE tile = Tile(width, height, t, v);
+            r.SetViewport(tile.width, tile.height); // the projection for the tile's aspect
+            glViewport(tile.x, tile.y, tile.width, tile.height);
+            COrbitCamera view;
+            view.FramePoints(sheetPoints, kViewOf[v].yaw, kViewOf[v].pitch, r.GetFov(),
+                             static_cast<float>(tile.width) / static_cast<float>(tile.height),
+                             kFigureHeightShare);
+            DrawView(view);
+        }
+    }
+    r.SetViewport(width, height);
+}
+
+void CViewerScene::FrameStills()
+{
     if (stillStage < 0)
-        std::snprintf(name, sizeof name, "00_bind.png");
+    {
+        DrawView(camera);
+        if (CAnimatedSkeleton* skeleton = GetSkeleton())
+            skeleton->Update(kStillStep);
+        CControllerManager::Instance().Update(kStillStep);
+        if (++stageFrames < kBindFrames)
+            return;
+    }
     else
     {
-        std::string clip = content.clips[static_cast<size_t>(stillStage)];
-        clip = clip.substr(clip.find_last_of('/') + 1);
-        clip = clip.substr(0, clip.rfind('.'));
-        std::snprintf(name, sizeof name, "%02d_%.80s.png", stillStage + 1, clip.c_str());
+        DrawSheet(stillStage);
     }
-    pendingStill = name;
+    pendingStill = StillName(stillStage);
     ++stillStage;
-    stageTime = 0.0f;
-    stageFrames = 0;
     if (stillStage >= static_cast<int>(content.clips.size()) || !GetSkeleton())
         finished = true;
-    else
-        PlayClip(stillStage);
 }
 
 void CViewerScene::Frame()
 {
     CRenderer& r = CRenderer::Instance();
     HandleInput();
-    const float dt = content.stills ? kStillStep : (paused ? 0.0f : timer.GetFrameTime());
+    if (content.stills)
+    {
+        if (!finished)
+            FrameStills();
+        return;
+    }
+    const float dt = paused ? 0.0f : timer.GetFrameTime();
 
-    r.GetDefaultProgram().Use();
-    r.UploadProjection();
-    r.GetModelView() = camera.GetViewMatrix();
-    r.UploadModelView();
-
-    DrawGrid();
-    DrawModel();
-    if (showSkeleton && !content.stills)
+    DrawView(camera);
+    if (showSkeleton)
         model->DrawSkeleton();
     if (CAnimatedSkeleton* skeleton = GetSkeleton())
     {
@@ -420,6 +479,4 @@ void CViewerScene::Frame()
     else
         font.Print(0, kTextLine, "%s%s", label.c_str(), paused ? " (paused)" : "");
     CControllerManager::Instance().Update(dt);
-    if (content.stills && !finished)
-        StepStills();
 }

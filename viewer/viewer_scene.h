@@ -1,7 +1,8 @@
 // CViewerScene: the viewer's scene - one model on a ground grid under the demo's shaders, its clips
 // on channel 0, its morph targets, an orbit camera - and its keys. The viewer window creates it once
 // the OpenGL context exists, calls Init once and Frame every frame, and deletes it. In stills mode
-// it plays each clip for kStillSeconds at a fixed step and names the stills the window should take.
+// it draws the bind pose, then one contact sheet per clip (contact_sheet.h), a frame each, without
+// text, and names the stills the window should take.
 #pragma once
 
 #include "anim/observer.h"
@@ -25,8 +26,7 @@ class CViewerScene
 {
 public:
     static constexpr int kClipKeys = 8;               // keys 1-8 play clips 0-7
-    static constexpr float kStillSeconds = 2.0f;      // stills mode: how long each clip plays
-    static constexpr float kStillStep = 1.0f / 30.0f; // stills mode: seconds per frame
+    static constexpr float kStillStep = 1.0f / 30.0f; // stills mode: seconds per frame of the bind pose
     static constexpr float kGridStep = 50.0f;         // model units between grid lines
     static constexpr int kGridLines = 21;             // per direction
     static constexpr unsigned char kKeyFrame = 'F';
@@ -92,7 +92,6 @@ public:
 
 private:
     void LoadMorphTargets();
-    void ComputeBounds();
     void HandleInput();
     void PlayClip(int index);
     void NextMorphTarget();
@@ -106,7 +105,20 @@ private:
     int CopyOnChannel(std::vector<int>& copies, int clip, int channel);
     void DrawGrid() const;
     void DrawModel();
-    void StepStills();
+    // Grid and model as seen by view, into the viewport that is set.
+    void DrawView(const COrbitCamera& view);
+    // Stills mode, once per frame instead of the interactive frame: the bind pose's still after two
+    // frames, then a frame per clip drawing its contact sheet.
+    void FrameStills();
+    // The clip's contact sheet over the whole viewport: it plays the clip (the cross-fade from the
+    // previous one completed at once), poses it at each sampled time and draws the views' tiles.
+    void DrawSheet(int clip);
+    // The skeleton posed at time seconds of clip (the playing one, at full weight).
+    void PoseAt(int clip, float time);
+    // Seconds from the clip's start to its last key.
+    float ClipLength(int clip) const;
+    // The still's file name of stage (-1: the bind pose, else the clip's index).
+    std::string StillName(int stage) const;
     // The text line naming the playing clip; made when the clip changes, so the frame allocates nothing.
     void UpdateLabel();
 
@@ -139,8 +151,8 @@ private:
     float wheel = 0.0f;
     // Stills mode.
     int stillStage = -1; // -1: bind pose, then the clip index
-    float stageTime = 0.0f;
     int stageFrames = 0;
+    std::vector<vec> sheetPoints; // the posed vertices a contact sheet frames
     std::string pendingStill;
     std::string label;
     bool finished = false;

@@ -1,7 +1,7 @@
-// The real program ended by SIGTERM in its first moments, while the models are still being read
-// ahead on worker threads or adopted one by one: it ends with status 0, its log is framed by the
-// Start and End banners, and a skeleton's release line stands only where its load line does (a
-// model read ahead and never adopted is dropped without a line).
+// The real program ended by SIGTERM in its first moments after its log begins, while the models
+// are still being read ahead on worker threads or adopted one by one: it ends with status 0, its log
+// is framed by the Start and End banners, and a skeleton's release line stands only where its load
+// line does (a model read ahead and never adopted is dropped without a line).
 #include "e2e/run_folder.h"
 #include "support/child_process.h"
 #include "support/log_text.h"
@@ -41,6 +41,13 @@ protected:
 TEST_P(EarlyStop, TerminationEndsCleanlyAndASkeletonIsReleasedOnlyWhereItWasLoaded)
 {
     ASSERT_TRUE(program.Start(kProgram, {}, dir.Path(), {{"DISPLAY", x.Display()}}));
+    // The moments count from the log's Start banner: the program writes it after installing its
+    // termination handlers, while a loaded machine may take longer than the first moment to get
+    // the process that far (a SIGTERM before the handlers would kill it, as it kills any program).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kEndSeconds);
+    while (ReadLog(dir).find("===============Start ") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::this_thread::sleep_for(std::chrono::duration<double>(GetParam()));
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
     const int status = program.Wait(kEndSeconds);

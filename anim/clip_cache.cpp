@@ -4,26 +4,15 @@
 #include "core/byte_hash.h"
 
 #include "core/mem_file.h"
+#include "core/text_format.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 namespace
 {
 // Bytes per key in the file: the time and three floats.
 constexpr size_t kKeySize = 16;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
-{
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
 
 // Reads a key count and checks that the keys fit in what is left of the file; the error text when
 // the count is cut off or too large. A count of 0 or less means no track.
@@ -32,13 +21,13 @@ bool ReadKeyCount(CMemFile& f, const std::string& path, const char* kind, int bl
 {
     if (f.Read(&count, 1) != 1)
     {
-        error = Format("Animation file %s ends inside the %s key count of bone block %d.", path.c_str(), kind,
+        error = FormatText("Animation file %s ends inside the %s key count of bone block %d.", path.c_str(), kind,
                        block);
         return false;
     }
     if (count > 0 && static_cast<uint64_t>(count) * kKeySize > f.Remaining())
     {
-        error = Format("Animation file %s: bone block %d announces %d %s keys, more than its remaining "
+        error = FormatText("Animation file %s: bone block %d announces %d %s keys, more than its remaining "
                        "%zu bytes hold.",
                        path.c_str(), block, static_cast<int>(count), kind, f.Remaining());
         return false;
@@ -100,7 +89,7 @@ void CClipData::ReadBlocks(const std::string& path, CMemFile& f, float frames_pe
     if (f.Read(&total_time, 1) != 1 || f.Read(&bonecount, 1) != 1)
     {
         stopped = true;
-        error = Format("Animation file %s ends inside its header.", path.c_str());
+        error = FormatText("Animation file %s ends inside its header.", path.c_str());
         return;
     }
     for (int block = 0; block < bonecount; ++block)
@@ -111,7 +100,7 @@ void CClipData::ReadBlocks(const std::string& path, CMemFile& f, float frames_pe
         {
             stopped = true;
             error =
-                Format("Animation file %s ends inside the bone id of bone block %d.", path.c_str(), block);
+                FormatText("Animation file %s ends inside the bone id of bone block %d.", path.c_str(), block);
             return;
         }
         stop_bone_id = b.bone_id;

@@ -1,13 +1,13 @@
 // Reading, planning the skeleton, building the model and clips, and writing them all at once.
 #include "tools/import/import_job.h"
 
+#include "core/text_format.h"
 #include "tools/import/clip_build.h"
 #include "tools/import/output_files.h"
 #include "tools/import/source_checks.h"
 #include "tools/import/stale_files.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <stb_image_write.h>
@@ -83,29 +83,18 @@ struct OUTPUT_SET
     }
 };
 
-std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printed(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 std::string ModelLine(const SKELETON_PLAN& plan, const BUILT_MODEL& model)
 {
     size_t vertices = 0;
     for (const MESH_RECORD& m : model.model.meshes)
         vertices += VertexCount(m);
     std::string line =
-        Printed("%zu meshes, %zu vertices, %zu materials, %zu bones", model.model.meshes.size(), vertices,
+        FormatText("%zu meshes, %zu vertices, %zu materials, %zu bones", model.model.meshes.size(), vertices,
                 model.model.materials.size(), model.model.bones.size());
     if (plan.dropped || plan.merged)
         line +=
-            Printed(" (of %d: %d unused dropped, %d merged)", plan.source_count, plan.dropped, plan.merged);
-    return line + Printed(", scale %g", model.scale);
+            FormatText(" (of %d: %d unused dropped, %d merged)", plan.source_count, plan.dropped, plan.merged);
+    return line + FormatText(", scale %g", model.scale);
 }
 
 // Model, textures, clips (numbered in the source's order, which the clip list keeps for the
@@ -127,7 +116,7 @@ bool GatherFiles(const fs::path& out, const std::string& base, const SKELETON_PL
             return false;
         }
         set.Add(out / "textury" / t.name, std::move(bytes),
-                Printed("texture of material %s, %d x %d %s", model.model.materials[i].name.c_str(), t.width,
+                FormatText("texture of material %s, %d x %d %s", model.model.materials[i].name.c_str(), t.width,
                         t.height, t.channels == 4 ? "RGBA" : "RGB"));
     }
     std::string order;
@@ -143,12 +132,12 @@ bool GatherFiles(const fs::path& out, const std::string& base, const SKELETON_PL
         const std::string file = ClipFileName(base, c.name);
         order += file + "\n";
         set.Add(out / file, clipBytes.Bytes(),
-                Printed("clip %zu of %zu, %.3f s, %d frames, %zu bones; %s", i + 1, clips.size(), c.seconds,
+                FormatText("clip %zu of %zu, %.3f s, %d frames, %zu bones; %s", i + 1, clips.size(), c.seconds,
                         c.clip.total_time, c.clip.bones.size(), TranslationNote(c).c_str()));
     }
     if (!clips.empty())
         set.Add(out / ClipListName(base), std::vector<uint8_t>(order.begin(), order.end()),
-                Printed("the %zu clips in the source's order (the viewer's keys 1-%zu)", clips.size(),
+                FormatText("the %zu clips in the source's order (the viewer's keys 1-%zu)", clips.size(),
                         std::min<size_t>(clips.size(), 8)));
     if (model.has_morph)
     {
@@ -159,10 +148,10 @@ bool GatherFiles(const fs::path& out, const std::string& base, const SKELETON_PL
             return false;
         }
         set.Add(out / (base + ".xq2morph"), morphBytes.Bytes(),
-                Printed("%zu targets of %s%s, %u vertices", model.morph.targets.size(),
+                FormatText("%zu targets of %s%s, %u vertices", model.morph.targets.size(),
                         model.morph_mesh.c_str(),
                         model.morph_candidates > 1
-                            ? Printed(" (of %d morphing meshes, the one whose targets move most)",
+                            ? FormatText(" (of %d morphing meshes, the one whose targets move most)",
                                       model.morph_candidates)
                                   .c_str()
                             : "",

@@ -156,8 +156,16 @@ void CRenderer::UploadProjection()
 
 void CRenderer::SetColor(float r, float g, float b, float a)
 {
-    if (currentProgram)
-        currentProgram->SetUniform4f("color", r, g, b, a);
+    if (!currentProgram)
+        return;
+    // On the line program (after a line draw, inside a batch) it is the colour of the lines that
+    // follow: kept as the line colour, which every line draw puts back on the program.
+    if (currentProgram == &lineProgram)
+    {
+        SetLineColor(r, g, b, a);
+        return;
+    }
+    currentProgram->SetUniform4f("color", r, g, b, a);
 }
 
 void CRenderer::SetLineColor(float r, float g, float b, float a)

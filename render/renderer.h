@@ -52,12 +52,15 @@ public:
     void UploadProjection();        // into "GlobalUni" bytes 64-127
 
     CShaderProgram* GetCurrentProgram() const { return currentProgram; }
-    // The "color" uniform of the program in use; nothing while none is.
+    // The "color" uniform of the program in use; nothing while none is. With the line program in
+    // use (after a line draw, inside a batch) it is the line colour (SetLineColor), so it colours
+    // the lines that follow.
     void SetColor(float r, float g, float b, float a);
 
     // The colour of the lines and points drawn from now on: each line draw (BeginLines, DrawLine,
     // DrawPoint) puts it on the line program itself, whatever program was in use when it was set;
-    // inside a batch it colours the batch's next lines. SetColor does not reach line draws.
+    // inside a batch it colours the batch's next lines. SetColor while another program is in use
+    // does not reach line draws.
     void SetLineColor(float r, float g, float b, float a);
     // Lines and points in the space of the uploaded matrices; width and size in pixels.
     void DrawLine(float x1, float y1, float z1, float x2, float y2, float z2, float width);

@@ -187,6 +187,36 @@ TEST_F(RendererGL, ThreePushesAndFourPopsRestoreTheFirstSavedMatrix)
     EXPECT_FLOAT_EQ(r.GetModelView()[12], 1.0f);
 }
 
+TEST_F(RendererGL, DrawLineAndDrawPointPaintTheirPixelsInTheColourSetAfterThem)
+{
+    CRenderer& r = CRenderer::Instance();
+    PixelSpace();
+    // No program in use yet: SetColor does nothing (and reports no error).
+    r.SetColor(1, 1, 1, 1);
+    r.DrawLine(0, 0, 0, 0, 0, 0, 1); // puts the line program in use
+    EXPECT_EQ(r.GetCurrentProgram(), &r.GetLineProgram());
+    r.SetColor(1, 0, 0, 1);
+    r.DrawLine(100.5f, 300.5f, 0, 700.5f, 300.5f, 0, 1);
+    r.DrawPoint(50.5f, 50.5f, 0, 5);
+    r.SetColor(0, 1, 0, 1);
+    r.DrawLine(400.5f, 100.5f, 0, 400.5f, 200.5f, 0, 3);
+    glFinish();
+
+    for (int x : {110, 300, 400, 690})
+        EXPECT_TRUE(IsColour(At(x, 300), 255, 0, 0)) << "line at x " << x;
+    EXPECT_TRUE(IsBackground(At(90, 300)));
+    EXPECT_TRUE(IsBackground(At(300, 302)));
+    EXPECT_TRUE(IsBackground(At(300, 298)));
+    for (int dx = -2; dx <= 2; ++dx)
+        EXPECT_TRUE(IsColour(At(50 + dx, 50 + dx), 255, 0, 0)) << "point, offset " << dx;
+    EXPECT_TRUE(IsBackground(At(54, 50)));
+    EXPECT_TRUE(IsColour(At(400, 150), 0, 255, 0));
+    EXPECT_TRUE(IsColour(At(401, 150), 0, 255, 0)) << "3 pixels wide";
+    EXPECT_TRUE(IsBackground(At(404, 150)));
+}
+
+// The line colour kept by SetLineColor (the debug drawer's colour) reaches the line draws whichever
+// program is in use when it is set, and a colour set on another program does not.
 TEST_F(RendererGL, DrawLineAndDrawPointPaintTheirPixelsInTheLineColourSetBeforeThem)
 {
     CRenderer& r = CRenderer::Instance();
@@ -279,7 +309,7 @@ TEST_F(RendererGL, BatchedLinesShareOneSetUp)
     {
         SetUpCallCounter counter;
         r.BeginLines(1);
-        r.SetLineColor(0, 0, 1, 1); // inside the batch: its lines from here on
+        r.SetColor(0, 0, 1, 1);
         for (int i = 0; i < 100; ++i)
             r.AddLine(10.5f + 5 * i, 400.5f, 0, 10.5f + 5 * i, 450.5f, 0);
         r.EndLines();
@@ -320,7 +350,8 @@ TEST_F(RendererGL, LinesFollowTheUploadedModelView)
     PixelSpace();
     r.GetModelView().SetTranslation(0, 100, 0);
     r.UploadModelView();
-    r.SetLineColor(1, 1, 0, 1);
+    r.GetLineProgram().Use();
+    r.SetColor(1, 1, 0, 1);
     r.DrawLine(200.5f, 10.5f, 0, 600.5f, 10.5f, 0, 1);
     glFinish();
     EXPECT_TRUE(IsColour(At(400, 110), 255, 255, 0));

@@ -3,6 +3,7 @@
 // the engine's shaders and its font and fallback textures from the run folder beside the program.
 #include "app/viewer_window.h"
 #include "platform/file_io.h"
+#include "viewer/engine_files.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -23,32 +24,6 @@ fs::path RunFolder(const char* argv0)
         exe = fs::absolute(argv0, ec);
     return exe.parent_path().parent_path() / "run";
 }
-
-// Shaders, the font and the fallback texture, copied over older copies in the model's folder.
-bool CopyEngineFiles(const fs::path& run, const fs::path& folder)
-{
-    std::error_code ec;
-    const auto options = fs::copy_options::overwrite_existing | fs::copy_options::recursive;
-    fs::create_directories(folder / "textury", ec);
-    fs::copy(run / "shaders", folder / "shaders", options, ec);
-    if (ec)
-    {
-        std::fprintf(stderr, "animview: no shaders in %s (%s)\n", (run / "shaders").string().c_str(),
-                     ec.message().c_str());
-        return false;
-    }
-    for (const char* name : {"checker.bmp", "font.tga"})
-    {
-        fs::copy_file(run / "textury" / name, folder / "textury" / name, fs::copy_options::overwrite_existing,
-                      ec);
-        if (ec)
-        {
-            std::fprintf(stderr, "animview: %s missing in %s\n", name, (run / "textury").string().c_str());
-            return false;
-        }
-    }
-    return true;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,8 +35,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "animview: %s\n", error.c_str());
         return 2;
     }
-    if (!CopyEngineFiles(RunFolder(argv[0]), content.folder))
+    if (!BringEngineFiles(RunFolder(argv[0]).string(), content.folder, error))
+    {
+        std::fprintf(stderr, "animview: %s\n", error.c_str());
         return 1;
+    }
     if (!SetCurrentDirectory(content.folder.c_str()))
     {
         std::fprintf(stderr, "animview: cannot enter %s\n", content.folder.c_str());

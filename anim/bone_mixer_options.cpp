@@ -112,7 +112,7 @@ void CBoneMixerSet::RegisterPosition(float* weight, signed char priority, CContr
     p.tracks.insert(p.tracks.begin() + at, track);
     p.weight_of.insert(p.weight_of.begin() + at, static_cast<uint16_t>(w));
     p.priorities.insert(p.priorities.begin() + at, priority);
-    p.sequence.insert(p.sequence.begin() + at, registered++);
+    p.sequence.insert(p.sequence.begin() + at, p.registered++);
     ++p.count[b];
     for (size_t i = b + 1; i < bones.size(); ++i)
         ++p.first[i];
@@ -135,7 +135,7 @@ void CBoneMixerSet::SortPositions(size_t i)
 {
     POSITIONS& p = *Positions();
     const std::vector<uint32_t> order =
-        MixerOrder(p.first[i], p.count[i], p.priorities, p.sequence,
+        MixerOrder(p.first[i], p.count[i], p.priorities, &p.sequence,
                    [&](uint32_t k) { return Additive() && Additive()->of_weight[p.weight_of[k]]; });
     Permute(p.tracks, order, p.first[i]);
     Permute(p.weight_of, order, p.first[i]);
@@ -187,7 +187,14 @@ bool CBoneMixerSet::SetAdditive(const float* weight, bool on,
         return false;
     }
     if (!Additive())
+    {
+        // Every input is plain, so their present order is the order of registration.
         Options().additive = std::make_unique<ADDITIVE>();
+        Additive()->sequence.resize(tracks.size());
+        for (size_t k = 0; k < tracks.size(); ++k)
+            Additive()->sequence[k] = static_cast<uint32_t>(k);
+        Additive()->registered = static_cast<uint32_t>(tracks.size());
+    }
     ADDITIVE& a = *Additive();
     a.of_weight.resize(weights.size(), 0);
     a.reference_of_weight.resize(weights.size());
@@ -203,15 +210,16 @@ bool CBoneMixerSet::SetAdditive(const float* weight, bool on,
             references[b] = reference_of_bone[b]->GetNodes().front().value;
             given[b] = 1;
         }
+    for (size_t i = 0; i < bones.size(); ++i)
+        SortInputs(i);
+    for (size_t i = 0; Positions() && i < bones.size(); ++i)
+        SortPositions(i);
+    // With no additive weight left the inputs are in registration order: the sequence can go.
     if (std::none_of(a.of_weight.begin(), a.of_weight.end(), [](uint8_t flag) { return flag != 0; }))
     {
         options->additive.reset();
         DropEmptyOptions();
     }
-    for (size_t i = 0; i < bones.size(); ++i)
-        SortInputs(i);
-    for (size_t i = 0; Positions() && i < bones.size(); ++i)
-        SortPositions(i);
     Plan();
     PlanPositions();
     return true;

@@ -100,7 +100,8 @@ void CBoneMixerSet::Register(float* weight, signed char priority, CControllerGra
     tracks.insert(tracks.begin() + offset, controller);
     weight_of.insert(weight_of.begin() + offset, static_cast<uint16_t>(known));
     priorities.insert(priorities.begin() + offset, priority);
-    sequence.insert(sequence.begin() + offset, registered++);
+    if (Additive())
+        Additive()->sequence.insert(Additive()->sequence.begin() + offset, Additive()->registered++);
     ++bone.count;
     bone.alone = bone.alone || !plain || twice;
     for (size_t i = static_cast<size_t>(bone_index) + 1; i < bones.size(); ++i)
@@ -135,12 +136,15 @@ size_t CBoneMixerSet::AddWeight(float* weight)
 void CBoneMixerSet::SortInputs(size_t i)
 {
     const FRAME_BONE& bone = bones[i];
-    const std::vector<uint32_t> order = MixerOrder(bone.first, bone.count, priorities, sequence,
-                                                   [this](uint32_t k) { return IsAdditiveInput(k); });
+    ADDITIVE* additive = Additive();
+    const std::vector<uint32_t> order =
+        MixerOrder(bone.first, bone.count, priorities, additive ? &additive->sequence : nullptr,
+                   [this](uint32_t k) { return IsAdditiveInput(k); });
     Permute(tracks, order, bone.first);
     Permute(weight_of, order, bone.first);
     Permute(priorities, order, bone.first);
-    Permute(sequence, order, bone.first);
+    if (additive)
+        Permute(additive->sequence, order, bone.first);
 }
 
 FRAME_SET CBoneMixerSet::View()
@@ -277,7 +281,8 @@ const CBoneRotationMixer* CBoneMixerSet::GetMixer(int index) const
     if (index < 0 || static_cast<size_t>(index) >= bones.size())
         return nullptr;
     const size_t i = static_cast<size_t>(index);
-    views.resize(bones.size());
+    if (!views)
+        views = std::make_unique<std::unique_ptr<CBoneRotationMixer>[]>(bones.size());
     if (!views[i])
         views[i] = std::make_unique<CBoneRotationMixer>("_AnimBoneMixer");
     CBoneRotationMixer& mixer = *views[i];

@@ -148,6 +148,11 @@ private:
         std::vector<vec4> references;                       // input k's reference
         std::vector<float> lanes;                           // 1 in each additive slot
         std::vector<float> lane_references;                 // the slots' references: x, y, z, w rows
+        // Input k's place in the order of registration, which orders equal priorities when an
+        // input moves between the plain and the additive ones (numbered from the order the inputs
+        // had when the first weight turned additive: every input plain then).
+        std::vector<uint32_t> sequence;
+        uint32_t registered = 0; // the next input's place
     };
     // The position inputs, apart like the masks: bone b's at [first[b], first[b] + count[b]).
     struct POSITIONS
@@ -158,7 +163,8 @@ private:
         std::vector<uint16_t> weight_of;
         std::vector<vec> references; // input k's first key
         std::vector<signed char> priorities;
-        std::vector<uint32_t> sequence;
+        std::vector<uint32_t> sequence; // input k's place in the order of registration
+        uint32_t registered = 0;        // the next input's place
         std::vector<uint32_t> animated; // the bones with inputs, in bone order
         FRAME_POSITIONS view;
     };
@@ -182,8 +188,6 @@ private:
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
     // The fields above are what a frame reads; the ones below serve registration and GetMixer.
     std::vector<signed char> priorities; // input k's priority
-    std::vector<uint32_t> sequence;      // input k's place in the order of registration
-    uint32_t registered = 0;             // inputs registered so far
-    // owned: GetMixer's mixer objects, made on request (most sets never make one)
-    mutable std::vector<std::unique_ptr<CBoneRotationMixer>> views;
+    // owned: GetMixer's mixer objects, one per bone, made on request (most sets never make one)
+    mutable std::unique_ptr<std::unique_ptr<CBoneRotationMixer>[]> views;
 };

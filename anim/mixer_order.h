@@ -8,11 +8,13 @@
 #include <vector>
 
 // Inputs [first, first + count) in mixer order: the plain ones before the additive ones, each by
-// descending priority, equal priorities in registration order.
+// descending priority, equal priorities in registration order: by sequence (each input's place in
+// the order of registration) where given, else in their present order (right while every input
+// is plain and a new one comes last).
 template <typename IS_ADDITIVE>
 inline std::vector<uint32_t> MixerOrder(uint32_t first, uint32_t count,
                                         const std::vector<signed char>& priorities,
-                                        const std::vector<uint32_t>& sequence, IS_ADDITIVE is_additive)
+                                        const std::vector<uint32_t>* sequence, IS_ADDITIVE is_additive)
 {
     std::vector<uint32_t> order(count);
     for (uint32_t n = 0; n < count; ++n)
@@ -24,7 +26,7 @@ inline std::vector<uint32_t> MixerOrder(uint32_t first, uint32_t count,
                       return is_additive(b);
                   if (priorities[a] != priorities[b])
                       return priorities[a] > priorities[b];
-                  return sequence[a] < sequence[b];
+                  return sequence ? (*sequence)[a] < (*sequence)[b] : a < b;
               });
     return order;
 }

@@ -30,7 +30,13 @@ void CSkeletalAnimationChannel::AddAnimation(CControllerSkeletalAnimation* clip,
     if (!mask.empty())
         mixers->SetMask(weight, mask);
     if (additive && mixers->HasWeight(weight))
-        mixers->SetAdditive(weight, true, additive_reference);
+        mixers->SetAdditive(weight, true, AdditiveReference());
+}
+
+const std::vector<const CCurveGraphSlerp*>& CSkeletalAnimationChannel::AdditiveReference() const
+{
+    static const std::vector<const CCurveGraphSlerp*> none;
+    return additive_reference ? *additive_reference : none;
 }
 
 void CSkeletalAnimationChannel::AttachPositions()
@@ -48,11 +54,13 @@ bool CSkeletalAnimationChannel::SetAdditive(bool on,
     if (!mixers || (!reference_of_bone.empty() && reference_of_bone.size() != mixers->GetMixerCount()))
         return false;
     additive = on;
-    additive_reference = on ? reference_of_bone : std::vector<const CCurveGraphSlerp*>();
+    additive_reference.reset();
+    if (on && !reference_of_bone.empty())
+        additive_reference = std::make_unique<std::vector<const CCurveGraphSlerp*>>(reference_of_bone);
     // A clip without rotation tracks (a file that failed) has no inputs to change.
     for (const auto& entry : entries)
         if (mixers->HasWeight(entry.first))
-            mixers->SetAdditive(entry.first, on, additive_reference);
+            mixers->SetAdditive(entry.first, on, AdditiveReference());
     return true;
 }
 

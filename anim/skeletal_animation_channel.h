@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -76,5 +77,8 @@ private:
     bool additive = false;
     bool positions = false;   // the clips' position tracks are attached to the mixers
     signed char priority = 0; // the clips' priority (the channel's index)
-    std::vector<const CCurveGraphSlerp*> additive_reference; // not owned: the reference clip's keys
+    // owned list of pointers (keys not owned): the reference clip's keys per bone; null while the
+    // clips' own first frames are the reference
+    std::unique_ptr<std::vector<const CCurveGraphSlerp*>> additive_reference;
+    const std::vector<const CCurveGraphSlerp*>& AdditiveReference() const;
 };

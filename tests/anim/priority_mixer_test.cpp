@@ -370,6 +370,41 @@ TEST(BoneMixerSet, InputsKeepPriorityOrderPerBoneWhateverTheRegistrationOrder)
     EXPECT_FLOAT_EQ(c->GetLocalTime(), 0.0f); // the budget is below 0
 }
 
+// An input whose weight turns additive leaves the mixer's walk; turned plain again it takes its
+// place among equal priorities in registration order, also behind inputs registered meanwhile.
+TEST(BoneMixerSet, AnInputTurnedAdditiveAndBackReturnsToItsPlaceInRegistrationOrder)
+{
+    TempDir dir;
+    CSkeleton skeleton;
+    ASSERT_TRUE(LoadSkeleton(skeleton, Chain(1)));
+    CBoneMixerSet set(&skeleton);
+    vec4& r = skeleton.GetBone(0)->Rotation();
+    const vec4 q = AxisAngle(vec(0, 1, 0), 40);
+    auto a = ConstantTrack(&r, q), b = ConstantTrack(&r, q), c = ConstantTrack(&r, q), d = ConstantTrack(&r, q);
+    float wa = 0.3f, wb = 0.3f, wc = 0.3f, wd = 0.3f;
+    set.Register(&wa, 2, a.get(), 0);
+    set.Register(&wb, 2, b.get(), 0);
+    set.Register(&wc, 2, c.get(), 0);
+    const auto order = [&]()
+    {
+        std::vector<const Track*> walk;
+        for (const auto& node : set.GetMixer(0)->GetNodes())
+            walk.push_back(static_cast<const Track*>(node.controller));
+        return walk;
+    };
+    ASSERT_TRUE(set.SetAdditive(&wa, true));
+    EXPECT_EQ(order(), (std::vector<const Track*>{b.get(), c.get()}));
+    set.Register(&wd, 2, d.get(), 0);
+    ASSERT_TRUE(set.SetAdditive(&wb, true));
+    ASSERT_TRUE(set.SetAdditive(&wa, false));
+    EXPECT_EQ(order(), (std::vector<const Track*>{a.get(), c.get(), d.get()}));
+    ASSERT_TRUE(set.SetAdditive(&wb, false)); // the last additive weight: the set drops its order
+    EXPECT_EQ(order(), (std::vector<const Track*>{a.get(), b.get(), c.get(), d.get()}));
+    auto e = ConstantTrack(&r, q);
+    set.Register(&wa, 2, e.get(), 0);
+    EXPECT_EQ(order(), (std::vector<const Track*>{a.get(), b.get(), c.get(), d.get(), e.get()}));
+}
+
 // An input that writes nothing (its track finished or waits) shares the value written before it in
 // the bone's walk, or the bone's rotation when it comes first; the batched pass, which takes the key
 // slerps later, must give the same rotation bit for bit as the mixers' own update.

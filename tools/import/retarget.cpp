@@ -4,6 +4,7 @@
 
 #include "tools/import/bone_names.h"
 #include "tools/import/clip_sampler.h"
+#include "tools/import/rest_alignment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,67 +20,6 @@ struct WORLD_POSE
     std::vector<DQUAT> rotation;
     DVEC hips;
 };
-
-// Rotations composed parent first, as the runtime composes bind_local * R(q) down the chain.
-std::vector<DQUAT> ComposeDown(const std::vector<int>& parents, const std::vector<DQUAT>& local)
-{
-    std::vector<DQUAT> world(local.size());
-    for (size_t b = 0; b < local.size(); ++b)
-    {
-        const int p = parents[b];
-        world[b] = p >= 0 ? world[static_cast<size_t>(p)] * local[b] : local[b];
-        world[b].Normalize();
-    }
-    return world;
-}
-
-std::vector<int> ParentsOf(const SKELETON_PLAN& plan)
-{
-    std::vector<int> parents;
-    for (const PLAN_BONE& b : plan.bones)
-        parents.push_back(b.parent);
-    return parents;
-}
-
-std::vector<int> ParentsOf(const TARGET_SKELETON& target)
-{
-    std::vector<int> parents;
-    for (const TARGET_BONE& b : target.bones)
-        parents.push_back(b.parent);
-    return parents;
-}
-
-// Rest positions, model space, from bind translations in the parents' frames.
-std::vector<DVEC> RestPositions(const std::vector<int>& parents, const std::vector<DQUAT>& local,
-                                const std::vector<DVEC>& translation)
-{
-    const std::vector<DQUAT> world = ComposeDown(parents, local);
-    std::vector<DVEC> out(local.size());
-    for (size_t b = 0; b < local.size(); ++b)
-    {
-        const int p = parents[b];
-        out[b] = p >= 0 ? out[static_cast<size_t>(p)] + world[static_cast<size_t>(p)].Rotate(translation[b])
-                        : translation[b];
-    }
-    return out;
-}
-
-std::vector<DVEC> SourceRestPositions(const SKELETON_PLAN& plan, const BUILT_MODEL& model)
-{
-    return RestPositions(ParentsOf(plan), model.bind_local, model.bind_position);
-}
-
-std::vector<DVEC> TargetRestPositions(const TARGET_SKELETON& target)
-{
-    std::vector<DQUAT> local;
-    std::vector<DVEC> translation;
-    for (const TARGET_BONE& b : target.bones)
-    {
-        local.push_back(b.bind_local);
-        translation.push_back(b.bind_position);
-    }
-    return RestPositions(ParentsOf(target), local, translation);
-}
 
 int SourceBoneOfPart(const SKELETON_PLAN& plan, const std::string& part)
 {
@@ -115,13 +55,11 @@ public:
                    const TARGET_SKELETON& aTarget, const std::vector<int>& aMatch,
                    const aiAnimation& animation)
         : plan(aPlan), model(aModel), target(aTarget), match(aMatch),
-          sampler(source, aPlan, aModel, animation), source_parents(ParentsOf(aPlan)), hips(SourceHips(aPlan))
+          sampler(source, aPlan, aModel, animation), source_rest(SourceRest(aPlan, aModel)),
+          target_rest(TargetRest(aTarget)), hips(SourceHips(aPlan)),
+          alignment(
+              RestAlignment(source_rest, target_rest, aMatch, LimbChildren(source_rest, target_rest, aMatch)))
     {
-        source_rest = ComposeDown(source_parents, model.bind_local);
-        std::vector<DQUAT> local;
-        for (const TARGET_BONE& b : target.bones)
-            local.push_back(b.bind_local);
-        target_rest = ComposeDown(ParentsOf(target), local);
     }
 
     // The bone's rotation relative to its bind pose at seconds.
@@ -163,7 +101,7 @@ private:
         std::vector<DQUAT> sourceLocal;
         for (size_t b = 0; b < plan.bones.size(); ++b)
             sourceLocal.push_back(model.bind_local[b] * sampler.Rotation(b, seconds));
-        const std::vector<DQUAT> sourceWorld = ComposeDown(source_parents, sourceLocal);
+        const std::vector<DQUAT> sourceWorld = ComposeDown(source_rest.parents, sourceLocal);
 
         WORLD_POSE pose;
         pose.rotation.resize(target.bones.size());
@@ -179,8 +117,8 @@ private:
                 continue; // the bind pose: identity relative to it
             }
             const size_t from = static_cast<size_t>(s);
-            const DQUAT change = sourceWorld[from] * Conjugate(source_rest[from]);
-            world[b] = change * target_rest[b];
+            const DQUAT change = sourceWorld[from] * Conjugate(source_rest.rotation[from]);
+            world[b] = change * alignment[b] * target_rest.rotation[b];
             world[b].Normalize();
             pose.rotation[b] = Conjugate(bone.bind_local) * Conjugate(parent) * world[b];
             pose.rotation[b].Normalize();
@@ -193,12 +131,12 @@ private:
     DVEC HipsPosition(const std::vector<DQUAT>& sourceWorld, double seconds) const
     {
         std::vector<size_t> chain;
-        for (int b = static_cast<int>(hips); b >= 0; b = source_parents[static_cast<size_t>(b)])
+        for (int b = static_cast<int>(hips); b >= 0; b = source_rest.parents[static_cast<size_t>(b)])
             chain.insert(chain.begin(), static_cast<size_t>(b));
         DVEC at;
         for (size_t b : chain)
         {
-            const int p = source_parents[b];
+            const int p = source_rest.parents[b];
             const DVEC local =
                 model.bind_position[b] + model.bind_local[b].Rotate(sampler.Position(b, seconds));
             at = p >= 0 ? at + sourceWorld[static_cast<size_t>(p)].Rotate(local) : local;
@@ -211,10 +149,10 @@ private:
     const TARGET_SKELETON& target;
     const std::vector<int>& match;
     const CLIP_SAMPLER sampler;
-    const std::vector<int> source_parents;
+    const REST_POSE source_rest, target_rest;
     const size_t hips;
-    std::vector<DQUAT> source_rest, target_rest; // world rotations of the rest poses
-    std::map<double, WORLD_POSE> poses;          // by time: lookups only
+    const std::vector<DQUAT> alignment; // per target bone: its limb's turn onto the source's at rest
+    std::map<double, WORLD_POSE> poses; // by time: lookups only
 };
 
 std::vector<std::string> ClipNames(const aiScene& scene, const std::string& fallbackName)
@@ -243,8 +181,8 @@ size_t SourceHips(const SKELETON_PLAN& plan)
 TRAVEL_SCALE TravelScale(const SKELETON_PLAN& plan, const BUILT_MODEL& model, const TARGET_SKELETON& target,
                          const std::vector<int>& match)
 {
-    const std::vector<DVEC> sourceRest = SourceRestPositions(plan, model);
-    const std::vector<DVEC> targetRest = TargetRestPositions(target);
+    const std::vector<DVEC> sourceRest = SourceRest(plan, model).position;
+    const std::vector<DVEC> targetRest = TargetRest(target).position;
     double sourceLegs = 0.0, targetLegs = 0.0;
     for (const char* side : {"left", "right"})
     {

@@ -19,13 +19,14 @@ struct REST_POSE
 // Rotations composed parent first, as the runtime composes bind_local * R(q) down the chain.
 std::vector<DQUAT> ComposeDown(const std::vector<int>& parents, const std::vector<DQUAT>& local);
 
+// The source's bind pose as the importer writes it; the target's as its model file holds it.
 REST_POSE SourceRest(const SKELETON_PLAN& plan, const BUILT_MODEL& model);
 REST_POSE TargetRest(const TARGET_SKELETON& target);
 
 // Per target bone the child whose rest direction from the bone is its limb's direction, -1 for none:
 // the nearest paired bone below it whose source bone lies below its source bone, both a distance away
-// from their bones (a paired child at the bone's own place is looked past). Only a bone with one such
-// child in one branch has a limb: a branching bone (pelvis, chest) is a body, whose directions to
+// from their bones (a paired child at the bone's own place is looked past). Only a bone with exactly
+// one such child has a limb: a branching bone (pelvis, chest) is a body, whose directions to
 // its children say where each rig puts its joints rather than how it stands.
 std::vector<int> LimbChildren(const REST_POSE& source, const REST_POSE& target,
                               const std::vector<int>& match);

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -286,15 +287,59 @@ TEST_F(Retarget, PairedLimbsPointAsTheSourcesInWorldSpaceAndTheRootTravelsScaled
                 EXPECT_NEAR(bone->World()[k], bound[k], kBindPoseTolerance * 180.0)
                     << still << " entry " << k;
         }
+        // Across the floor; up, the feet stand on the floor (below).
         const vec moved = source.Bone("Hips")->World().GetTranslation();
-        const vec expected(targetRest.x + static_cast<float>(ratio) * (moved.x - sourceStart.x),
-                           targetRest.y + static_cast<float>(ratio) * (moved.y - sourceStart.y),
-                           targetRest.z + static_cast<float>(ratio) * (moved.z - sourceStart.z));
-        EXPECT_LT(Distance(target.Bone("mixamorig:Hips")->World().GetTranslation(), expected),
-                  kSamePlaceShare * 180.0);
+        const vec at = target.Bone("mixamorig:Hips")->World().GetTranslation();
+        EXPECT_NEAR(at.x, targetRest.x + ratio * (moved.x - sourceStart.x), kSamePlaceShare * 180.0);
+        EXPECT_NEAR(at.z, targetRest.z + ratio * (moved.z - sourceStart.z), kSamePlaceShare * 180.0);
     }
     EXPECT_GT(bentMost, kBentKneeDegrees) << "the clip must bend the knee for the test to mean anything";
     EXPECT_GT(std::fabs(ratio - 1.0), 0.05) << "legs of the same length would not show the scaling";
+}
+
+// The walker on level ground and up a slope (its hips rising 4 units a frame): on the target both
+// stand on its level floor alike, the lower foot at its bind height at the clip's lowest frame.
+TEST_F(Retarget, AWalkUpASlopeStandsOnTheTargetsLevelFloor)
+{
+    std::string uphill = kSourceBvh;
+    const std::pair<const char*, const char*> rows[] = {{"\n0 0 10 ", "\n0 4 10 "},
+                                                        {"\n0 0 20 ", "\n0 8 20 "},
+                                                        {"\n0 0 30 ", "\n0 12 30 "},
+                                                        {"\n0 0 40 ", "\n0 16 40 "}};
+    for (const auto& row : rows)
+    {
+        const size_t at = uphill.find(row.first);
+        ASSERT_NE(at, std::string::npos) << row.first;
+        uphill.replace(at, std::strlen(row.first), row.second);
+    }
+    dir.WriteFile("uphill.bvh", uphill);
+    PLAYED level, slope;
+    for (const char* walk : {"walker.bvh", "uphill.bvh"})
+    {
+        fs::create_directories(At(walk) + ".onto");
+        fs::copy_file(At("rig.xq2"), At(walk) + ".onto/rig.xq2");
+        const RUN run = Import({"--onto", std::string(walk) + ".onto/rig.xq2", walk}, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    ASSERT_TRUE(level.Load(At("walker.bvh.onto/rig.xq2"), At("walker.bvh.onto/rig_Motion.xqa")));
+    ASSERT_TRUE(slope.Load(At("uphill.bvh.onto/rig.xq2"), At("uphill.bvh.onto/rig_Motion.xqa")));
+    const char* feet[] = {"mixamorig:LeftFoot", "mixamorig:RightFoot"};
+    double lowest = 1e9;
+    for (int frame = 0; frame < 5; ++frame) // the walker's frames, 0.3 s apart
+    {
+        level.skeleton->Update(frame > 0 ? 0.3f : 0.0f);
+        slope.skeleton->Update(frame > 0 ? 0.3f : 0.0f);
+        SCOPED_TRACE(frame);
+        double lower = 1e9;
+        for (const char* foot : feet)
+        {
+            const float y = WorldPosition(level, foot, false).y;
+            EXPECT_NEAR(WorldPosition(slope, foot, false).y, y, kSamePlaceShare * 180.0) << foot;
+            lower = std::min(lower, static_cast<double>(y - RestPosition(*level.Bone(foot)).y));
+        }
+        lowest = std::min(lowest, lower);
+    }
+    EXPECT_NEAR(lowest, 0.0, kSamePlaceShare * 180.0);
 }
 
 TEST_F(Retarget, AMapPairsABoneTheTableDoesNotKnow)
@@ -448,7 +493,9 @@ TEST(RetargetSample, ACmuWalkOnTheAvatarKeepsItsFeetOnTheFloorAndItsLimbsAsTheSo
     // The importer stands the avatar's bind pose on the floor, so an ankle at its bind height stands
     // on it; the lower foot's height is its ankle's rise over that.
     const char* feet[] = {"Foot.L", "Foot.R"};
-    double floorWorst = 0.0, limbWorst = 0.0;
+    // The clip's first frame is the capture's calibration pose, whose feet stand lower in the source
+    // too: the worst of the frames after it is printed beside the worst of all.
+    double floorWorst = 0.0, floorWorstAt = 0.0, floorWorstWalking = 0.0, limbWorst = 0.0;
     std::string limbWorstName;
     int frames = 0, kneesCompared = 0, kneesReversed = 0;
     for (double t = 0.0; t <= seconds; t += kFrameSeconds, ++frames)
@@ -459,7 +506,10 @@ TEST(RetargetSample, ACmuWalkOnTheAvatarKeepsItsFeetOnTheFloorAndItsLimbsAsTheSo
         for (const char* foot : feet)
             lower =
                 std::min(lower, static_cast<double>(at(target, foot).y - RestPosition(*target.Bone(foot)).y));
-        floorWorst = std::max(floorWorst, std::fabs(lower));
+        if (std::fabs(lower) > floorWorst)
+            floorWorst = std::fabs(lower), floorWorstAt = t;
+        if (t > 0.0)
+            floorWorstWalking = std::max(floorWorstWalking, std::fabs(lower));
         for (const LIMB& limb : limbs)
         {
             const double off = LimbDegrees(source, target, limb);
@@ -473,10 +523,12 @@ TEST(RetargetSample, ACmuWalkOnTheAvatarKeepsItsFeetOnTheFloorAndItsLimbsAsTheSo
             kneesCompared += straight ? 0 : 1;
         }
     }
-    std::printf("%d frames: lower foot off the floor by at most %.1f units (%.1f %% of the height); limbs "
-                "at most %.2f degrees from the source's (%s); %d knee bends compared, %d reversed\n",
-                frames, floorWorst, 100.0 * floorWorst / kHeight, limbWorst, limbWorstName.c_str(),
-                kneesCompared, kneesReversed);
+    std::printf(
+        "%d frames: lower foot off the floor by at most %.1f units (%.1f %% of the height) at %.3f s, "
+        "%.1f units (%.1f %%) after the first frame; limbs at most %.2f degrees from the source's (%s); "
+        "%d knee bends compared, %d reversed\n",
+        frames, floorWorst, 100.0 * floorWorst / kHeight, floorWorstAt, floorWorstWalking,
+        100.0 * floorWorstWalking / kHeight, limbWorst, limbWorstName.c_str(), kneesCompared, kneesReversed);
     EXPECT_GT(frames, 80);
     EXPECT_LT(floorWorst, kFloorShare * kHeight);
     EXPECT_LT(limbWorst, kLimbDegrees) << limbWorstName;

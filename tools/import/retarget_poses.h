@@ -31,8 +31,9 @@ public:
     // The roots' move from their bind places at seconds, model space, model units of the target.
     // Across the floor: the source hips' move since the clip's first frame, times ratio (a BVH's rest
     // pose puts its hips at its origin while its frames place them over the capture's floor). Up:
-    // the target's lower foot stands as far over its bind height as the source's lower foot over the
-    // source's floor line, times ratio; without paired feet, the hips' rise since the first frame.
+    // the target's ankle on the side of the source's lower ankle stands as far over its bind height as
+    // that source ankle over the source's floor line, times ratio; without paired feet, the hips' rise
+    // since the first frame.
     DVEC RootTravel(double seconds) { return At(seconds).root_travel; }
 
     // Seconds at which any of the source's tracks has a key, ascending.

@@ -1,8 +1,10 @@
-// Retargeting: the source's clips carried over to another skeleton. Each paired target bone turns in
-// world space as its source bone turns from its rest pose; unpaired bones keep their bind pose; the
-// roots start from their bind pose and travel as the source's hips do from the clip's first frame,
-// scaled by the ratio of the legs' lengths. Used by the
-// importer's --onto job.
+// Retargeting: the source's clips carried over to another skeleton. Each paired target limb (a bone
+// and its paired child) points in world space where its source limb points, its rest direction first
+// turned onto the source's; other paired bones turn in world space as their source bones turn from
+// rest; unpaired bones keep their bind pose. The roots start from their bind pose and travel across
+// the floor as the source's hips do from the clip's first frame, scaled by the ratio of the legs'
+// lengths, and stand the foot on the side of the source's lower foot as high over the target's floor
+// as the source's stands over its own. Used by the importer's --onto job.
 #pragma once
 
 #include "tools/import/clip_build.h"

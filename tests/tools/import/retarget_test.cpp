@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -22,6 +24,8 @@ using namespace importfix;
 namespace
 {
 constexpr double kSameTurnDegrees = 1.0;       // world rotation changes of a paired bone
+constexpr double kSameLimbDegrees = 1.0;       // world directions of a paired limb
+constexpr double kRestApartDegrees = 3.0;      // the fixture's two rest poses differ at least so much
 constexpr double kSamePlaceShare = 1e-3;       // of the figure's 180 units: root travel
 constexpr double kBindPoseTolerance = 1e-4;    // matrix entries of a bone left in its bind pose
 constexpr double kBentKneeDegrees = 30.0;      // the source's knee bends at least this much mid-clip
@@ -141,6 +145,48 @@ double Distance(const vec& a, const vec& b)
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
+// A limb: a bone and the child its direction points to, by their names in the source and the target.
+struct LIMB
+{
+    const char *source_from, *source_to, *target_from, *target_to;
+};
+
+double DegreesApart(const vec& a, const vec& b)
+{
+    const double cosine = Dot(a, b) / (static_cast<double>(a.Length()) * b.Length());
+    return std::acos(std::max(-1.0, std::min(1.0, cosine))) * 180.0 / M_PI;
+}
+
+vec WorldPosition(const PLAYED& p, const char* bone, bool rest)
+{
+    return rest ? RestPosition(*p.Bone(bone)) : p.Bone(bone)->World().GetTranslation();
+}
+
+// Degrees between the limb's world direction in the target and in the source, now or at rest.
+double LimbDegrees(const PLAYED& source, const PLAYED& target, const LIMB& limb, bool rest = false)
+{
+    return DegreesApart(
+        WorldPosition(source, limb.source_to, rest) - WorldPosition(source, limb.source_from, rest),
+        WorldPosition(target, limb.target_to, rest) - WorldPosition(target, limb.target_from, rest));
+}
+
+// The knee's bend (thigh x shin) of the source's and the target's leg point against each other; false
+// where either leg is straight.
+bool KneeReversed(const PLAYED& source, const PLAYED& target, const LIMB& thigh, const LIMB& shin,
+                  bool& straight)
+{
+    const auto bend = [](const PLAYED& p, const char* hip, const char* knee, const char* foot)
+    {
+        const vec a = WorldPosition(p, knee, false) - WorldPosition(p, hip, false);
+        const vec b = WorldPosition(p, foot, false) - WorldPosition(p, knee, false);
+        return Cross(a, b);
+    };
+    const vec s = bend(source, thigh.source_from, thigh.source_to, shin.source_to);
+    const vec t = bend(target, thigh.target_from, thigh.target_to, shin.target_to);
+    straight = s.Length() < 1e-3f || t.Length() < 1e-3f;
+    return !straight && Dot(s, t) < 0.0f;
+}
+
 // Hip to knee to foot at rest, both legs.
 double LegLengths(const PLAYED& p, const std::string& prefix, const std::string& thigh,
                   const std::string& shin, const std::string& foot)
@@ -184,7 +230,11 @@ protected:
 };
 } // namespace
 
-TEST_F(Retarget, PairedBonesTurnAsTheSourceInWorldSpaceAndTheRootTravelsScaledByTheLegs)
+// The fixture's rest poses differ (the source's legs straight down, the target's bent a little in
+// turned frames): each paired limb points where the source's does in world space, over the clip; a
+// paired bone without a paired limb below it (the branching hips, the feet at the chains' ends) turns
+// as its source bone does from rest.
+TEST_F(Retarget, PairedLimbsPointAsTheSourcesInWorldSpaceAndTheRootTravelsScaledByTheLegs)
 {
     const RUN run = Import({"--onto", "rig.xq2", "walker.bvh"}, dir.Path());
     ASSERT_EQ(run.status, 0) << run.err;
@@ -197,12 +247,17 @@ TEST_F(Retarget, PairedBonesTurnAsTheSourceInWorldSpaceAndTheRootTravelsScaledBy
     ASSERT_TRUE(target.Load(At("rig.xq2"), At("rig_Motion.xqa")));
     const double ratio = LegLengths(target, "mixamorig:", "UpLeg", "Leg", "Foot") /
                          LegLengths(source, "", "UpLeg", "Leg", "Foot");
-    const std::pair<const char*, const char*> pairs[] = {{"Hips", "mixamorig:Hips"},
-                                                         {"LeftUpLeg", "mixamorig:LeftUpLeg"},
-                                                         {"LeftLeg", "mixamorig:LeftLeg"},
-                                                         {"LeftFoot", "mixamorig:LeftFoot"},
-                                                         {"RightUpLeg", "mixamorig:RightUpLeg"},
-                                                         {"RightLeg", "mixamorig:RightLeg"}};
+    const LIMB limbs[] = {{"LeftUpLeg", "LeftLeg", "mixamorig:LeftUpLeg", "mixamorig:LeftLeg"},
+                          {"LeftLeg", "LeftFoot", "mixamorig:LeftLeg", "mixamorig:LeftFoot"},
+                          {"RightUpLeg", "RightLeg", "mixamorig:RightUpLeg", "mixamorig:RightLeg"},
+                          {"RightLeg", "RightFoot", "mixamorig:RightLeg", "mixamorig:RightFoot"}};
+    const std::pair<const char*, const char*> ends[] = {
+        {"Hips", "mixamorig:Hips"}, {"LeftFoot", "mixamorig:LeftFoot"}, {"RightFoot", "mixamorig:RightFoot"}};
+    double restApart = 0.0;
+    for (const LIMB& limb : limbs)
+        restApart = std::max(restApart, LimbDegrees(source, target, limb, true));
+    EXPECT_GT(restApart, kRestApartDegrees)
+        << "rest poses alike would not show their difference carried over";
     source.skeleton->Update(0.0f);
     const vec sourceStart = source.Bone("Hips")->World().GetTranslation();
     const vec targetRest = RestPosition(*target.Bone("mixamorig:Hips"));
@@ -213,11 +268,13 @@ TEST_F(Retarget, PairedBonesTurnAsTheSourceInWorldSpaceAndTheRootTravelsScaledBy
         target.skeleton->Update(static_cast<float>(t - played));
         played = t;
         SCOPED_TRACE(t);
-        for (const auto& pair : pairs)
+        for (const LIMB& limb : limbs)
+            EXPECT_LT(LimbDegrees(source, target, limb), kSameLimbDegrees) << limb.target_from;
+        for (const auto& end : ends)
             EXPECT_LT(
-                DegreesBetween(WorldChange(*source.Bone(pair.first)), WorldChange(*target.Bone(pair.second))),
+                DegreesBetween(WorldChange(*source.Bone(end.first)), WorldChange(*target.Bone(end.second))),
                 kSameTurnDegrees)
-                << pair.first;
+                << end.first;
         const aiQuaterniont<double> knee =
             WorldChange(*source.Bone("LeftLeg")) * WorldChange(*source.Bone("LeftUpLeg")).Conjugate();
         bentMost = std::max(bentMost, DegreesBetween(knee, aiQuaterniont<double>()));
@@ -230,15 +287,59 @@ TEST_F(Retarget, PairedBonesTurnAsTheSourceInWorldSpaceAndTheRootTravelsScaledBy
                 EXPECT_NEAR(bone->World()[k], bound[k], kBindPoseTolerance * 180.0)
                     << still << " entry " << k;
         }
+        // Across the floor; up, the feet stand on the floor (below).
         const vec moved = source.Bone("Hips")->World().GetTranslation();
-        const vec expected(targetRest.x + static_cast<float>(ratio) * (moved.x - sourceStart.x),
-                           targetRest.y + static_cast<float>(ratio) * (moved.y - sourceStart.y),
-                           targetRest.z + static_cast<float>(ratio) * (moved.z - sourceStart.z));
-        EXPECT_LT(Distance(target.Bone("mixamorig:Hips")->World().GetTranslation(), expected),
-                  kSamePlaceShare * 180.0);
+        const vec at = target.Bone("mixamorig:Hips")->World().GetTranslation();
+        EXPECT_NEAR(at.x, targetRest.x + ratio * (moved.x - sourceStart.x), kSamePlaceShare * 180.0);
+        EXPECT_NEAR(at.z, targetRest.z + ratio * (moved.z - sourceStart.z), kSamePlaceShare * 180.0);
     }
     EXPECT_GT(bentMost, kBentKneeDegrees) << "the clip must bend the knee for the test to mean anything";
     EXPECT_GT(std::fabs(ratio - 1.0), 0.05) << "legs of the same length would not show the scaling";
+}
+
+// The walker on level ground and up a slope (its hips rising 4 units a frame): on the target both
+// stand on its level floor alike, the lower foot at its bind height at the clip's lowest frame.
+TEST_F(Retarget, AWalkUpASlopeStandsOnTheTargetsLevelFloor)
+{
+    std::string uphill = kSourceBvh;
+    const std::pair<const char*, const char*> rows[] = {{"\n0 0 10 ", "\n0 4 10 "},
+                                                        {"\n0 0 20 ", "\n0 8 20 "},
+                                                        {"\n0 0 30 ", "\n0 12 30 "},
+                                                        {"\n0 0 40 ", "\n0 16 40 "}};
+    for (const auto& row : rows)
+    {
+        const size_t at = uphill.find(row.first);
+        ASSERT_NE(at, std::string::npos) << row.first;
+        uphill.replace(at, std::strlen(row.first), row.second);
+    }
+    dir.WriteFile("uphill.bvh", uphill);
+    PLAYED level, slope;
+    for (const char* walk : {"walker.bvh", "uphill.bvh"})
+    {
+        fs::create_directories(At(walk) + ".onto");
+        fs::copy_file(At("rig.xq2"), At(walk) + ".onto/rig.xq2");
+        const RUN run = Import({"--onto", std::string(walk) + ".onto/rig.xq2", walk}, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    ASSERT_TRUE(level.Load(At("walker.bvh.onto/rig.xq2"), At("walker.bvh.onto/rig_Motion.xqa")));
+    ASSERT_TRUE(slope.Load(At("uphill.bvh.onto/rig.xq2"), At("uphill.bvh.onto/rig_Motion.xqa")));
+    const char* feet[] = {"mixamorig:LeftFoot", "mixamorig:RightFoot"};
+    double lowest = 1e9;
+    for (int frame = 0; frame < 5; ++frame) // the walker's frames, 0.3 s apart
+    {
+        level.skeleton->Update(frame > 0 ? 0.3f : 0.0f);
+        slope.skeleton->Update(frame > 0 ? 0.3f : 0.0f);
+        SCOPED_TRACE(frame);
+        double lower = 1e9;
+        for (const char* foot : feet)
+        {
+            const float y = WorldPosition(level, foot, false).y;
+            EXPECT_NEAR(WorldPosition(slope, foot, false).y, y, kSamePlaceShare * 180.0) << foot;
+            lower = std::min(lower, static_cast<double>(y - RestPosition(*level.Bone(foot)).y));
+        }
+        lowest = std::min(lowest, lower);
+    }
+    EXPECT_NEAR(lowest, 0.0, kSamePlaceShare * 180.0);
 }
 
 TEST_F(Retarget, AMapPairsABoneTheTableDoesNotKnow)
@@ -344,11 +445,13 @@ TEST_F(Retarget, TheNamingTablePairsTheUsualSchemes)
     }
 }
 
-// The third-party walk on the third-party avatar: all 17 bones paired with the map, its knees bend the
-// way the source's do in every frame; how far the lower foot strays from the floor is printed (the
-// README gives the figure: the two rest poses differ, which the rest-relative method carries over).
-// Skipped where the samples are absent.
-TEST(RetargetSample, ACmuWalkOnTheAvatarKeepsItsKneesBendingAsTheSourceDoes)
+// The third-party walk on the third-party avatar, frame by frame over the whole clip as the runtime
+// plays both: all 17 bones paired with the map; at every frame the lower foot (the one a walk stands
+// on) within kFloorShare of the height of the floor, every paired limb pointing where the source's
+// does, and no knee bending the other way from the source's. CMU's rest legs splay about 20 degrees
+// and its frames straighten them, while the avatar's stand straight at rest: a change from rest alone
+// would carry that difference over. Skipped where the samples are absent.
+TEST(RetargetSample, ACmuWalkOnTheAvatarKeepsItsFeetOnTheFloorAndItsLimbsAsTheSources)
 {
     if (!HaveRealData())
         GTEST_SKIP() << "no third-party samples under " << kRealData;
@@ -364,51 +467,71 @@ TEST(RetargetSample, ACmuWalkOnTheAvatarKeepsItsKneesBendingAsTheSourceDoes)
         Import({"--onto", "avatar.xq2", kRealData + "/bvh/cmu_walk.bvh", "--map", "avatar.map"}, dir.Path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("avatar.xq2: 17 of 17 bones matched"), std::string::npos) << run.out;
+    double seconds = 0.0;
+    const size_t summary = run.out.find("avatar_Motion.xqa: ");
+    ASSERT_NE(summary, std::string::npos) << run.out;
+    ASSERT_EQ(std::sscanf(run.out.c_str() + summary, "%*s %lf s", &seconds), 1) << run.out;
     PLAYED source, target;
     ASSERT_TRUE(source.Load(dir.Path() + "/cmu_walk.xq2", dir.Path() + "/cmu_walk_Motion.xqa"));
     ASSERT_TRUE(target.Load(dir.Path() + "/avatar.xq2", dir.Path() + "/avatar_Motion.xqa"));
-    struct LEG
+
+    constexpr double kHeight = 180.0;    // both imported at the importer's height
+    constexpr double kFloorShare = 0.05; // of the height: the lower foot's distance from the floor
+    constexpr double kLimbDegrees = 3.0; // between a target limb and its source limb
+    constexpr double kFrameSeconds = 1.0 / 30.0;
+    const LIMB limbs[] = {{"LHipJoint", "LeftUpLeg", "Corpse_L", "Leg1.L"},
+                          {"LeftUpLeg", "LeftLeg", "Leg1.L", "Leg2.L"},
+                          {"LeftLeg", "LeftFoot", "Leg2.L", "Foot.L"},
+                          {"RHipJoint", "RightUpLeg", "Corpse_R", "Leg1.R"},
+                          {"RightUpLeg", "RightLeg", "Leg1.R", "Leg2.R"},
+                          {"RightLeg", "RightFoot", "Leg2.R", "Foot.R"},
+                          {"LeftShoulder", "LeftArm", "CorpseToArm.L", "Arm1.L"},
+                          {"LeftArm", "LeftForeArm", "Arm1.L", "Arm2.L"},
+                          {"RightShoulder", "RightArm", "CorpseToArm.R", "Arm1.R"},
+                          {"RightArm", "RightForeArm", "Arm1.R", "Arm2.R"}};
+    const auto at = [](const PLAYED& p, const char* name) { return WorldPosition(p, name, false); };
+    // The importer stands the avatar's bind pose on the floor, so an ankle at its bind height stands
+    // on it; the lower foot's height is its ankle's rise over that.
+    const char* feet[] = {"Foot.L", "Foot.R"};
+    // The clip's first frame is the capture's calibration pose, whose feet stand lower in the source
+    // too: the worst of the frames after it is printed beside the worst of all.
+    double floorWorst = 0.0, floorWorstAt = 0.0, floorWorstWalking = 0.0, limbWorst = 0.0;
+    std::string limbWorstName;
+    int frames = 0, kneesCompared = 0, kneesReversed = 0;
+    for (double t = 0.0; t <= seconds; t += kFrameSeconds, ++frames)
     {
-        const char *hip, *knee, *foot;
-    };
-    const LEG sourceLegs[] = {{"LeftUpLeg", "LeftLeg", "LeftFoot"}, {"RightUpLeg", "RightLeg", "RightFoot"}};
-    const LEG targetLegs[] = {{"Leg1.L", "Leg2.L", "Foot.L"}, {"Leg1.R", "Leg2.R", "Foot.R"}};
-    const auto bend = [](const PLAYED& p, const LEG& leg, bool rest)
-    {
-        const auto at = [&](const char* name)
-        { return rest ? RestPosition(*p.Bone(name)) : p.Bone(name)->World().GetTranslation(); };
-        const vec hip = at(leg.hip), knee = at(leg.knee), foot = at(leg.foot);
-        const vec a(knee.x - hip.x, knee.y - hip.y, knee.z - hip.z),
-            b(foot.x - knee.x, foot.y - knee.y, foot.z - knee.z);
-        return vec(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-    };
-    double worstFloor = 0.0;
-    int kneesCompared = 0, kneesReversed = 0;
-    constexpr double kHeight = 180.0;
-    for (int frame = 1; frame <= 85; ++frame)
-    {
-        source.skeleton->Update(1.0f / 30.0f);
-        target.skeleton->Update(1.0f / 30.0f);
-        // The lower foot is the one on the floor: its ankle at its rest height above it.
-        double lowest = 1e9;
-        for (const LEG& leg : targetLegs)
-            lowest = std::min(lowest, static_cast<double>(target.Bone(leg.foot)->World().GetTranslation().y -
-                                                          RestPosition(*target.Bone(leg.foot)).y));
-        worstFloor = std::max(worstFloor, std::fabs(lowest));
+        source.skeleton->Update(t > 0.0 ? static_cast<float>(kFrameSeconds) : 0.0f);
+        target.skeleton->Update(t > 0.0 ? static_cast<float>(kFrameSeconds) : 0.0f);
+        double lower = 1e9;
+        for (const char* foot : feet)
+            lower =
+                std::min(lower, static_cast<double>(at(target, foot).y - RestPosition(*target.Bone(foot)).y));
+        if (std::fabs(lower) > floorWorst)
+            floorWorst = std::fabs(lower), floorWorstAt = t;
+        if (t > 0.0)
+            floorWorstWalking = std::max(floorWorstWalking, std::fabs(lower));
+        for (const LIMB& limb : limbs)
+        {
+            const double off = LimbDegrees(source, target, limb);
+            if (off > limbWorst)
+                limbWorst = off, limbWorstName = limb.target_from;
+        }
         for (int side = 0; side < 2; ++side)
         {
-            const vec s = bend(source, sourceLegs[side], false), t = bend(target, targetLegs[side], false);
-            const double sLength = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
-            const double tLength = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
-            if (sLength < 1e-3 || tLength < 1e-3)
-                continue;
-            ++kneesCompared;
-            kneesReversed += (s.x * t.x + s.y * t.y + s.z * t.z) / (sLength * tLength) < 0.0 ? 1 : 0;
+            bool straight = false;
+            kneesReversed += KneeReversed(source, target, limbs[3 * side + 1], limbs[3 * side + 2], straight);
+            kneesCompared += straight ? 0 : 1;
         }
     }
-    EXPECT_GT(kneesCompared, 100);
+    std::printf(
+        "%d frames: lower foot off the floor by at most %.1f units (%.1f %% of the height) at %.3f s, "
+        "%.1f units (%.1f %%) after the first frame; limbs at most %.2f degrees from the source's (%s); "
+        "%d knee bends compared, %d reversed\n",
+        frames, floorWorst, 100.0 * floorWorst / kHeight, floorWorstAt, floorWorstWalking,
+        100.0 * floorWorstWalking / kHeight, limbWorst, limbWorstName.c_str(), kneesCompared, kneesReversed);
+    EXPECT_GT(frames, 80);
+    EXPECT_LT(floorWorst, kFloorShare * kHeight);
+    EXPECT_LT(limbWorst, kLimbDegrees) << limbWorstName;
+    EXPECT_GT(kneesCompared, 2 * frames - 10);
     EXPECT_EQ(kneesReversed, 0);
-    std::printf("lower foot off the floor by at most %.1f units (%.1f %% of the height); %d knee bends "
-                "compared, %d reversed\n",
-                worstFloor, 100.0 * worstFloor / kHeight, kneesCompared, kneesReversed);
 }

@@ -3,6 +3,7 @@
 #include "tools/import/source_scene.h"
 
 #include "tools/import/gltf_container.h"
+#include "tools/import/gltf_samplers.h"
 
 #include <assimp/postprocess.h>
 #include <cerrno>
@@ -87,6 +88,22 @@ DMAT AxisConversion(const aiScene* scene)
             rows[r][c] = c == axis[r] ? (sign[r] < 0 ? -1.0 : 1.0) : 0.0;
     return m;
 }
+// The glTF's own samplers, one entry per animation Assimp read.
+bool ReadCurves(const GLTF_CONTAINER& container, SOURCE_SCENE& out, std::string& error)
+{
+    if (!ReadGltfCurves(container, out.folder, out.curves, error))
+    {
+        error = out.path + ": a damaged glTF: " + error;
+        return false;
+    }
+    if (out.curves.size() != out.scene->mNumAnimations)
+    {
+        error = out.path + ": holds " + std::to_string(out.curves.size()) + " animations, of which Assimp read " +
+                std::to_string(out.scene->mNumAnimations);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error)
@@ -102,7 +119,8 @@ bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error)
         error = path + ": file not found";
         return false;
     }
-    if (!CheckGltfContainer(path, error))
+    GLTF_CONTAINER container;
+    if (!ReadGltfContainer(path, container, error))
         return false;
     out.path = path;
     out.folder = std::filesystem::path(path).parent_path().string();
@@ -132,5 +150,5 @@ bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error)
         return false;
     }
     out.axes = AxisConversion(out.scene);
-    return true;
+    return !container.gltf || ReadCurves(container, out, error);
 }

@@ -82,7 +82,7 @@ TEST(Importer, BadInputGetsOneLineAStatusAndNoFile)
     };
     std::vector<CASE> cases = {
         {{"missing.glb", "out"}, 1, "missing.glb: file not found"},
-        {{"noise.gltf", "out"}, 1, "noise.gltf: a damaged glTF: its JSON is not well-formed at byte 2"},
+        {{"noise.gltf", "out"}, 1, "noise.gltf: a damaged glTF: its JSON is not well-formed at byte 3"},
         {{"folder.gltf", "out"}, 1, "folder.gltf: a folder, not a model file"},
         {{"cut.glb", "out"}, 1, "cut.glb: a truncated glTF binary: its header gives"},
         {{"damaged.glb", "out"}, 1, "damaged.glb: a damaged glTF: its JSON is not well-formed at byte"},

@@ -242,12 +242,12 @@ std::vector<double> CLIP_SAMPLER::PositionTimes(size_t bone) const
     return Distinct(times);
 }
 
-double CLIP_SAMPLER::FinestSpan(size_t bone) const
+bool CLIP_SAMPLER::FollowsSpline(size_t bone) const
 {
     const auto cubic = [](const SOURCE_CURVE* c)
     { return c && c->interpolation == CURVE_INTERPOLATION::CUBIC_SPLINE; };
     for (const aiNode* n : chains[bone])
         if (cubic(RotationCurveOf(n)) || cubic(TranslationCurveOf(n)))
-            return kFinestCurveSpan;
-    return kFinestSpan;
+            return true;
+    return false;
 }

@@ -32,14 +32,11 @@ public:
     // stands.
     std::vector<double> RotationTimes(size_t bone) const;
     std::vector<double> PositionTimes(size_t bone) const;
-    // Seconds: how short a segment between two keys of the bone's tracks may be split again when
-    // interpolating them strays from the source: kFinestSpan, or kFinestCurveSpan where a cubic
-    // spline drives a node of the bone's chain (a spline bends faster than linear keys).
-    double FinestSpan(size_t bone) const;
+    // True where a cubic spline drives a node of the bone's chain: its tracks bend between the
+    // source's key times faster than linear keys do, so they need a finer fit.
+    bool FollowsSpline(size_t bone) const;
 
-    static constexpr double kHoldSeconds = 1e-3;
-    static constexpr double kFinestSpan = 1.0 / 120.0;
-    static constexpr double kFinestCurveSpan = 1.0 / 960.0;
+    static constexpr double kHoldSeconds = 1e-3; // a held value is keyed again this long before the next key
 
 private:
     const aiNodeAnim* ChannelOf(const aiNode* node) const;

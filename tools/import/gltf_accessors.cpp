@@ -4,7 +4,6 @@
 #include "tools/import/gltf_accessors.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -73,24 +72,6 @@ bool DecodeBase64(const std::string& text, size_t from, std::vector<unsigned cha
         }
     }
     return true;
-}
-
-// A relative URI's percent escapes ("%20") decoded into a file name.
-std::string DecodeUri(const std::string& uri)
-{
-    std::string out;
-    for (size_t i = 0; i < uri.size(); ++i)
-    {
-        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(uri[i + 2])))
-        {
-            out += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        }
-        else
-            out += uri[i];
-    }
-    return out;
 }
 
 size_t ComponentBytes(uint64_t componentType)
@@ -209,7 +190,8 @@ const std::vector<unsigned char>* GLTF_ACCESSORS::Buffer(uint64_t index, std::st
     }
     else
     {
-        const std::filesystem::path file = std::filesystem::path(folder) / DecodeUri(uri->get<std::string>());
+        // The URI as a file name beside the .gltf, as Assimp takes it (no percent escapes decoded).
+        const std::filesystem::path file = std::filesystem::path(folder) / uri->get<std::string>();
         std::ifstream in(file, std::ios::binary);
         if (!in)
         {

@@ -135,13 +135,13 @@ public:
         return At(seconds).hips - start;
     }
 
-    // Seconds: the finest span any of the source's bones asks of the fit (see CLIP_SAMPLER::FinestSpan).
-    double FinestSpan() const
+    // True where a cubic spline drives any of the source's bones (see CLIP_SAMPLER::FollowsSpline).
+    bool FollowsSpline() const
     {
-        double finest = CLIP_SAMPLER::kFinestSpan;
         for (size_t b = 0; b < plan.bones.size(); ++b)
-            finest = std::min(finest, sampler.FinestSpan(b));
-        return finest;
+            if (sampler.FollowsSpline(b))
+                return true;
+        return false;
     }
 
     // Seconds at which any of the source's tracks has a key.
@@ -307,19 +307,19 @@ std::vector<BUILT_CLIP> RetargetClips(const SOURCE_SCENE& source, const SKELETON
         const double end = built.seconds > 0.0 ? built.seconds : 1.0 / kClipFramesPerSecond;
         RETARGET_POSES poses(source, plan, model, target, match, *scene.mAnimations[a]);
         const std::vector<double> times = poses.KeyTimes();
-        const double finestSpan = poses.FinestSpan();
+        const bool spline = poses.FollowsSpline();
         for (size_t b = 0; b < target.bones.size(); ++b)
         {
             ANIM_BONE_BLOCK block;
             block.bone_id = static_cast<int32_t>(b);
             if (match[b] >= 0)
                 block.rotation_keys =
-                    FitRotationKeys(times, end, finestSpan, [&](double t) { return poses.Rotation(b, t); });
+                    FitRotationKeys(times, end, spline, [&](double t) { return poses.Rotation(b, t); });
             if (target.bones[b].parent < 0)
             {
                 const DQUAT unturn = Conjugate(target.bones[b].bind_local);
                 block.position_keys = FitPositionKeys(
-                    times, end, targetHeight, finestSpan,
+                    times, end, targetHeight, spline,
                     [&](double t) { return unturn.Rotate(poses.HipsTravel(t) * travel.ratio); });
             }
             if (!block.position_keys.empty())

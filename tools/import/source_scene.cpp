@@ -88,22 +88,6 @@ DMAT AxisConversion(const aiScene* scene)
             rows[r][c] = c == axis[r] ? (sign[r] < 0 ? -1.0 : 1.0) : 0.0;
     return m;
 }
-// The glTF's own samplers, one entry per animation Assimp read.
-bool ReadCurves(const GLTF_CONTAINER& container, SOURCE_SCENE& out, std::string& error)
-{
-    if (!ReadGltfCurves(container, out.folder, out.curves, error))
-    {
-        error = out.path + ": a damaged glTF: " + error;
-        return false;
-    }
-    if (out.curves.size() != out.scene->mNumAnimations)
-    {
-        error = out.path + ": holds " + std::to_string(out.curves.size()) + " animations, of which Assimp read " +
-                std::to_string(out.scene->mNumAnimations);
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error)
@@ -124,6 +108,12 @@ bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error)
         return false;
     out.path = path;
     out.folder = std::filesystem::path(path).parent_path().string();
+    // Before Assimp, which reads the same accessors with fewer checks and vaguer lines.
+    if (container.gltf && !ReadGltfCurves(container, out.folder, out.curves, error))
+    {
+        error = path + ": a damaged glTF: " + error;
+        return false;
+    }
     std::string ext = std::filesystem::path(path).extension().string();
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -150,5 +140,11 @@ bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error)
         return false;
     }
     out.axes = AxisConversion(out.scene);
-    return !container.gltf || ReadCurves(container, out, error);
+    if (out.curves.size() != (container.gltf ? out.scene->mNumAnimations : 0))
+    {
+        error = path + ": holds " + std::to_string(out.curves.size()) + " animations, of which Assimp read " +
+                std::to_string(out.scene->mNumAnimations);
+        return false;
+    }
+    return true;
 }

@@ -227,9 +227,9 @@ std::vector<BUILT_CLIP> BuildClips(const SOURCE_SCENE& source, const SKELETON_PL
             block.bone_id = static_cast<int32_t>(b);
             block.rotation_keys = FitRotationKeys(sampler.RotationTimes(b), end, sampler.FollowsSpline(b),
                                                   [&](double t) { return sampler.Rotation(b, t); });
-            block.position_keys = FitPositionKeys(sampler.PositionTimes(b), end, model.height,
-                                                  sampler.FollowsSpline(b),
-                                                  [&](double t) { return sampler.Position(b, t); });
+            block.position_keys =
+                FitPositionKeys(sampler.PositionTimes(b), end, model.height, sampler.FollowsSpline(b),
+                                [&](double t) { return sampler.Position(b, t); });
             if (!block.position_keys.empty())
                 built.translated_bones.push_back(plan.bones[b].node->mName.C_Str());
             if (!block.rotation_keys.empty() || !block.position_keys.empty())

@@ -236,11 +236,12 @@ bool GLTF_ACCESSORS::Read(uint64_t index, const ACCESSOR_SHAPE& shape, std::vect
     const JSON* normalized = JsonMember(accessor, "normalized");
     const bool isNormalized = normalized && normalized->is_boolean() && normalized->get<bool>();
     const bool takenKind = componentType == 5126 ? !isNormalized : shape.normalized_integers && isNormalized;
-    if (!type || !type->is_string() || type->get_ref<const std::string&>() != shape.type || componentBytes == 0 ||
-        !takenKind)
+    if (!type || !type->is_string() || type->get_ref<const std::string&>() != shape.type ||
+        componentBytes == 0 || !takenKind)
     {
-        error = name + " is not of " + (shape.normalized_integers ? "floats or normalized integers" : "floats") +
-                " of type " + shape.type;
+        error = name + " is not of " +
+                (shape.normalized_integers ? "floats or normalized integers" : "floats") + " of type " +
+                shape.type;
         return false;
     }
     if (JsonMember(accessor, "sparse"))
@@ -258,11 +259,13 @@ bool GLTF_ACCESSORS::Read(uint64_t index, const ACCESSOR_SHAPE& shape, std::vect
     const JSON* view = Element(container.document, "bufferViews", viewIndex);
     uint64_t bufferIndex = 0, viewOffset = 0, viewLength = 0, stride = 0;
     const uint64_t elementBytes = componentBytes * shape.components;
-    if (!view || !JsonIndex(*view, "buffer", bufferIndex) || !OptionalIndex(*view, "byteOffset", 0, viewOffset) ||
-        !JsonIndex(*view, "byteLength", viewLength) || !OptionalIndex(*view, "byteStride", elementBytes, stride) ||
-        viewOffset > kMaxBytes || viewLength > kMaxBytes || stride > kMaxStride || stride < elementBytes)
+    if (!view || !JsonIndex(*view, "buffer", bufferIndex) ||
+        !OptionalIndex(*view, "byteOffset", 0, viewOffset) || !JsonIndex(*view, "byteLength", viewLength) ||
+        !OptionalIndex(*view, "byteStride", elementBytes, stride) || viewOffset > kMaxBytes ||
+        viewLength > kMaxBytes || stride > kMaxStride || stride < elementBytes)
     {
-        error = viewName + " of " + name + (view ? " has no valid buffer, offset, length or stride" : " does not exist");
+        error = viewName + " of " + name +
+                (view ? " has no valid buffer, offset, length or stride" : " does not exist");
         return false;
     }
     const std::vector<unsigned char>* buffer = Buffer(bufferIndex, error);
@@ -271,7 +274,8 @@ bool GLTF_ACCESSORS::Read(uint64_t index, const ACCESSOR_SHAPE& shape, std::vect
     if (viewOffset + viewLength > buffer->size())
     {
         error = viewName + " (bytes " + Number(viewOffset) + " to " + Number(viewOffset + viewLength) +
-                ") runs past the end of buffer " + Number(bufferIndex) + " (" + Number(buffer->size()) + " bytes)";
+                ") runs past the end of buffer " + Number(bufferIndex) + " (" + Number(buffer->size()) +
+                " bytes)";
         return false;
     }
     const uint64_t span = count == 0 ? 0 : stride * (count - 1) + elementBytes;

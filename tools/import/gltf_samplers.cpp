@@ -56,8 +56,9 @@ struct SAMPLER_READER
     bool Read(SOURCE_CURVE& curve, bool& linear, std::string& error)
     {
         const JSON* interpolation = JsonMember(sampler, "interpolation");
-        const std::string kind =
-            !interpolation ? "LINEAR" : interpolation->is_string() ? interpolation->get<std::string>() : "";
+        const std::string kind = !interpolation               ? "LINEAR"
+                                 : interpolation->is_string() ? interpolation->get<std::string>()
+                                                              : "";
         if (kind != "LINEAR" && kind != "STEP" && kind != "CUBICSPLINE")
         {
             error = "an interpolation that is not LINEAR, STEP or CUBICSPLINE";
@@ -85,7 +86,8 @@ struct SAMPLER_READER
             return true;
         std::vector<double> raw;
         if (!accessors.Read(input, ACCESSOR_SHAPE{"SCALAR", 1, false}, curve.seconds, error) ||
-            !accessors.Read(output, ACCESSOR_SHAPE{rotation ? "VEC4" : "VEC3", curve.width, rotation}, raw, error))
+            !accessors.Read(output, ACCESSOR_SHAPE{rotation ? "VEC4" : "VEC3", curve.width, rotation}, raw,
+                            error))
             return false;
         for (size_t k = 0; k < curve.seconds.size(); ++k)
         {
@@ -136,8 +138,8 @@ struct SAMPLER_READER
     }
 };
 
-bool ReadAnimation(const JSON& animation, const std::vector<std::string>& nodeNames, GLTF_ACCESSORS& accessors,
-                   ANIMATION_CURVES& out, std::string& error)
+bool ReadAnimation(const JSON& animation, const std::vector<std::string>& nodeNames,
+                   GLTF_ACCESSORS& accessors, ANIMATION_CURVES& out, std::string& error)
 {
     const JSON* channels = ArrayMember(animation, "channels");
     const JSON* samplers = ArrayMember(animation, "samplers");
@@ -154,7 +156,8 @@ bool ReadAnimation(const JSON& animation, const std::vector<std::string>& nodeNa
         const bool hasNode = target && JsonMember(*target, "node");
         uint64_t sampler = 0, node = 0;
         if (!JsonIndex(channel, "sampler", sampler) || sampler >= samplers->size() || !path ||
-            !path->is_string() || (hasNode && (!JsonIndex(*target, "node", node) || node >= nodeNames.size())))
+            !path->is_string() ||
+            (hasNode && (!JsonIndex(*target, "node", node) || node >= nodeNames.size())))
         {
             error = "channel " + std::to_string(c) + " names a sampler, node or path that does not exist";
             return false;

@@ -54,7 +54,8 @@ inline std::vector<double> TrackAt(const GEN_TRACK& t, double seconds)
                        : v0[c] + (v1[c] - v0[c]) * s;
     if (width == 4)
     {
-        const double length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2] + out[3] * out[3]);
+        const double length =
+            std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2] + out[3] * out[3]);
         for (double& c : out)
             c /= length;
     }
@@ -69,10 +70,11 @@ inline DMAT4 GeneratedLocalAt(const GEN_MODEL& model, int joint, double seconds)
     aiVector3t<double> position;
     aiQuaterniont<double> rotation;
     if (j < model.skin.offsets.size())
-        position = aiVector3t<double>(model.skin.offsets[j][0], model.skin.offsets[j][1], model.skin.offsets[j][2]);
+        position =
+            aiVector3t<double>(model.skin.offsets[j][0], model.skin.offsets[j][1], model.skin.offsets[j][2]);
     if (j < model.skin.turns.size())
-        rotation = aiQuaterniont<double>(model.skin.turns[j][3], model.skin.turns[j][0], model.skin.turns[j][1],
-                                         model.skin.turns[j][2]);
+        rotation = aiQuaterniont<double>(model.skin.turns[j][3], model.skin.turns[j][0],
+                                         model.skin.turns[j][1], model.skin.turns[j][2]);
     for (const GEN_TRACK& t : model.tracks)
     {
         if (t.clip != 0 || t.joint != joint)

@@ -266,9 +266,8 @@ inline std::string GltfOf(const GEN_MODEL& m)
             const int output = data.AddFloats(t.values, rotation ? "VEC4" : "VEC3", rotation ? 4 : 3);
             channels.push_back("{\"sampler\":" + std::to_string(samplers.size()) + ",\"target\":{\"node\":" +
                                std::to_string(t.joint + 1) + ",\"path\":\"" + t.path + "\"}}");
-            samplers.push_back("{\"input\":" + std::to_string(input) +
-                               ",\"output\":" + std::to_string(output) + ",\"interpolation\":\"" +
-                               t.interpolation + "\"}");
+            samplers.push_back("{\"input\":" + std::to_string(input) + ",\"output\":" +
+                               std::to_string(output) + ",\"interpolation\":\"" + t.interpolation + "\"}");
         }
         animations.push_back("{\"name\":\"" + clip.name + "\",\"channels\":[" + GLTF_BUFFER::Join(channels) +
                              "],\"samplers\":[" + GLTF_BUFFER::Join(samplers) + "]}");

@@ -158,7 +158,8 @@ using SOURCE_AT = std::function<DMAT4(const aiNode*, double)>;
 // The pose Assimp's keys give the nodes.
 SOURCE_AT AssimpKeys(const aiAnimation& animation)
 {
-    return [&animation](const aiNode* node, double seconds) { return NodeGlobalAt(&animation, node, seconds); };
+    return [&animation](const aiNode* node, double seconds)
+    { return NodeGlobalAt(&animation, node, seconds); };
 }
 
 // Plays clip 0 of the skeleton with translation tracks on, steps times and compares every bone with
@@ -264,7 +265,8 @@ TEST_F(ImportRunFolder, ATranslatedJointGetsPositionKeysAndPlaysWhereTheSourcePu
     ASSERT_TRUE(scene && scene->mNumAnimations == 1);
     const double scale = SummaryScale(run.out);
     ASSERT_GT(scale, 0.0) << run.out;
-    const PLAYBACK_GAP gap = PlaybackGap(*skeleton, *scene, AssimpKeys(*scene->mAnimations[0]), scale, 0.15, 6);
+    const PLAYBACK_GAP gap =
+        PlaybackGap(*skeleton, *scene, AssimpKeys(*scene->mAnimations[0]), scale, 0.15, 6);
     EXPECT_EQ(gap.compared, 18);
     EXPECT_LT(gap.distance, 1e-3 * 180.0) << "model units of a figure 180 tall";
     EXPECT_LT(gap.degrees, 0.01);
@@ -312,7 +314,8 @@ TEST_F(ImportRunFolder, AMotionCaptureWalkKeepsItsFeetOnTheFloor)
         skeleton->Update(0.05f);
         clipLow = std::min(clipLow, lowest());
     }
-    EXPECT_NEAR(clipLow, bindLow, 0.02f * 180.0f) << "bind pose's lowest joint " << bindLow << ", the walk's " << clipLow;
+    EXPECT_NEAR(clipLow, bindLow, 0.02f * 180.0f)
+        << "bind pose's lowest joint " << bindLow << ", the walk's " << clipLow;
 }
 
 struct SKIN_SAMPLE
@@ -519,9 +522,9 @@ TEST_F(ImportRunFolder, PlaybackOfA24FrameClipFollowsTheSourceBetweenItsKeys)
     const aiScene* scene = importer.ReadFile(dir.Path() + "/sway.gltf", 0);
     ASSERT_TRUE(scene && scene->mNumAnimations == 1);
     // Steps of 1/97 s fall between the keys of both rates.
-    const PLAYBACK_GAP gap = PlaybackGap(*loaded->GetAnimatedSkeleton(), *scene,
-                                         AssimpKeys(*scene->mAnimations[0]), SummaryScale(run.out), 1.0 / 97.0,
-                                         96);
+    const PLAYBACK_GAP gap =
+        PlaybackGap(*loaded->GetAnimatedSkeleton(), *scene, AssimpKeys(*scene->mAnimations[0]),
+                    SummaryScale(run.out), 1.0 / 97.0, 96);
     EXPECT_EQ(gap.compared, 3 * 96);
     EXPECT_LT(gap.degrees, 0.01);
     EXPECT_LT(gap.distance, 1e-3 * 180.0);
@@ -549,11 +552,11 @@ TEST_F(ImportRunFolder, PlaybackOfStepAndCubicSplineSamplersFollowsTheirDefiniti
         held.values.insert(held.values.end(), {b.x, b.y, b.z, b.w});
         heldSlide.values.insert(heldSlide.values.end(), {0.1f * static_cast<float>(k), 1.0f, 0.2f * sign});
         // In-tangent, value, out-tangent (units per second).
-        spline.values.insert(spline.values.end(), {2.5f * sign, -1.5f, 0.8f, 0.3f, c.x, c.y, c.z, c.w, -2.0f * sign,
-                                                   1.2f, -0.6f, 0.4f});
-        splineSlide.values.insert(splineSlide.values.end(), {3.0f * sign, 0.0f, -2.0f, 0.0f,
-                                                             0.8f + 0.1f * static_cast<float>(k), 0.0f,
-                                                             -1.0f * sign, 2.0f, 1.5f});
+        spline.values.insert(spline.values.end(), {2.5f * sign, -1.5f, 0.8f, 0.3f, c.x, c.y, c.z, c.w,
+                                                   -2.0f * sign, 1.2f, -0.6f, 0.4f});
+        splineSlide.values.insert(splineSlide.values.end(),
+                                  {3.0f * sign, 0.0f, -2.0f, 0.0f, 0.8f + 0.1f * static_cast<float>(k), 0.0f,
+                                   -1.0f * sign, 2.0f, 1.5f});
     }
     model.tracks = {linear, held, heldSlide, spline, splineSlide};
     dir.WriteFile("modes.gltf", GltfOf(model));
@@ -587,7 +590,8 @@ TEST_F(ImportRunFolder, PlaybackOfStepAndCubicSplineSamplersFollowsTheirDefiniti
             aiQuaterniont<double> turnA, turnB;
             a.Decompose(scaleA, turnA, atA);
             b.Decompose(scaleB, turnB, atB);
-            const double dot = std::fabs(turnA.w * turnB.w + turnA.x * turnB.x + turnA.y * turnB.y + turnA.z * turnB.z);
+            const double dot =
+                std::fabs(turnA.w * turnB.w + turnA.x * turnB.x + turnA.y * turnB.y + turnA.z * turnB.z);
             linearDegrees = std::max(linearDegrees, 2.0 * std::acos(std::min(1.0, dot)) * 180.0 / M_PI);
             linearDistance = std::max(linearDistance, (atA - atB).Length() * scale);
         }

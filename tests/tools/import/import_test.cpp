@@ -102,9 +102,11 @@ uint64_t MemberOf(const std::string& object, const std::string& key)
 
 // Two joints: joint 0 turns on held keys (accessors 4: times, 5: values), joint 1 slides on a cubic
 // spline (6: times, 7: in-tangents, values and out-tangents), over five keys a quarter second apart.
+// Joint 0 has no name, so Assimp calls it by its place ("nodes[1]").
 GEN_MODEL HeldAndSpline()
 {
     GEN_MODEL model;
+    model.skin.names = {"", "slider"};
     model.skin.parents = {-1, 0};
     model.skin.vertexJoint = {0, 0, 0, 1, 1, 1};
     model.skin.offsets = {{0.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.0f}};
@@ -117,8 +119,8 @@ GEN_MODEL HeldAndSpline()
         spline.times.push_back(t);
         const float half = 0.3f * sign; // a turn of about 35 degrees about y, one way and the other
         held.values.insert(held.values.end(), {0.0f, std::sin(half), 0.0f, std::cos(half)});
-        spline.values.insert(spline.values.end(),
-                             {2.0f * sign, 0.0f, 1.0f, 0.1f * static_cast<float>(k), 1.0f, 0.0f, -sign, 1.0f, 0.5f});
+        spline.values.insert(spline.values.end(), {2.0f * sign, 0.0f, 1.0f, 0.1f * static_cast<float>(k),
+                                                   1.0f, 0.0f, -sign, 1.0f, 0.5f});
     }
     model.tracks = {held, spline};
     return model;
@@ -397,9 +399,37 @@ TEST(Importer, CorruptNumbersAreRefusedAndThePreviousImportStays)
     }
 }
 
+// The generated file with its held rotations (accessor 5) stored as normalized signed shorts, in
+// bytes added to the end of its buffer.
+std::string WithShortRotations(const std::string& gltf)
+{
+    const DATA_URI uri = DataUri(gltf);
+    std::string bytes = uri.bytes;
+    const size_t offset = bytes.size();
+    const GEN_TRACK held = HeldAndSpline().tracks[0];
+    for (float v : held.values)
+    {
+        const int16_t stored = static_cast<int16_t>(std::lround(v * 32767.0f));
+        bytes.append(reinterpret_cast<const char*>(&stored), sizeof stored);
+    }
+    std::string out = gltf;
+    out.replace(uri.begin, uri.end - uri.begin,
+                "\"data:application/octet-stream;base64," +
+                    Base64(std::vector<unsigned char>(bytes.begin(), bytes.end())) + "\"");
+    out = EditListItem(out, "buffers", 0,
+                       [&](const std::string& b) { return WithMember(b, "byteLength", bytes.size()); });
+    out = EditListItem(
+        out, "bufferViews", 5,
+        [&](const std::string& v)
+        { return WithMember(WithMember(v, "byteOffset", offset), "byteLength", bytes.size() - offset); });
+    return EditListItem(out, "accessors", 5,
+                        [](const std::string& a)
+                        { return "{\"normalized\":true," + WithMember(a, "componentType", 5122).substr(1); });
+}
+
 // A glTF's held and cubic-spline samplers are read wherever its buffer is: a base64 data URI, a .bin
-// beside the file, a .glb's binary chunk. The held rotation is keyed twice a value (at its time and
-// just before the next), the spline more often than its five keys.
+// beside the file, a .glb's binary chunk; rotations may be normalized shorts. The held rotation is
+// keyed twice a value (at its time and just before the next), the spline more often than its five keys.
 TEST(Importer, SamplersReadFromADataUriABinFileOrABinaryChunkGiveTheSameClip)
 {
     TempDir dir;
@@ -435,6 +465,21 @@ TEST(Importer, SamplersReadFromADataUriABinFileOrABinaryChunkGiveTheSameClip)
     // its rotation keys) and the second block's id.
     size_t at = 6 + 4 + 4 + 4 + clip.bones[0].second.size() * 16 + 4;
     EXPECT_GT(Take<int32_t>(first, at), 5) << "the spline keyed between its keys";
+
+    dir.WriteFile("uri/shorts.gltf", WithShortRotations(gltf));
+    const RUN run = Import({"uri/shorts.gltf", "out"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const XQA_FILE shorts = ReadClip(Bytes(dir.Path() + "/out/shorts_modes.xqa"));
+    ASSERT_EQ(shorts.bones.size(), 2u);
+    ASSERT_EQ(shorts.bones[0].second.size(), clip.bones[0].second.size());
+    constexpr float kShortRounding = 1e-4f; // a few steps of 1/32767 per component
+    for (size_t k = 0; k < clip.bones[0].second.size(); ++k)
+    {
+        const vec4 a = shorts.bones[0].second[k].rotation, b = clip.bones[0].second[k].rotation;
+        EXPECT_NEAR(a.x, b.x, kShortRounding) << "key " << k;
+        EXPECT_NEAR(a.y, b.y, kShortRounding) << "key " << k;
+        EXPECT_NEAR(a.z, b.z, kShortRounding) << "key " << k;
+    }
 }
 
 // A malformed sampler of a glTF is refused with one line naming what is wrong, and nothing is written.
@@ -461,7 +506,8 @@ TEST(Importer, MalformedSamplersAreRefusedWithOneLineAndNoFile)
     };
     const std::vector<CASE> cases = {
         {"held values past their view", EditListItem(gltf, "bufferViews", 5, shortened),
-         "a damaged glTF: animation 0, sampler 0: accessor 5 (5 elements, bytes 0 to 80) runs past the end of "
+         "a damaged glTF: animation 0, sampler 0: accessor 5 (5 elements, bytes 0 to 80) runs past the end "
+         "of "
          "buffer view 5 (76 bytes)"},
         {"spline view past the buffer", EditListItem(gltf, "bufferViews", 7, moved),
          "a damaged glTF: animation 0, sampler 1: buffer view 7 (bytes"},

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace
 {
@@ -191,14 +190,22 @@ const std::vector<unsigned char>* GLTF_ACCESSORS::Buffer(uint64_t index, std::st
     else
     {
         // The URI as a file name beside the .gltf, as Assimp takes it (no percent escapes decoded).
+        // Only a regular file, and only its first byteLength bytes: a device never ends.
         const std::filesystem::path file = std::filesystem::path(folder) / uri->get<std::string>();
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
+        std::error_code ec;
+        const bool regular = std::filesystem::is_regular_file(file, ec);
+        const uintmax_t size = regular ? std::filesystem::file_size(file, ec) : 0;
+        std::ifstream in;
+        if (regular && !ec)
+            in.open(file, std::ios::binary);
+        if (!in.is_open())
         {
             error = name + "'s file " + file.string() + " cannot be opened";
             return nullptr;
         }
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes.resize(static_cast<size_t>(std::min<uintmax_t>(size, length)));
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<size_t>(in.gcount()));
     }
     if (bytes.size() < length)
     {

@@ -52,7 +52,8 @@ struct SAMPLER_READER
     GLTF_ACCESSORS& accessors;
     bool rotation;
 
-    // The sampler's curve, or LINEAR (curve untouched) through linear.
+    // Reads the sampler: linear set for a LINEAR one (its accessors' counts checked, nothing read),
+    // else curve filled from its accessors.
     bool Read(SOURCE_CURVE& curve, bool& linear, std::string& error)
     {
         const JSON* interpolation = JsonMember(sampler, "interpolation");
@@ -67,7 +68,17 @@ struct SAMPLER_READER
         curve.interpolation = kind == "STEP" ? CURVE_INTERPOLATION::STEP : CURVE_INTERPOLATION::CUBIC_SPLINE;
         curve.width = rotation ? 4 : 3;
         const size_t perKey = kind == "CUBICSPLINE" ? 3 : 1;
-        uint64_t input = 0, output = 0, times = 0, values = 0;
+        uint64_t input = 0, output = 0;
+        if (!Accessors(perKey, input, output, error))
+            return false;
+        linear = kind == "LINEAR";
+        return linear || ReadKeys(input, output, perKey, curve, error);
+    }
+
+    // The sampler's input and output accessors, with as many values as times (perKey a time).
+    bool Accessors(size_t perKey, uint64_t& input, uint64_t& output, std::string& error) const
+    {
+        uint64_t times = 0, values = 0;
         if (!JsonIndex(sampler, "input", input) || !JsonIndex(sampler, "output", output))
         {
             error = "no valid input or output accessor";
@@ -81,9 +92,11 @@ struct SAMPLER_READER
                     (perKey == 3 ? "three values a time" : "a value a time");
             return false;
         }
-        linear = kind == "LINEAR";
-        if (linear)
-            return true;
+        return true;
+    }
+
+    bool ReadKeys(uint64_t input, uint64_t output, size_t perKey, SOURCE_CURVE& curve, std::string& error)
+    {
         std::vector<double> raw;
         if (!accessors.Read(input, ACCESSOR_SHAPE{"SCALAR", 1, false}, curve.seconds, error) ||
             !accessors.Read(output, ACCESSOR_SHAPE{rotation ? "VEC4" : "VEC3", curve.width, rotation}, raw,

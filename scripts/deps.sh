@@ -8,7 +8,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libglew-dev libjpeg62-turbo-dev libimgui-dev
-  libfreetype-dev fonts-dejavu-core libassimp-dev assimp-utils libstb-dev
+  libfreetype-dev fonts-dejavu-core libassimp-dev assimp-utils libstb-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libtbb-dev
   libgl1-mesa-dri xvfb xauth xdotool x11-utils imagemagick
 )

@@ -23,6 +23,12 @@ constexpr double kRotationFitDegrees = 1e-3;
 constexpr double kPositionFitShareOfHeight = 1e-5;
 // Seconds: a segment shorter than this is not split, so the keys it adds are at least half of it apart.
 constexpr double kFinestSpan = 1.0 / 120.0;
+// A cubic spline bends faster than linear keys: its tracks are split down to a finer span, against
+// a looser fit that still keeps playback well within a hundredth of a degree of the curve (so that
+// a steep spline is not keyed at the finest span all along).
+constexpr double kSplineRotationFitDegrees = 5e-3;
+constexpr double kSplinePositionFitShareOfHeight = 5e-5;
+constexpr double kFinestSplineSpan = 1.0 / 1920.0;
 constexpr size_t kNamedBones = 3; // bones the clip's line names, the others only counted
 
 ANIM_ROT_KEY RotationKey(double seconds, const DQUAT& q)
@@ -66,7 +72,7 @@ std::vector<double> TrackTimes(const std::vector<double>& sourceTimes, double en
 
 } // namespace
 
-std::vector<ANIM_ROT_KEY> FitRotationKeys(const std::vector<double>& sourceTimes, double end,
+std::vector<ANIM_ROT_KEY> FitRotationKeys(const std::vector<double>& sourceTimes, double end, bool spline,
                                           const std::function<DQUAT(double)>& at)
 {
     std::vector<FIT_KEY<DQUAT>> keys;
@@ -87,7 +93,8 @@ std::vector<ANIM_ROT_KEY> FitRotationKeys(const std::vector<double>& sourceTimes
             return out;
         };
         keys = FitKeys<DQUAT>(TrackTimes(sourceTimes, end), at, slerp, DegreesBetween,
-                              KEY_FIT_LIMITS{kRotationFitDegrees, kFinestSpan});
+                              spline ? KEY_FIT_LIMITS{kSplineRotationFitDegrees, kFinestSplineSpan}
+                                     : KEY_FIT_LIMITS{kRotationFitDegrees, kFinestSpan});
     }
     std::vector<ANIM_ROT_KEY> out;
     for (const auto& k : keys)
@@ -98,13 +105,14 @@ std::vector<ANIM_ROT_KEY> FitRotationKeys(const std::vector<double>& sourceTimes
 }
 
 std::vector<ANIM_POS_KEY> FitPositionKeys(const std::vector<double>& sourceTimes, double end, double height,
-                                          const std::function<DVEC(double)>& at)
+                                          bool spline, const std::function<DVEC(double)>& at)
 {
     const auto lerp = [](const DVEC& a, const DVEC& b, double u) { return a + (b - a) * u; };
     const auto distance = [](const DVEC& a, const DVEC& b) { return (a - b).Length(); };
     const std::vector<FIT_KEY<DVEC>> keys =
         FitKeys<DVEC>(TrackTimes(sourceTimes, end), at, lerp, distance,
-                      KEY_FIT_LIMITS{kPositionFitShareOfHeight * height, kFinestSpan});
+                      spline ? KEY_FIT_LIMITS{kSplinePositionFitShareOfHeight * height, kFinestSplineSpan}
+                             : KEY_FIT_LIMITS{kPositionFitShareOfHeight * height, kFinestSpan});
     const bool moves =
         std::any_of(keys.begin(), keys.end(),
                     [&](const FIT_KEY<DVEC>& k) { return k.second.Length() > kMovedShareOfHeight * height; });
@@ -217,10 +225,11 @@ std::vector<BUILT_CLIP> BuildClips(const SOURCE_SCENE& source, const SKELETON_PL
         {
             ANIM_BONE_BLOCK block;
             block.bone_id = static_cast<int32_t>(b);
-            block.rotation_keys = FitRotationKeys(sampler.RotationTimes(b), end,
+            block.rotation_keys = FitRotationKeys(sampler.RotationTimes(b), end, sampler.FollowsSpline(b),
                                                   [&](double t) { return sampler.Rotation(b, t); });
-            block.position_keys = FitPositionKeys(sampler.PositionTimes(b), end, model.height,
-                                                  [&](double t) { return sampler.Position(b, t); });
+            block.position_keys =
+                FitPositionKeys(sampler.PositionTimes(b), end, model.height, sampler.FollowsSpline(b),
+                                [&](double t) { return sampler.Position(b, t); });
             if (!block.position_keys.empty())
                 built.translated_bones.push_back(plan.bones[b].node->mName.C_Str());
             if (!block.rotation_keys.empty() || !block.position_keys.empty())

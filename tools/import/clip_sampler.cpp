@@ -55,7 +55,7 @@ DQUAT QuaternionAt(const aiQuatKey* keys, unsigned n, double ticks)
 }
 
 template <typename KEY>
-void AddTimes(const KEY* keys, unsigned n, double ticksPerSecond, std::set<double>& times)
+void AddKeyTimes(const KEY* keys, unsigned n, double ticksPerSecond, std::set<double>& times)
 {
     for (unsigned k = 0; k < n; ++k)
         times.insert(keys[k].mTime / ticksPerSecond);
@@ -79,6 +79,17 @@ CLIP_SAMPLER::CLIP_SAMPLER(const SOURCE_SCENE& aSource, const SKELETON_PLAN& aPl
     for (unsigned c = 0; c < animation.mNumChannels; ++c)
         if (const aiNode* node = source.scene->mRootNode->FindNode(animation.mChannels[c]->mNodeName))
             channels.emplace(node, animation.mChannels[c]); // the first channel of a node counts
+    const aiAnimation* const* animations = source.scene->mAnimations;
+    for (size_t a = 0; a < source.curves.size() && a < source.scene->mNumAnimations; ++a)
+        if (animations[a] == &animation)
+        {
+            for (const auto& curve : source.curves[a].rotations)
+                if (const aiNode* node = source.scene->mRootNode->FindNode(curve.first.c_str()))
+                    rotation_curves.emplace(node, &curve.second);
+            for (const auto& curve : source.curves[a].translations)
+                if (const aiNode* node = source.scene->mRootNode->FindNode(curve.first.c_str()))
+                    translation_curves.emplace(node, &curve.second);
+        }
     for (size_t b = 0; b < plan.bones.size(); ++b)
     {
         const int parent = plan.bones[b].parent;
@@ -109,8 +120,22 @@ const aiNodeAnim* CLIP_SAMPLER::ChannelOf(const aiNode* node) const
     return at != channels.end() ? at->second : nullptr;
 }
 
+const SOURCE_CURVE* CLIP_SAMPLER::RotationCurveOf(const aiNode* node) const
+{
+    const auto at = rotation_curves.find(node);
+    return at != rotation_curves.end() ? at->second : nullptr;
+}
+
+const SOURCE_CURVE* CLIP_SAMPLER::TranslationCurveOf(const aiNode* node) const
+{
+    const auto at = translation_curves.find(node);
+    return at != translation_curves.end() ? at->second : nullptr;
+}
+
 DQUAT CLIP_SAMPLER::NodeRotation(const aiNode* node, double ticks) const
 {
+    if (const SOURCE_CURVE* curve = RotationCurveOf(node))
+        return CurveRotation(*curve, ticks);
     const aiNodeAnim* channel = ChannelOf(node);
     if (channel && channel->mNumRotationKeys > 0)
         return QuaternionAt(channel->mRotationKeys, channel->mNumRotationKeys, ticks);
@@ -125,7 +150,9 @@ DMAT CLIP_SAMPLER::NodeLocal(const aiNode* node, double ticks) const
     DVEC scale, position;
     DQUAT rotation;
     ToDouble(node->mTransformation).Decompose(scale, rotation, position);
-    if (channel->mNumPositionKeys > 0)
+    if (const SOURCE_CURVE* curve = TranslationCurveOf(node))
+        position = CurveTranslation(*curve, ticks);
+    else if (channel->mNumPositionKeys > 0)
         position = VectorAt(channel->mPositionKeys, channel->mNumPositionKeys, ticks);
     if (channel->mNumScalingKeys > 0)
         scale = VectorAt(channel->mScalingKeys, channel->mNumScalingKeys, ticks);
@@ -175,12 +202,20 @@ DVEC CLIP_SAMPLER::Position(size_t bone, double seconds) const
     return Conjugate(model.bind_local[bone]).Rotate(local - model.bind_position[bone]);
 }
 
+void CLIP_SAMPLER::AddTimes(const SOURCE_CURVE& curve, std::set<double>& times) const
+{
+    for (double ticks : CurveKeyTicks(curve, kHoldSeconds * ticks_per_second))
+        times.insert(ticks / ticks_per_second);
+}
+
 std::vector<double> CLIP_SAMPLER::RotationTimes(size_t bone) const
 {
     std::set<double> times;
     for (const aiNode* n : chains[bone])
-        if (const aiNodeAnim* c = ChannelOf(n))
-            AddTimes(c->mRotationKeys, c->mNumRotationKeys, ticks_per_second, times);
+        if (const SOURCE_CURVE* curve = RotationCurveOf(n))
+            AddTimes(*curve, times);
+        else if (const aiNodeAnim* c = ChannelOf(n))
+            AddKeyTimes(c->mRotationKeys, c->mNumRotationKeys, ticks_per_second, times);
     return Distinct(times);
 }
 
@@ -191,12 +226,28 @@ std::vector<double> CLIP_SAMPLER::PositionTimes(size_t bone) const
     for (const aiNode* n : chains[bone])
         if (const aiNodeAnim* c = ChannelOf(n))
         {
-            AddTimes(c->mPositionKeys, c->mNumPositionKeys, ticks_per_second, times);
+            if (const SOURCE_CURVE* curve = TranslationCurveOf(n))
+                AddTimes(*curve, times);
+            else
+                AddKeyTimes(c->mPositionKeys, c->mNumPositionKeys, ticks_per_second, times);
             if (n != own)
             {
-                AddTimes(c->mRotationKeys, c->mNumRotationKeys, ticks_per_second, times);
-                AddTimes(c->mScalingKeys, c->mNumScalingKeys, ticks_per_second, times);
+                if (const SOURCE_CURVE* curve = RotationCurveOf(n))
+                    AddTimes(*curve, times);
+                else
+                    AddKeyTimes(c->mRotationKeys, c->mNumRotationKeys, ticks_per_second, times);
+                AddKeyTimes(c->mScalingKeys, c->mNumScalingKeys, ticks_per_second, times);
             }
         }
     return Distinct(times);
+}
+
+bool CLIP_SAMPLER::FollowsSpline(size_t bone) const
+{
+    const auto cubic = [](const SOURCE_CURVE* c)
+    { return c && c->interpolation == CURVE_INTERPOLATION::CUBIC_SPLINE; };
+    for (const aiNode* n : chains[bone])
+        if (cubic(RotationCurveOf(n)) || cubic(TranslationCurveOf(n)))
+            return true;
+    return false;
 }

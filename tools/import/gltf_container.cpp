@@ -1,5 +1,6 @@
 // A binary glTF is a 12-byte header (magic "glTF", version 2, total length) and chunks of an 8-byte
-// header (length, type) each: JSON first, then an optional binary chunk.
+// header (length, type) each: JSON first, then an optional binary chunk. The JSON is parsed twice:
+// once by events, which say where the syntax fails and how deep it nests, then into the document.
 #include "tools/import/gltf_container.h"
 
 #include <cctype>
@@ -8,132 +9,55 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <vector>
 
 namespace
 {
+using JSON = nlohmann::json;
+
 constexpr uint32_t kMagic = 0x46546C67;     // "glTF"
 constexpr uint32_t kJsonChunk = 0x4E4F534A; // "JSON"
 constexpr uint32_t kBinChunk = 0x004E4942;  // "BIN\0"
 constexpr size_t kHeaderBytes = 12, kChunkHeaderBytes = 8;
 
-// Recursive descent over the JSON grammar; no value is kept.
-class JSON_SYNTAX
+// Parser events that keep no value: the byte where the syntax fails, and a stop past kMaxJsonDepth.
+class JSON_SYNTAX : public nlohmann::json_sax<JSON>
 {
 public:
-    JSON_SYNTAX(const char* aText, size_t aSize) : text(aText), size(aSize) {}
-
-    bool Document()
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return Open(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(); }
+    bool end_array() override { return Close(); }
+    // position counts the bytes read, the one the syntax fails at included (one past the end when
+    // the text stops short).
+    bool parse_error(std::size_t position, const std::string&, const JSON::exception&) override
     {
-        if (!Value(0))
-            return false;
-        Space();
-        return at == size;
-    }
-    size_t Offset() const { return at; }
-
-private:
-    void Space()
-    {
-        while (at < size && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
-            ++at;
-    }
-    bool Take(char c)
-    {
-        Space();
-        if (at < size && text[at] == c)
-        {
-            ++at;
-            return true;
-        }
+        failed_at = position > 0 ? position - 1 : 0;
         return false;
     }
-    bool Word(const char* word)
-    {
-        const size_t n = std::strlen(word);
-        if (size - at < n || std::memcmp(text + at, word, n) != 0)
-            return false;
-        at += n;
-        return true;
-    }
-    bool Digits()
-    {
-        const size_t start = at;
-        while (at < size && std::isdigit(static_cast<unsigned char>(text[at])))
-            ++at;
-        return at > start;
-    }
-    bool Number()
-    {
-        if (at < size && text[at] == '-')
-            ++at;
-        if (!Digits())
-            return false;
-        if (at < size && text[at] == '.' && (++at, !Digits()))
-            return false;
-        if (at < size && (text[at] == 'e' || text[at] == 'E'))
-        {
-            ++at;
-            if (at < size && (text[at] == '+' || text[at] == '-'))
-                ++at;
-            return Digits();
-        }
-        return true;
-    }
-    bool String()
-    {
-        if (!Take('"'))
-            return false;
-        while (at < size && text[at] != '"')
-        {
-            if (static_cast<unsigned char>(text[at]) < 0x20)
-                return false;
-            if (text[at] == '\\' && ++at >= size)
-                return false;
-            ++at;
-        }
-        return at < size && text[at++] == '"';
-    }
-    // A list of items between open and close, separated by commas.
-    template <typename ITEM> bool List(char close, ITEM item)
-    {
-        if (Take(close))
-            return true;
-        do
-            if (!item())
-                return false;
-        while (Take(','));
-        return Take(close);
-    }
-    bool Value(int depth)
-    {
-        Space();
-        if (at >= size || depth > kMaxJsonDepth)
-            return false;
-        switch (text[at])
-        {
-        case '{':
-            ++at;
-            return List('}', [&] { return String() && Take(':') && Value(depth + 1); });
-        case '[':
-            ++at;
-            return List(']', [&] { return Value(depth + 1); });
-        case '"':
-            return String();
-        case 't':
-            return Word("true");
-        case 'f':
-            return Word("false");
-        case 'n':
-            return Word("null");
-        default:
-            return Number();
-        }
-    }
 
-    const char* text;
-    size_t size;
-    size_t at = 0;
+    size_t failed_at = 0;
+    bool too_deep = false;
+
+private:
+    bool Open()
+    {
+        too_deep = ++depth > kMaxJsonDepth;
+        return !too_deep;
+    }
+    bool Close()
+    {
+        --depth;
+        return true;
+    }
+    int depth = 0;
 };
 
 uint32_t Word32(const std::vector<char>& bytes, size_t at)
@@ -143,16 +67,24 @@ uint32_t Word32(const std::vector<char>& bytes, size_t at)
     return v;
 }
 
-bool JsonError(const std::string& path, const char* text, size_t size, size_t base, std::string& error)
+// Parses text[0, size) into document; base is the text's offset in the file, for the error line.
+bool ParseJson(const std::string& path, const char* text, size_t size, size_t base, JSON& document,
+               std::string& error)
 {
-    size_t offset = 0;
-    if (IsWellFormedJson(text, size, offset))
-        return true;
-    error = path + ": a damaged glTF: its JSON is not well-formed at byte " + std::to_string(base + offset);
-    return false;
+    JSON_SYNTAX syntax;
+    if (!JSON::sax_parse(text, text + size, &syntax))
+    {
+        error = path + ": a damaged glTF: its JSON " +
+                (syntax.too_deep ? "nests more than " + std::to_string(kMaxJsonDepth) + " levels deep"
+                                 : "is not well-formed at byte " + std::to_string(base + syntax.failed_at));
+        return false;
+    }
+    document = JSON::parse(text, text + size, nullptr, false);
+    return true;
 }
 
-bool CheckBinary(const std::string& path, const std::vector<char>& bytes, std::string& error)
+bool ReadBinary(const std::string& path, const std::vector<char>& bytes, GLTF_CONTAINER& out,
+                std::string& error)
 {
     const std::string size = std::to_string(bytes.size());
     if (bytes.size() < kHeaderBytes)
@@ -186,9 +118,14 @@ bool CheckBinary(const std::string& path, const std::vector<char>& bytes, std::s
                     (fits ? " is not of the expected type" : " runs past the file's end");
             return false;
         }
-        if (chunk == 0 && !JsonError(path, bytes.data() + at + kChunkHeaderBytes, chunkLength,
-                                     at + kChunkHeaderBytes, error))
+        const char* data = bytes.data() + at + kChunkHeaderBytes;
+        if (chunk == 0 && !ParseJson(path, data, chunkLength, at + kChunkHeaderBytes, out.document, error))
             return false;
+        if (chunk == 1)
+        {
+            out.binary.assign(data, data + chunkLength);
+            out.has_binary = true;
+        }
         at += kChunkHeaderBytes + chunkLength;
     }
     if (at == kHeaderBytes)
@@ -200,26 +137,19 @@ bool CheckBinary(const std::string& path, const std::vector<char>& bytes, std::s
 }
 } // namespace
 
-bool IsWellFormedJson(const char* text, size_t size, size_t& offset)
-{
-    JSON_SYNTAX syntax(text, size);
-    const bool ok = syntax.Document();
-    offset = syntax.Offset();
-    return ok;
-}
-
-bool CheckGltfContainer(const std::string& path, std::string& error)
+bool ReadGltfContainer(const std::string& path, GLTF_CONTAINER& out, std::string& error)
 {
     std::string ext = std::filesystem::path(path).extension().string();
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext != ".glb" && ext != ".gltf")
+    out.gltf = ext == ".glb" || ext == ".gltf";
+    if (!out.gltf)
         return true;
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (ext == ".glb")
-        return CheckBinary(path, bytes, error);
+        return ReadBinary(path, bytes, out, error);
     // A .gltf may start with a byte-order mark.
     const size_t bom = bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-    return JsonError(path, bytes.data() + bom, bytes.size() - bom, bom, error);
+    return ParseJson(path, bytes.data() + bom, bytes.size() - bom, bom, out.document, error);
 }

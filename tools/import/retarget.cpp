@@ -132,18 +132,19 @@ std::vector<BUILT_CLIP> RetargetClips(const SOURCE_SCENE& source, const SKELETON
         const double end = built.seconds > 0.0 ? built.seconds : 1.0 / kClipFramesPerSecond;
         RETARGET_POSES poses(source, plan, model, target, match, *scene.mAnimations[a], feet, travel.ratio);
         const std::vector<double>& times = poses.KeyTimes();
+        const bool spline = poses.FollowsSpline();
         for (size_t b = 0; b < target.bones.size(); ++b)
         {
             ANIM_BONE_BLOCK block;
             block.bone_id = static_cast<int32_t>(b);
             if (match[b] >= 0)
                 block.rotation_keys =
-                    FitRotationKeys(times, end, [&](double t) { return poses.Rotation(b, t); });
+                    FitRotationKeys(times, end, spline, [&](double t) { return poses.Rotation(b, t); });
             if (target.bones[b].parent < 0)
             {
                 const DQUAT unturn = Conjugate(target.bones[b].bind_local);
                 block.position_keys = FitPositionKeys(
-                    times, end, targetHeight, [&](double t) { return unturn.Rotate(poses.RootTravel(t)); });
+                    times, end, targetHeight, spline, [&](double t) { return unturn.Rotate(poses.RootTravel(t)); });
             }
             if (!block.position_keys.empty())
                 built.translated_bones.push_back(target.bones[b].name);

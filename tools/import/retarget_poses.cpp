@@ -138,3 +138,11 @@ size_t RETARGET_POSES::LowerFoot(const SOURCE_FRAME& frame) const
             lower = f;
     return lower;
 }
+
+bool RETARGET_POSES::FollowsSpline() const
+{
+    for (size_t b = 0; b < plan.bones.size(); ++b)
+        if (sampler.FollowsSpline(b))
+            return true;
+    return false;
+}

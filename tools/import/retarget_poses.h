@@ -38,6 +38,8 @@ public:
 
     // Seconds at which any of the source's tracks has a key, ascending.
     const std::vector<double>& KeyTimes() const { return key_times; }
+    // True where a cubic spline drives any of the source's bones (see CLIP_SAMPLER::FollowsSpline).
+    bool FollowsSpline() const;
 
 private:
     // The source at a time: world rotations, model space; the hips' and the feet's positions.

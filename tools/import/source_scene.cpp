@@ -3,6 +3,7 @@
 #include "tools/import/source_scene.h"
 
 #include "tools/import/gltf_container.h"
+#include "tools/import/gltf_samplers.h"
 
 #include <assimp/postprocess.h>
 #include <cerrno>
@@ -102,10 +103,17 @@ bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error)
         error = path + ": file not found";
         return false;
     }
-    if (!CheckGltfContainer(path, error))
+    GLTF_CONTAINER container;
+    if (!ReadGltfContainer(path, container, error))
         return false;
     out.path = path;
     out.folder = std::filesystem::path(path).parent_path().string();
+    // Before Assimp, which reads the same accessors with fewer checks and vaguer lines.
+    if (container.gltf && !ReadGltfCurves(container, out.folder, out.curves, error))
+    {
+        error = path + ": a damaged glTF: " + error;
+        return false;
+    }
     std::string ext = std::filesystem::path(path).extension().string();
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -132,5 +140,11 @@ bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error)
         return false;
     }
     out.axes = AxisConversion(out.scene);
+    if (out.curves.size() != (container.gltf ? out.scene->mNumAnimations : 0))
+    {
+        error = path + ": holds " + std::to_string(out.curves.size()) + " animations, of which Assimp read " +
+                std::to_string(out.scene->mNumAnimations);
+        return false;
+    }
     return true;
 }

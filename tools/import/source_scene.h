@@ -2,11 +2,13 @@
 // conversion that brings it to +Y up, facing +Z. Owns the importer, which owns the scene.
 #pragma once
 
+#include "tools/import/source_curve.h"
 #include "tools/import/xform.h"
 
 #include <assimp/Importer.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SOURCE_SCENE
 {
@@ -16,8 +18,11 @@ struct SOURCE_SCENE
     std::string folder;                         // the input's folder, for external textures
     bool bvh = false;                           // motion capture: no mesh of its own
     DMAT axes;                                  // source axes to +Y up, facing +Z
+    // glTF only: per animation of the scene, the held and cubic-spline curves Assimp's keys lack.
+    std::vector<ANIMATION_CURVES> curves;
 };
 
 // Reads path; false with error set to one line (a folder, a missing file, a truncated or damaged
-// glTF, a file Assimp refuses, a file with no mesh and no animation).
+// glTF, a file Assimp refuses, a file with no mesh and no animation, a glTF whose animation
+// samplers are malformed).
 bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error);

@@ -55,8 +55,9 @@ inline GEN_SKIN Star(int used, int unused)
     return skin;
 }
 
-// A linearly keyed channel of a joint in one of the model's clips: path "rotation" (values x, y, z,
-// w per time) or "translation" (x, y, z per time); times in seconds.
+// A channel of a joint in one of the model's clips: path "rotation" (values x, y, z, w per time) or
+// "translation" (x, y, z per time); times in seconds. interpolation "LINEAR", "STEP" or
+// "CUBICSPLINE", whose values hold per time the in-tangent, the value and the out-tangent.
 struct GEN_TRACK
 {
     size_t clip = 0; // index into the model's clips
@@ -64,6 +65,7 @@ struct GEN_TRACK
     std::string path;
     std::vector<float> times;
     std::vector<float> values;
+    std::string interpolation = "LINEAR";
 };
 
 // A clip turning joint 0: one rotation key (x, y, z, w) per time (seconds); no channel without times.
@@ -248,7 +250,7 @@ inline std::string GltfOf(const GEN_MODEL& m)
         std::vector<GEN_TRACK> tracks;
         if (!clip.times.empty())
         {
-            GEN_TRACK turn{c, 0, "rotation", clip.times, {}};
+            GEN_TRACK turn{c, 0, "rotation", clip.times, {}, "LINEAR"};
             for (const auto& r : clip.rotations)
                 turn.values.insert(turn.values.end(), r.begin(), r.end());
             tracks.push_back(turn);
@@ -264,8 +266,8 @@ inline std::string GltfOf(const GEN_MODEL& m)
             const int output = data.AddFloats(t.values, rotation ? "VEC4" : "VEC3", rotation ? 4 : 3);
             channels.push_back("{\"sampler\":" + std::to_string(samplers.size()) + ",\"target\":{\"node\":" +
                                std::to_string(t.joint + 1) + ",\"path\":\"" + t.path + "\"}}");
-            samplers.push_back("{\"input\":" + std::to_string(input) +
-                               ",\"output\":" + std::to_string(output) + ",\"interpolation\":\"LINEAR\"}");
+            samplers.push_back("{\"input\":" + std::to_string(input) + ",\"output\":" +
+                               std::to_string(output) + ",\"interpolation\":\"" + t.interpolation + "\"}");
         }
         animations.push_back("{\"name\":\"" + clip.name + "\",\"channels\":[" + GLTF_BUFFER::Join(channels) +
                              "],\"samplers\":[" + GLTF_BUFFER::Join(samplers) + "]}");

@@ -2,13 +2,15 @@
 // samples no error line in the log, the bone and vertex counts and clip lengths the files have, the
 // clips' rotations equal to the source's keys (read here through Assimp), the morph samples' target
 // counts, and a motion-capture walk that moves the capsule body's bones; for generated and sample
-// clips, playback that puts every bone where the source's own keys put it, between keys too.
+// clips, playback that puts every bone where the source's own keys put it, between keys too, and
+// where a generated file's held and cubic-spline samplers put it.
 #include "anim/animated_skeleton.h"
 #include "anim/morph_target.h"
 #include "assets/mesh_geom.h"
 #include "assets/mesh_geom_skinned.h"
 #include "assets/model.h"
 #include "assets/model_manager.h"
+#include "gen_model_pose.h"
 #include "gltf_fixture.h"
 #include "import_fixtures.h"
 #include "render/texture_manager.h"
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace importfix;
@@ -149,10 +152,20 @@ DMAT4 SourceBind(const aiScene& scene, const aiNode* node)
     return NodeGlobalAt(nullptr, node, 0.0);
 }
 
+// A source node's transform in the scene at seconds into the clip.
+using SOURCE_AT = std::function<DMAT4(const aiNode*, double)>;
+
+// The pose Assimp's keys give the nodes.
+SOURCE_AT AssimpKeys(const aiAnimation& animation)
+{
+    return [&animation](const aiNode* node, double seconds)
+    { return NodeGlobalAt(&animation, node, seconds); };
+}
+
 // Plays clip 0 of the skeleton with translation tracks on, steps times and compares every bone with
 // its source node at the playback's time. Model space is the source's scaled by scale and shifted so
 // that the first bone's bind pose lands where the model puts it.
-PLAYBACK_GAP PlaybackGap(CAnimatedSkeleton& skeleton, const aiScene& scene, const aiAnimation& animation,
+PLAYBACK_GAP PlaybackGap(CAnimatedSkeleton& skeleton, const aiScene& scene, const SOURCE_AT& sourceAt,
                          double scale, double step, int steps)
 {
     const CSkeleton& bones = skeleton.GetSkeleton();
@@ -176,7 +189,7 @@ PLAYBACK_GAP PlaybackGap(CAnimatedSkeleton& skeleton, const aiScene& scene, cons
             const aiNode* node = scene.mRootNode->FindNode(bone->GetName().c_str());
             if (!node)
                 continue;
-            const DMAT4 source = NodeGlobalAt(&animation, node, played);
+            const DMAT4 source = sourceAt(node, played);
             const aiVector3t<double> at = aiVector3t<double>(source.a4, source.b4, source.c4) * scale + shift;
             const vec got = bone->World().GetTranslation();
             gap.degrees = std::max(gap.degrees, DegreesApart(bone->World(), source));
@@ -252,7 +265,8 @@ TEST_F(ImportRunFolder, ATranslatedJointGetsPositionKeysAndPlaysWhereTheSourcePu
     ASSERT_TRUE(scene && scene->mNumAnimations == 1);
     const double scale = SummaryScale(run.out);
     ASSERT_GT(scale, 0.0) << run.out;
-    const PLAYBACK_GAP gap = PlaybackGap(*skeleton, *scene, *scene->mAnimations[0], scale, 0.15, 6);
+    const PLAYBACK_GAP gap =
+        PlaybackGap(*skeleton, *scene, AssimpKeys(*scene->mAnimations[0]), scale, 0.15, 6);
     EXPECT_EQ(gap.compared, 18);
     EXPECT_LT(gap.distance, 1e-3 * 180.0) << "model units of a figure 180 tall";
     EXPECT_LT(gap.degrees, 0.01);
@@ -300,7 +314,8 @@ TEST_F(ImportRunFolder, AMotionCaptureWalkKeepsItsFeetOnTheFloor)
         skeleton->Update(0.05f);
         clipLow = std::min(clipLow, lowest());
     }
-    EXPECT_NEAR(clipLow, bindLow, 0.02f * 180.0f) << "bind pose's lowest joint " << bindLow << ", the walk's " << clipLow;
+    EXPECT_NEAR(clipLow, bindLow, 0.02f * 180.0f)
+        << "bind pose's lowest joint " << bindLow << ", the walk's " << clipLow;
 }
 
 struct SKIN_SAMPLE
@@ -507,11 +522,81 @@ TEST_F(ImportRunFolder, PlaybackOfA24FrameClipFollowsTheSourceBetweenItsKeys)
     const aiScene* scene = importer.ReadFile(dir.Path() + "/sway.gltf", 0);
     ASSERT_TRUE(scene && scene->mNumAnimations == 1);
     // Steps of 1/97 s fall between the keys of both rates.
-    const PLAYBACK_GAP gap = PlaybackGap(*loaded->GetAnimatedSkeleton(), *scene, *scene->mAnimations[0],
-                                         SummaryScale(run.out), 1.0 / 97.0, 96);
+    const PLAYBACK_GAP gap =
+        PlaybackGap(*loaded->GetAnimatedSkeleton(), *scene, AssimpKeys(*scene->mAnimations[0]),
+                    SummaryScale(run.out), 1.0 / 97.0, 96);
     EXPECT_EQ(gap.compared, 3 * 96);
     EXPECT_LT(gap.degrees, 0.01);
     EXPECT_LT(gap.distance, 1e-3 * 180.0);
+}
+
+// Three joints, one per interpolation: joint 0 turns on linear keys, joint 1 turns and slides on held
+// keys, joint 2 turns and slides on cubic splines with steep tangents. Playback between the keys
+// follows the file's definition (computed here from the samplers), which Assimp's keys alone miss.
+TEST_F(ImportRunFolder, PlaybackOfStepAndCubicSplineSamplersFollowsTheirDefinition)
+{
+    GEN_MODEL model = Chain();
+    model.clips = {GEN_CLIP{"modes", {}, {}}};
+    GEN_TRACK linear{0, 0, "rotation", {}, {}, "LINEAR"}, held{0, 1, "rotation", {}, {}, "STEP"},
+        heldSlide{0, 1, "translation", {}, {}, "STEP"}, spline{0, 2, "rotation", {}, {}, "CUBICSPLINE"},
+        splineSlide{0, 2, "translation", {}, {}, "CUBICSPLINE"};
+    for (int k = 0; k <= 4; ++k) // keys every 0.25 s
+    {
+        const float t = 0.25f * static_cast<float>(k), sign = k % 2 ? 1.0f : -1.0f;
+        for (GEN_TRACK* track : {&linear, &held, &heldSlide, &spline, &splineSlide})
+            track->times.push_back(t);
+        const aiQuaternion a = Turn(30.0f * static_cast<float>(k), {0.2f, 1.0f, 0.1f});
+        const aiQuaternion b = Turn(sign * 40.0f, {1.0f, 0.3f, 0.0f});
+        const aiQuaternion c = Turn(sign * 35.0f + 10.0f * static_cast<float>(k), {0.0f, 0.4f, 1.0f});
+        linear.values.insert(linear.values.end(), {a.x, a.y, a.z, a.w});
+        held.values.insert(held.values.end(), {b.x, b.y, b.z, b.w});
+        heldSlide.values.insert(heldSlide.values.end(), {0.1f * static_cast<float>(k), 1.0f, 0.2f * sign});
+        // In-tangent, value, out-tangent (units per second).
+        spline.values.insert(spline.values.end(), {2.5f * sign, -1.5f, 0.8f, 0.3f, c.x, c.y, c.z, c.w,
+                                                   -2.0f * sign, 1.2f, -0.6f, 0.4f});
+        splineSlide.values.insert(splineSlide.values.end(),
+                                  {3.0f * sign, 0.0f, -2.0f, 0.0f, 0.8f + 0.1f * static_cast<float>(k), 0.0f,
+                                   -1.0f * sign, 2.0f, 1.5f});
+    }
+    model.tracks = {linear, held, heldSlide, spline, splineSlide};
+    dir.WriteFile("modes.gltf", GltfOf(model));
+    const RUN run = Import({"modes.gltf", "."}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    CMODEL* loaded = nullptr;
+    ASSERT_TRUE(CModelManager::Instance().AddModel("modes.xq2", loaded));
+    loaded->GetAnimatedSkeleton()->AddAnimation("modes_modes.xqa", 0);
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(dir.Path() + "/modes.gltf", 0);
+    ASSERT_TRUE(scene && scene->mNumAnimations == 1);
+    const SOURCE_AT defined = [&model](const aiNode* node, double seconds)
+    { return GeneratedGlobalAt(model, std::atoi(node->mName.C_Str() + 5), seconds); }; // "jointN"
+    // Steps of 1/97 s fall between the keys, never within the 1 ms before a key where a held value
+    // gives way to the next.
+    const double scale = SummaryScale(run.out);
+    const PLAYBACK_GAP gap =
+        PlaybackGap(*loaded->GetAnimatedSkeleton(), *scene, defined, scale, 1.0 / 97.0, 96);
+    EXPECT_EQ(gap.compared, 3 * 96);
+    EXPECT_LT(gap.degrees, 0.01);
+    EXPECT_LT(gap.distance, 1e-3 * 180.0);
+    // Assimp's keys, played linearly, are far from the definition: the test tells the two apart.
+    double linearDegrees = 0.0, linearDistance = 0.0;
+    for (int k = 1; k <= 96; ++k)
+        for (int joint = 1; joint <= 2; ++joint)
+        {
+            const aiNode* node = scene->mRootNode->FindNode(("joint" + std::to_string(joint)).c_str());
+            ASSERT_NE(node, nullptr);
+            const DMAT4 a = defined(node, k / 97.0), b = NodeGlobalAt(scene->mAnimations[0], node, k / 97.0);
+            aiVector3t<double> scaleA, scaleB, atA, atB;
+            aiQuaterniont<double> turnA, turnB;
+            a.Decompose(scaleA, turnA, atA);
+            b.Decompose(scaleB, turnB, atB);
+            const double dot =
+                std::fabs(turnA.w * turnB.w + turnA.x * turnB.x + turnA.y * turnB.y + turnA.z * turnB.z);
+            linearDegrees = std::max(linearDegrees, 2.0 * std::acos(std::min(1.0, dot)) * 180.0 / M_PI);
+            linearDistance = std::max(linearDistance, (atA - atB).Length() * scale);
+        }
+    EXPECT_GT(linearDegrees, 1.0);
+    EXPECT_GT(linearDistance, 1e-2 * 180.0);
 }
 
 TEST_F(ImportedModel, PlaybackOfTheSamplesFollowsTheSourceBetweenItsKeys)
@@ -532,7 +617,7 @@ TEST_F(ImportedModel, PlaybackOfTheSamplesFollowsTheSourceBetweenItsKeys)
         model->GetAnimatedSkeleton()->AddAnimation(name + "_" + clipName + ".xqa", 0);
         const double seconds = animation->mDuration / animation->mTicksPerSecond;
         const int steps = static_cast<int>(seconds * 97.0) - 1;
-        const PLAYBACK_GAP gap = PlaybackGap(*model->GetAnimatedSkeleton(), *scene, *animation,
+        const PLAYBACK_GAP gap = PlaybackGap(*model->GetAnimatedSkeleton(), *scene, AssimpKeys(*animation),
                                              SummaryScale(run.out), 1.0 / 97.0, steps);
         EXPECT_GT(gap.compared, steps);
         EXPECT_LT(gap.degrees, 0.01);

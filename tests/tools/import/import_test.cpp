@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -20,13 +21,109 @@ using namespace importfix;
 
 namespace
 {
-// A binary glTF of one JSON chunk (padded with spaces to four bytes, as the format asks).
-std::string Glb(std::string json)
+// A binary glTF of one JSON chunk (padded with spaces to four bytes, as the format asks) and, when
+// binary is given, a binary chunk (padded with zeros).
+std::string Glb(std::string json, std::string binary = "", bool withBinary = false)
 {
     json.resize((json.size() + 3) / 4 * 4, ' ');
+    binary.resize((binary.size() + 3) / 4 * 4, '\0');
     const auto word = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-    return "glTF" + word(2) + word(static_cast<uint32_t>(12 + 8 + json.size())) +
-           word(static_cast<uint32_t>(json.size())) + "JSON" + json;
+    const std::string binChunk =
+        withBinary ? word(static_cast<uint32_t>(binary.size())) + std::string("BIN\0", 4) + binary : "";
+    return "glTF" + word(2) + word(static_cast<uint32_t>(12 + 8 + json.size() + binChunk.size())) +
+           word(static_cast<uint32_t>(json.size())) + "JSON" + json + binChunk;
+}
+
+// The bytes of base64 text (no padding check: the fixture writes it).
+std::string FromBase64(const std::string& text)
+{
+    std::string out;
+    uint32_t bits = 0;
+    int held = 0;
+    for (char c : text)
+    {
+        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(digits, c);
+        if (c == '=' || !at)
+            break;
+        bits = (bits << 6) | static_cast<uint32_t>(at - digits);
+        held += 6;
+        if (held >= 8)
+            out += static_cast<char>((bits >> (held -= 8)) & 0xFF);
+    }
+    return out;
+}
+
+// The generated file's one buffer: the data URI's text span (from the quote before "data:" to the
+// closing quote) and its bytes.
+struct DATA_URI
+{
+    size_t begin = 0, end = 0;
+    std::string bytes;
+};
+DATA_URI DataUri(const std::string& gltf)
+{
+    DATA_URI uri;
+    const std::string prefix = "\"data:application/octet-stream;base64,";
+    uri.begin = gltf.find(prefix);
+    uri.end = gltf.find('"', uri.begin + 1) + 1;
+    uri.bytes = FromBase64(gltf.substr(uri.begin + prefix.size(), uri.end - 1 - uri.begin - prefix.size()));
+    return uri;
+}
+
+// The text of the index-th object of the generated file's list ("accessors", "bufferViews"), whose
+// objects hold no nested object, replaced by edit's result.
+std::string EditListItem(std::string gltf, const std::string& list, size_t index,
+                         const std::function<std::string(const std::string&)>& edit)
+{
+    size_t at = gltf.find("\"" + list + "\":[");
+    for (size_t i = 0; i <= index; ++i)
+        at = gltf.find('{', at + 1);
+    const size_t end = gltf.find('}', at) + 1;
+    return gltf.replace(at, end - at, edit(gltf.substr(at, end - at)));
+}
+
+// The value of member key (an unsigned number) in a flat JSON object's text set to value.
+std::string WithMember(std::string object, const std::string& key, uint64_t value)
+{
+    const size_t at = object.find("\"" + key + "\":");
+    if (at == std::string::npos)
+        return object.insert(1, "\"" + key + "\":" + std::to_string(value) + ",");
+    const size_t from = at + key.size() + 3;
+    const size_t to = object.find_first_of(",}", from);
+    return object.replace(from, to - from, std::to_string(value));
+}
+
+uint64_t MemberOf(const std::string& object, const std::string& key)
+{
+    const size_t at = object.find("\"" + key + "\":");
+    return at == std::string::npos ? 0 : std::stoull(object.substr(at + key.size() + 3));
+}
+
+// Two joints: joint 0 turns on held keys (accessors 4: times, 5: values), joint 1 slides on a cubic
+// spline (6: times, 7: in-tangents, values and out-tangents), over five keys a quarter second apart.
+// Joint 0 has no name, so Assimp calls it by its place ("nodes[1]").
+GEN_MODEL HeldAndSpline()
+{
+    GEN_MODEL model;
+    model.skin.names = {"", "slider"};
+    model.skin.parents = {-1, 0};
+    model.skin.vertexJoint = {0, 0, 0, 1, 1, 1};
+    model.skin.offsets = {{0.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    model.clips = {GEN_CLIP{"modes", {}, {}}};
+    GEN_TRACK held{0, 0, "rotation", {}, {}, "STEP"}, spline{0, 1, "translation", {}, {}, "CUBICSPLINE"};
+    for (int k = 0; k <= 4; ++k)
+    {
+        const float t = 0.25f * static_cast<float>(k), sign = k % 2 ? 1.0f : -1.0f;
+        held.times.push_back(t);
+        spline.times.push_back(t);
+        const float half = 0.3f * sign; // a turn of about 35 degrees about y, one way and the other
+        held.values.insert(held.values.end(), {0.0f, std::sin(half), 0.0f, std::cos(half)});
+        spline.values.insert(spline.values.end(), {2.0f * sign, 0.0f, 1.0f, 0.1f * static_cast<float>(k),
+                                                   1.0f, 0.0f, -sign, 1.0f, 0.5f});
+    }
+    model.tracks = {held, spline};
+    return model;
 }
 
 std::string Truncated(const std::string& path, size_t bytes)
@@ -82,7 +179,7 @@ TEST(Importer, BadInputGetsOneLineAStatusAndNoFile)
     };
     std::vector<CASE> cases = {
         {{"missing.glb", "out"}, 1, "missing.glb: file not found"},
-        {{"noise.gltf", "out"}, 1, "noise.gltf: a damaged glTF: its JSON is not well-formed at byte 2"},
+        {{"noise.gltf", "out"}, 1, "noise.gltf: a damaged glTF: its JSON is not well-formed at byte 3"},
         {{"folder.gltf", "out"}, 1, "folder.gltf: a folder, not a model file"},
         {{"cut.glb", "out"}, 1, "cut.glb: a truncated glTF binary: its header gives"},
         {{"damaged.glb", "out"}, 1, "damaged.glb: a damaged glTF: its JSON is not well-formed at byte"},
@@ -299,6 +396,136 @@ TEST(Importer, CorruptNumbersAreRefusedAndThePreviousImportStays)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_TRUE(Outputs(fs::path(dir.Path()) / "out") == before) << "the previous import is untouched";
+    }
+}
+
+// The generated file with its held rotations (accessor 5) stored as normalized signed shorts, in
+// bytes added to the end of its buffer.
+std::string WithShortRotations(const std::string& gltf)
+{
+    const DATA_URI uri = DataUri(gltf);
+    std::string bytes = uri.bytes;
+    const size_t offset = bytes.size();
+    const GEN_TRACK held = HeldAndSpline().tracks[0];
+    for (float v : held.values)
+    {
+        const int16_t stored = static_cast<int16_t>(std::lround(v * 32767.0f));
+        bytes.append(reinterpret_cast<const char*>(&stored), sizeof stored);
+    }
+    std::string out = gltf;
+    out.replace(uri.begin, uri.end - uri.begin,
+                "\"data:application/octet-stream;base64," +
+                    Base64(std::vector<unsigned char>(bytes.begin(), bytes.end())) + "\"");
+    out = EditListItem(out, "buffers", 0,
+                       [&](const std::string& b) { return WithMember(b, "byteLength", bytes.size()); });
+    out = EditListItem(
+        out, "bufferViews", 5,
+        [&](const std::string& v)
+        { return WithMember(WithMember(v, "byteOffset", offset), "byteLength", bytes.size() - offset); });
+    return EditListItem(out, "accessors", 5,
+                        [](const std::string& a)
+                        { return "{\"normalized\":true," + WithMember(a, "componentType", 5122).substr(1); });
+}
+
+// A glTF's held and cubic-spline samplers are read wherever its buffer is: a base64 data URI, a .bin
+// beside the file, a .glb's binary chunk; rotations may be normalized shorts. The held rotation is
+// keyed twice a value (at its time and just before the next), the spline more often than its five keys.
+TEST(Importer, SamplersReadFromADataUriABinFileOrABinaryChunkGiveTheSameClip)
+{
+    TempDir dir;
+    const std::string gltf = GltfOf(HeldAndSpline());
+    const DATA_URI uri = DataUri(gltf);
+    ASSERT_FALSE(uri.bytes.empty());
+    std::string beside = gltf, chunk = gltf;
+    beside.replace(uri.begin, uri.end - uri.begin, "\"held.bin\"");
+    chunk.erase(uri.begin - std::strlen(",\"uri\":"), uri.end - uri.begin + std::strlen(",\"uri\":"));
+    for (const char* folder : {"uri", "bin", "glb"})
+        fs::create_directories(fs::path(dir.Path()) / folder);
+    dir.WriteFile("uri/modes.gltf", gltf);
+    dir.WriteFile("bin/modes.gltf", beside);
+    dir.WriteFile("bin/held.bin", uri.bytes);
+    dir.WriteFile("glb/modes.glb", Glb(chunk, uri.bytes, true));
+    std::string first;
+    for (const char* input : {"uri/modes.gltf", "bin/modes.gltf", "glb/modes.glb"})
+    {
+        SCOPED_TRACE(input);
+        const RUN run = Import({input, "out"}, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string clip = Bytes(dir.Path() + "/out/modes_modes.xqa");
+        if (first.empty())
+            first = clip;
+        EXPECT_EQ(clip, first);
+    }
+    const XQA_FILE clip = ReadClip(first);
+    ASSERT_EQ(clip.bones.size(), 2u);
+    EXPECT_EQ(clip.bones[0].second.size(), 2u * 5u - 1u) << "each held value keyed twice, the last once";
+    for (size_t k = 1; k + 1 < clip.bones[0].second.size(); k += 2)
+        EXPECT_EQ(clip.bones[0].second[k].rotation.y, clip.bones[0].second[k - 1].rotation.y) << "key " << k;
+    // The second block's position count: past the header, the first block (id, no position keys,
+    // its rotation keys) and the second block's id.
+    size_t at = 6 + 4 + 4 + 4 + clip.bones[0].second.size() * 16 + 4;
+    EXPECT_GT(Take<int32_t>(first, at), 5) << "the spline keyed between its keys";
+
+    dir.WriteFile("uri/shorts.gltf", WithShortRotations(gltf));
+    const RUN run = Import({"uri/shorts.gltf", "out"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const XQA_FILE shorts = ReadClip(Bytes(dir.Path() + "/out/shorts_modes.xqa"));
+    ASSERT_EQ(shorts.bones.size(), 2u);
+    ASSERT_EQ(shorts.bones[0].second.size(), clip.bones[0].second.size());
+    constexpr float kShortRounding = 1e-4f; // a few steps of 1/32767 per component
+    for (size_t k = 0; k < clip.bones[0].second.size(); ++k)
+    {
+        const vec4 a = shorts.bones[0].second[k].rotation, b = clip.bones[0].second[k].rotation;
+        EXPECT_NEAR(a.x, b.x, kShortRounding) << "key " << k;
+        EXPECT_NEAR(a.y, b.y, kShortRounding) << "key " << k;
+        EXPECT_NEAR(a.z, b.z, kShortRounding) << "key " << k;
+    }
+}
+
+// A malformed sampler of a glTF is refused with one line naming what is wrong, and nothing is written.
+TEST(Importer, MalformedSamplersAreRefusedWithOneLineAndNoFile)
+{
+    TempDir dir;
+    const std::string gltf = GltfOf(HeldAndSpline());
+    const size_t bufferBytes = DataUri(gltf).bytes.size();
+    const auto shortened = [](const std::string& view)
+    { return WithMember(view, "byteLength", MemberOf(view, "byteLength") - 4); };
+    const auto moved = [bufferBytes](const std::string& view)
+    { return WithMember(view, "byteOffset", bufferBytes - MemberOf(view, "byteLength") + 4); };
+    const auto oneLess = [](const std::string& accessor)
+    { return WithMember(accessor, "count", MemberOf(accessor, "count") - 1); };
+    GEN_MODEL unordered = HeldAndSpline();
+    std::swap(unordered.tracks[0].times[1], unordered.tracks[0].times[2]);
+    std::string smooth = gltf;
+    smooth.replace(smooth.find("\"STEP\""), 6, "\"SMOOTH\"");
+    struct CASE
+    {
+        const char* what;
+        std::string file;
+        const char* message;
+    };
+    const std::vector<CASE> cases = {
+        {"held values past their view", EditListItem(gltf, "bufferViews", 5, shortened),
+         "a damaged glTF: animation 0, sampler 0: accessor 5 (5 elements, bytes 0 to 80) runs past the end "
+         "of "
+         "buffer view 5 (76 bytes)"},
+        {"spline view past the buffer", EditListItem(gltf, "bufferViews", 7, moved),
+         "a damaged glTF: animation 0, sampler 1: buffer view 7 (bytes"},
+        {"spline values one short", EditListItem(gltf, "accessors", 7, oneLess),
+         "animation 0, sampler 1: 5 times and 14 values, not three values a time"},
+        {"times out of order", GltfOf(unordered), "animation 0, sampler 0: times that do not ascend (key 2)"},
+        {"unknown interpolation", smooth,
+         "animation 0, sampler 0: an interpolation that is not LINEAR, STEP or CUBICSPLINE"},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        dir.WriteFile("bad.gltf", c.file);
+        const RUN run = Import({"bad.gltf", "out"}, dir.Path());
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(fs::path(dir.Path()) / "out")) << "nothing is written";
     }
 }
 

@@ -77,17 +77,17 @@ CLIP_SAMPLER::CLIP_SAMPLER(const SOURCE_SCENE& aSource, const SKELETON_PLAN& aPl
 {
     ticks_per_second = animation.mTicksPerSecond > 0.0 ? animation.mTicksPerSecond : 25.0;
     for (unsigned c = 0; c < animation.mNumChannels; ++c)
-        if (const aiNode* node = source.scene->mRootNode->FindNode(animation.mChannels[c]->mNodeName))
+        if (const aiNode* node = FindJointNode(*source.scene, animation.mChannels[c]->mNodeName.C_Str()))
             channels.emplace(node, animation.mChannels[c]); // the first channel of a node counts
     const aiAnimation* const* animations = source.scene->mAnimations;
     for (size_t a = 0; a < source.curves.size() && a < source.scene->mNumAnimations; ++a)
         if (animations[a] == &animation)
         {
             for (const auto& curve : source.curves[a].rotations)
-                if (const aiNode* node = source.scene->mRootNode->FindNode(curve.first.c_str()))
+                if (const aiNode* node = FindJointNode(*source.scene, curve.first.c_str()))
                     rotation_curves.emplace(node, &curve.second);
             for (const auto& curve : source.curves[a].translations)
-                if (const aiNode* node = source.scene->mRootNode->FindNode(curve.first.c_str()))
+                if (const aiNode* node = FindJointNode(*source.scene, curve.first.c_str()))
                     translation_curves.emplace(node, &curve.second);
         }
     for (size_t b = 0; b < plan.bones.size(); ++b)

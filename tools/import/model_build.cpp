@@ -122,7 +122,7 @@ void CollectInstances(const SOURCE_SCENE& source, const SKELETON_PLAN& plan, con
         for (unsigned b = 0; b < mesh->mNumBones; ++b)
         {
             const aiBone* bone = mesh->mBones[b];
-            const int index = plan.BoneOfNode(scene->mRootNode->FindNode(bone->mName));
+            const int index = plan.BoneOfNode(FindJointNode(*scene, bone->mName.C_Str()));
             if (index < 0)
                 continue;
             for (unsigned w = 0; w < bone->mNumWeights; ++w)

@@ -39,7 +39,7 @@ void CollectSkinBones(const SOURCE_SCENE& source, NODE_TABLE& table)
         for (unsigned b = 0; b < mesh->mNumBones; ++b)
         {
             const aiBone* bone = mesh->mBones[b];
-            const aiNode* node = scene->mRootNode->FindNode(bone->mName);
+            const aiNode* node = FindJointNode(*scene, bone->mName.C_Str());
             if (!node)
                 continue;
             NODE_INFO& info = table[node];
@@ -61,7 +61,7 @@ void CollectChannelBones(const SOURCE_SCENE& source, NODE_TABLE& table)
     for (unsigned a = 0; a < scene->mNumAnimations; ++a)
         for (unsigned c = 0; c < scene->mAnimations[a]->mNumChannels; ++c)
             if (const aiNode* node =
-                    scene->mRootNode->FindNode(scene->mAnimations[a]->mChannels[c]->mNodeName))
+                    FindJointNode(*scene, scene->mAnimations[a]->mChannels[c]->mNodeName.C_Str()))
                 table[node].bone = true;
 }
 

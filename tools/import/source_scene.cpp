@@ -7,6 +7,7 @@
 
 #include <assimp/postprocess.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
@@ -147,4 +148,27 @@ bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error)
         return false;
     }
     return true;
+}
+
+const aiNode* FindJointNode(const aiScene& scene, const char* name)
+{
+    const aiNode* first = nullptr;
+    std::vector<const aiNode*> stack{scene.mRootNode};
+    while (!stack.empty())
+    {
+        const aiNode* node = stack.back();
+        stack.pop_back();
+        if (!node)
+            continue;
+        if (std::strcmp(node->mName.C_Str(), name) == 0)
+        {
+            if (node->mNumMeshes == 0)
+                return node;
+            if (!first)
+                first = node;
+        }
+        for (unsigned c = node->mNumChildren; c-- > 0;) // the first child is taken first
+            stack.push_back(node->mChildren[c]);
+    }
+    return first;
 }

@@ -26,3 +26,8 @@ struct SOURCE_SCENE
 // glTF, a file Assimp refuses, a file with no mesh and no animation, a glTF whose animation
 // samplers are malformed).
 bool ReadSource(const std::string& path, SOURCE_SCENE& out, std::string& error);
+
+// The node a bone or an animation channel of this name stands for. Names need not be unique (a
+// glTF may name a joint and the mesh node it skins alike): of several nodes with the name, the
+// first in the tree's order that holds no mesh, else the first. Null when no node has the name.
+const aiNode* FindJointNode(const aiScene& scene, const char* name);

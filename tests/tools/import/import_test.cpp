@@ -4,6 +4,10 @@
 #include "import_fixtures.h"
 #include "support/temp_dir.h"
 
+#include "anim/animated_skeleton.h"
+#include "anim/skeleton.h"
+#include "assets/model.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
@@ -232,6 +236,38 @@ TEST(Importer, GeneratedSkinWithinTheLimitImportsAndTheListWritesNothing)
     EXPECT_TRUE(fs::exists(fs::path(dir.Path()) / "out/textury/skin_00.tga"));
     for (const auto& f : Outputs(fs::path(dir.Path()) / "out"))
         EXPECT_EQ(f.first.find(".part"), std::string::npos) << "temporary file left: " << f.first;
+}
+
+// A glTF may name a joint like the mesh node it skins: the bone is the joint, so the joints below it
+// stay its children (taking the mesh node made them roots, each left behind when the joint moved).
+TEST(Importer, AJointNamedLikeItsMeshNodeKeepsItsChildren)
+{
+    TempDir dir;
+    GEN_SKIN chain;
+    chain.parents = {-1, 0, 1};
+    chain.vertexJoint = {0, 0, 0, 1, 1, 1, 2, 2, 2};
+    chain.offsets = {{{0, 1, 0}}, {{0, 1, 0}}, {{0, 1, 0}}};
+    chain.names = {"body", "arm", "hand"}; // the generated mesh node is "body" too
+    dir.WriteFile("same.gltf", GeneratedGltf("body", chain));
+    const RUN run = Import({"same.gltf", "out"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    CMODEL model;
+    ASSERT_TRUE(model.Load("out/same.xq2", MODEL_LOAD::CPU_ONLY));
+    ASSERT_NE(model.GetAnimatedSkeleton(), nullptr);
+    const CSkeleton& bones = model.GetAnimatedSkeleton()->GetSkeleton();
+    ASSERT_EQ(bones.GetBoneCount(), 3u);
+    const std::pair<const char*, const char*> parentOf[] = {{"arm", "body"}, {"hand", "arm"}};
+    for (const auto& [child, parent] : parentOf)
+    {
+        const CBone* bone = nullptr;
+        for (unsigned i = 0; i < bones.GetBoneCount(); ++i)
+            if (bones.GetBone(static_cast<int>(i))->GetName() == child)
+                bone = bones.GetBone(static_cast<int>(i));
+        ASSERT_NE(bone, nullptr) << child;
+        ASSERT_NE(bone->GetParent(), nullptr) << child << " became a root";
+        EXPECT_EQ(bone->GetParent()->GetName(), parent) << child;
+    }
 }
 
 TEST(Importer, TwoRunsWriteTheSameBytes)

@@ -14,7 +14,7 @@ DEBUG   := $(ROOT)/build/debug
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test view fuzz deps build-release build-debug clean
+.PHONY: run test view samples fuzz deps build-release build-debug clean
 
 deps:
 	@bash scripts/deps.sh
@@ -29,6 +29,10 @@ run: build-release
 
 view: build-release
 	@bash scripts/run_viewer.sh $(ROOT)/build/bin/animview "$(FOLDER)"
+
+# Every third-party sample imported into build/samples/NAME, with its stills in NAME/screenshots.
+samples: build-release
+	@bash scripts/import_samples.sh $(ROOT)/build/bin
 
 build-debug: deps
 	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DANIM_SANITIZE=ON >/dev/null

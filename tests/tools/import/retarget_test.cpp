@@ -458,13 +458,10 @@ TEST(RetargetSample, ACmuWalkOnTheAvatarKeepsItsFeetOnTheFloorAndItsLimbsAsTheSo
     TempDir dir;
     ASSERT_EQ(Import({kRealData + "/gltf/cge_avatar/avatar.gltf", "."}, dir.Path()).status, 0);
     ASSERT_EQ(Import({kRealData + "/bvh/cmu_walk.bvh", "."}, dir.Path()).status, 0);
-    dir.WriteFile("avatar.map",
-                  "Hips Corpse\nSpine CorpseToNeck\nLeftShoulder CorpseToArm.L\nLeftArm Arm1.L\n"
-                  "LeftForeArm Arm2.L\nRightShoulder CorpseToArm.R\nRightArm Arm1.R\n"
-                  "RightForeArm Arm2.R\nLHipJoint Corpse_L\nLeftUpLeg Leg1.L\nLeftLeg Leg2.L\n"
-                  "RHipJoint Corpse_R\nRightUpLeg Leg1.R\nRightLeg Leg2.R\n");
-    const RUN run =
-        Import({"--onto", "avatar.xq2", kRealData + "/bvh/cmu_walk.bvh", "--map", "avatar.map"}, dir.Path());
+    // The map `make samples` uses: the pairs the naming table cannot know from the avatar's names.
+    const RUN run = Import({"--onto", "avatar.xq2", kRealData + "/bvh/cmu_walk.bvh", "--map",
+                            ANIM_SOURCE_DIR "/scripts/maps/cmu_onto_avatar.map"},
+                           dir.Path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("avatar.xq2: 17 of 17 bones matched"), std::string::npos) << run.out;
     double seconds = 0.0;

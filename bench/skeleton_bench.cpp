@@ -131,9 +131,22 @@ std::vector<BONE_RECORD> Bones()
     return bones;
 }
 
-// kKeys rotation keys per bone spread over frames 0..length, swinging by up to 40 degrees; with
-// moving, as many position keys per bone at the same times, swaying by up to 2 units.
-ANIM_CLIP Clip(float lengthFrames, float phase, bool moving = false)
+// Which bones of a clip carry position keys.
+enum class MOVING
+{
+    NONE,
+    ALL,
+    FEW // the root and the ends of the two arms: what an import writes for a rig with hand controllers
+};
+
+bool Moves(MOVING moving, int bone)
+{
+    return moving == MOVING::ALL || (moving == MOVING::FEW && (bone == 0 || bone == 13 || bone == 19));
+}
+
+// kKeys rotation keys per bone spread over frames 0..length, swinging by up to 40 degrees; on the
+// moving bones, as many position keys at the same times, swaying by up to 2 units.
+ANIM_CLIP Clip(float lengthFrames, float phase, MOVING moving = MOVING::NONE)
 {
     ANIM_CLIP clip;
     clip.total_time = static_cast<int32_t>(lengthFrames);
@@ -147,7 +160,7 @@ ANIM_CLIP Clip(float lengthFrames, float phase, bool moving = false)
             const float angle = 40.0f * std::sin(6.2831853f * u + phase + 0.3f * static_cast<float>(b));
             block.rotation_keys.push_back(
                 {u * lengthFrames, AxisAngle(vec(1, 0.5f, 0.3f * static_cast<float>(b % 3)), angle)});
-            if (moving)
+            if (Moves(moving, b))
                 block.position_keys.push_back({u * lengthFrames, vec(angle / 20.0f, 0.5f * angle / 20.0f, 0.0f)});
         }
         clip.bones.push_back(block);
@@ -192,17 +205,28 @@ std::unique_ptr<CAnimatedSkeleton> MakeAdditiveCharacter()
     return character;
 }
 
-// The plain frame's cross-fade with translation tracks on, over clips with position keys on every bone.
-std::unique_ptr<CAnimatedSkeleton> MakeTranslatedCharacter()
+// The plain frame's cross-fade with translation tracks on, over the two clips given.
+std::unique_ptr<CAnimatedSkeleton> MakeTranslatedCharacterOf(const char* walk, const char* run)
 {
     CMemFile f("bones.bin");
     auto character = std::make_unique<CAnimatedSkeleton>(f, kBones);
     character->SetTranslationTracks(true);
-    character->AddAnimation("walk_moving.xqa", 0);
-    character->AddAnimation("run_moving.xqa", 0);
+    character->AddAnimation(walk, 0);
+    character->AddAnimation(run, 0);
     character->PlayAnimation(0);
     character->PlayAnimation(1);
     return character;
+}
+
+// Over clips with position keys on every bone (the worst case) or on three (the usual one).
+std::unique_ptr<CAnimatedSkeleton> MakeTranslatedCharacter()
+{
+    return MakeTranslatedCharacterOf("walk_moving.xqa", "run_moving.xqa");
+}
+
+std::unique_ptr<CAnimatedSkeleton> MakeFewTranslatedCharacter()
+{
+    return MakeTranslatedCharacterOf("walk_few.xqa", "run_few.xqa");
 }
 
 // Keeps a cross-fade running: when one ends, the other clip is faded in.
@@ -221,8 +245,10 @@ bool WriteFixtures()
     WriteBoneRecords(w, Bones());
     return w.SaveTo("bones.bin") && SaveAnimation("walk.xqa", Clip(30.0f, 0.0f)) &&
            SaveAnimation("run.xqa", Clip(20.0f, 1.7f)) && SaveAnimation("wave.xqa", Clip(24.0f, 0.9f)) &&
-           SaveAnimation("walk_moving.xqa", Clip(30.0f, 0.0f, true)) &&
-           SaveAnimation("run_moving.xqa", Clip(20.0f, 1.7f, true));
+           SaveAnimation("walk_moving.xqa", Clip(30.0f, 0.0f, MOVING::ALL)) &&
+           SaveAnimation("run_moving.xqa", Clip(20.0f, 1.7f, MOVING::ALL)) &&
+           SaveAnimation("walk_few.xqa", Clip(30.0f, 0.0f, MOVING::FEW)) &&
+           SaveAnimation("run_few.xqa", Clip(20.0f, 1.7f, MOVING::FEW));
 }
 
 // Spread the characters over the clips' cycles so they do not all evaluate the same keys.
@@ -311,10 +337,16 @@ void BM_AnimatedSkeletonAdditiveFrame(benchmark::State& state)
     RunFrames(state, MakeAdditiveCharacter);
 }
 
-// The plain frame with translation tracks on.
+// The plain frame with translation tracks on, position keys on every bone.
 void BM_AnimatedSkeletonTranslatedFrame(benchmark::State& state)
 {
     RunFrames(state, MakeTranslatedCharacter);
+}
+
+// The same with position keys on the root and the two hands only.
+void BM_AnimatedSkeletonFewTranslatedFrame(benchmark::State& state)
+{
+    RunFrames(state, MakeFewTranslatedCharacter);
 }
 
 #if ANIM_HAVE_TBB
@@ -428,6 +460,7 @@ BENCHMARK(BM_AnimatedSkeletonLayeredFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(be
 BENCHMARK(BM_AnimatedSkeletonMaskedFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimatedSkeletonAdditiveFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimatedSkeletonTranslatedFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimatedSkeletonFewTranslatedFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 #if ANIM_HAVE_TBB
 BENCHMARK(BM_AnimatedSkeletonCrowd)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 #endif

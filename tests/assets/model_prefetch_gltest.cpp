@@ -102,6 +102,13 @@ std::string LoadOnce(const CASE& c, bool ahead, bool& loaded, unsigned& meshes, 
 TEST(ModelPrefetchGL, ReadAheadGivesTheSameModelAndTheSameLog)
 {
     ASSERT_TRUE(Context().Ok()) << Context().FailureReason();
+    {
+        // Every load below starts from empty managers, as each one leaves them; one that found the
+        // fallback texture still held by an earlier test would log one line fewer.
+        TempDir scratch;
+        CTextureManager::Instance().Release();
+        CModelManager::Instance().Release();
+    }
     for (const CASE& c : Cases())
     {
         bool loadedPlain = false, loadedAhead = false, geometryPlain = false, geometryAhead = false;

@@ -13,9 +13,7 @@ void COrbitCamera::Frame(const vec& boxMin, const vec& boxMax, float fovDegrees)
     const float radius =
         std::max(0.5f * std::sqrt(size.x * size.x + size.y * size.y + size.z * size.z), kMinDistance);
     const float halfFov = 0.5f * fovDegrees * 3.14159265f / 180.0f;
-    distance = radius / std::sin(std::max(halfFov, 0.05f)) * 1.1f;
-    yaw = 0.0f;
-    pitch = 0.2f;
+    distance = radius / std::sin(std::max(halfFov, 0.05f)) * 1.1f; // from any side: yaw and pitch stay
 }
 
 void COrbitCamera::FramePoints(const std::vector<vec>& points, float aYaw, float aPitch, float fovDegrees,

@@ -16,8 +16,8 @@ public:
     static constexpr float kMinDistance = 1.0f;   // model units
     static constexpr float kMaxWidthShare = 0.9f; // FramePoints: the most of the view's width the points take
 
-    // Looks at the box from the front (+Z side), a little from above, with all of it in view for a
-    // vertical field of view of fovDegrees.
+    // Looks at the box's centre from where the camera is turned (at first from the front, the +Z
+    // side, a little from above), with all of it in view for a vertical field of view of fovDegrees.
     void Frame(const vec& boxMin, const vec& boxMax, float fovDegrees);
     // Looks at the centre of the points' box from yaw and pitch (radians), as near as it can while
     // the points, in perspective, span at most heightShare (0 to 1) of the view's height and

@@ -22,3 +22,8 @@ struct VIEWER_CONTENT
 // [CLIP.xqa ...]" takes the model with the given clips (or, when none are given, those named after
 // it) and its morph file. False with error set when no model is found.
 bool FindViewerContent(const std::vector<std::string>& args, VIEWER_CONTENT& out, std::string& error);
+
+// The clip's name in the file of a clip (a path as VIEWER_CONTENT::clips holds it) of model (a
+// file name): CLIP of NAME_CLIP.xqa beside NAME.xq2, as the importer names its clips; the file's
+// stem otherwise.
+std::string ClipName(const std::string& model, const std::string& clip);

@@ -20,6 +20,7 @@
 #include "render/uniform_buffer.h"
 #include "viewer/contact_sheet.h"
 #include "viewer/model_bounds.h"
+#include "viewer/viewer_morph_fade.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,7 +77,7 @@ bool CViewerScene::Init()
     camera.Frame(boundsMin, boundsMax, CRenderer::Instance().GetFov());
     inPlace = content.stills; // the stills frame the character where it stands
     UpdateLabel();
-    if (!content.stills)
+    if (!content.stills && !content.clips.empty())
         PlayClip(0);
     return true;
 }
@@ -98,7 +99,7 @@ void CViewerScene::LoadMorphTargets()
             auto buffer = std::make_unique<OGL_TEXTURE_BUFFER>(GL_RGBA32F);
             buffer->Upload(static_cast<GLsizei>(elements), data.GetData(), GL_STATIC_DRAW);
             mesh->SetMorphData(std::move(buffer));
-            morph = new CMorphTargetController("VIEWER_MORPH", data);
+            morph = new CViewerMorphFade("VIEWER_MORPH", data);
             mesh->SetMorphController(morph);
             CControllerManager::Instance().AddController(morph, &controllers);
             morphMesh = mesh;
@@ -116,10 +117,14 @@ void CViewerScene::LoadMorphTargets()
 void CViewerScene::PlayClip(int index)
 {
     CAnimatedSkeleton* skeleton = GetSkeleton();
-    if (!skeleton || !skeleton->GetAnimation(index))
-        return;
-    skeleton->PlayAnimation(index);
-    playing = index;
+    missingClip = -1;
+    if (!skeleton || index >= static_cast<int>(content.clips.size()) || !skeleton->GetAnimation(index))
+        missingClip = index; // the label says so; the playing clip plays on
+    else
+    {
+        skeleton->PlayAnimation(index);
+        playing = index;
+    }
     UpdateLabel();
 }
 
@@ -229,6 +234,7 @@ void CViewerScene::NextMorphTarget()
     morph->DisableTarget(morphTarget);
     morphTarget = morphTarget + 1 < morph->GetTargetCount() ? morphTarget + 1 : -1; // -1: the base shape
     morph->EnableTarget(morphTarget);
+    UpdateLabel();
 }
 
 void CViewerScene::HandleInput()
@@ -326,20 +332,31 @@ void CViewerScene::DrawModel()
     model->Draw();
 }
 
+std::string CViewerScene::ClipLabel(int clip) const
+{
+    const std::string& file = content.clips[static_cast<size_t>(clip)];
+    return std::to_string(clip + 1) + " " + ClipName(content.model, file) + " (" + file + ")";
+}
+
 void CViewerScene::UpdateLabel()
 {
-    if (playing < 0 || playing >= static_cast<int>(content.clips.size()))
-        label = "bind pose";
+    const bool clipPlays = playing >= 0 && playing < static_cast<int>(content.clips.size());
+    if (clipPlays)
+        label = ClipLabel(playing);
+    else if (!GetSkeleton() && morph && morph->GetTargetCount() > 0) // a morph-only model
+        label = morphTarget < 0 ? "base shape" : "morph target " + std::to_string(morphTarget + 1) + " of " +
+                                                     std::to_string(morph->GetTargetCount());
     else
-        label = std::to_string(playing + 1) + " " + content.clips[static_cast<size_t>(playing)];
+        label = "bind pose";
     if (upperClip >= 0)
         label += (noSpine ? std::string(" | no spine bone, whole body: ") : std::string(" | upper body: ")) +
-                 std::to_string(upperClip + 1) + " " + content.clips[static_cast<size_t>(upperClip)];
+                 ClipLabel(upperClip);
     if (additiveClip >= 0)
-        label += " | additive: " + std::to_string(additiveClip + 1) + " " +
-                 content.clips[static_cast<size_t>(additiveClip)];
+        label += " | additive: " + ClipLabel(additiveClip);
     if (inPlace && !content.stills)
         label += " | in place";
+    if (missingClip >= 0)
+        label += " | no clip " + std::to_string(missingClip + 1);
 }
 
 std::string CViewerScene::StillName(int stage) const
@@ -474,9 +491,15 @@ void CViewerScene::Frame()
     r.UploadModelView();
     CFont& font = CFont::Instance();
     font.Print(0, 0, "FPS %f", timer.GetFPS());
-    if (morphTarget >= 0)
+    if (morphTarget >= 0 && GetSkeleton())
         font.Print(0, kTextLine, "%s%s  morph %d", label.c_str(), paused ? " (paused)" : "", morphTarget);
     else
         font.Print(0, kTextLine, "%s%s", label.c_str(), paused ? " (paused)" : "");
-    CControllerManager::Instance().Update(dt);
+    CControllerManager& manager = CControllerManager::Instance();
+    manager.Update(dt);
+    // The clips play inside the skeleton, apart from the manager: the list shows them after its own.
+    if (IControllerListView* list = manager.GetWindow())
+        if (const CAnimatedSkeleton* skeleton = GetSkeleton())
+            for (int i = 0; i < skeleton->GetAnimationCount(); ++i)
+                list->AddRow(*skeleton->GetAnimation(i));
 }

@@ -121,6 +121,8 @@ private:
     std::string StillName(int stage) const;
     // The text line naming the playing clip; made when the clip changes, so the frame allocates nothing.
     void UpdateLabel();
+    // "N name (file)" of clip N - 1.
+    std::string ClipLabel(int clip) const;
 
     VIEWER_CONTENT content;
     COrbitCamera camera;
@@ -134,6 +136,7 @@ private:
     const CTimer& timer;  // not owned
     vec boundsMin, boundsMax;
     int playing = -1;
+    int missingClip = -1; // the clip key last pressed past the clip count, -1 for none
     int upperClip = -1;
     // Per clip, its copy on channel 1 (an animation index of the skeleton), -1 until first played.
     std::vector<int> upperAnimation;

@@ -124,3 +124,16 @@ TEST(OrbitCamera, FramePointsFillsTheShareOfTheHeightOrCapsTheWidth)
         EXPECT_LE(std::max({-xLow, xHigh, -yLow, yHigh}), 1.0f) << "inside the view";
     }
 }
+
+// F frames from where the user turned the camera: the angle stays, the box comes into view.
+TEST(OrbitCamera, FrameKeepsTheAngleTheCameraWasTurnedTo)
+{
+    COrbitCamera camera;
+    camera.Drag(120.0f, -40.0f);
+    const float yaw = camera.yaw, pitch = camera.pitch;
+    ASSERT_NE(yaw, 0.0f);
+    camera.Frame(vec(-1, 0, -1), vec(1, 4, 1), 45.0f);
+    EXPECT_EQ(camera.yaw, yaw);
+    EXPECT_EQ(camera.pitch, pitch);
+    EXPECT_NEAR(camera.target.y, 2.0f, 1e-6f);
+}

@@ -3,6 +3,7 @@
 // the animation, B the skeleton, M walks through the morph targets and back to the base shape, the
 // wheel and F move the camera; no GL error on the way.
 #include "anim/animated_skeleton.h"
+#include "anim/controller_manager.h"
 #include "anim/morph_target_controller.h"
 #include "anim/pose_math.h"
 #include "assets/model.h"
@@ -176,8 +177,10 @@ TEST_F(ViewerSceneGL, KeysPlayPauseAndShowTheColumn)
     const auto zAxisY = [this] { return viewer->GetSkeleton()->GetSkeleton().GetBone(1)->World()[9]; };
     EXPECT_NEAR(std::fabs(xAxisY()), sinHalf, kLooseTolerance);
     EXPECT_NEAR(zAxisY(), 0.0f, kLooseTolerance);
+    EXPECT_EQ(viewer->GetLabel(), "1 z (column_z.xqa)") << "the clip's name, then its file";
     Press('2');
     EXPECT_EQ(viewer->GetPlayingClip(), 1);
+    EXPECT_EQ(viewer->GetLabel(), "2 x (column_x.xqa)");
     Frames(31); // half of the one-second cross-fade at 64 frames per second
     EXPECT_GT(std::fabs(xAxisY()), 0.1f) << "still partly the first clip";
     EXPECT_LT(std::fabs(xAxisY()), sinHalf - 0.1f);
@@ -187,8 +190,12 @@ TEST_F(ViewerSceneGL, KeysPlayPauseAndShowTheColumn)
     EXPECT_NEAR(std::fabs(zAxisY()), sinHalf, kLooseTolerance);
 
     Press('9'); // no ninth key
+    EXPECT_EQ(viewer->GetLabel(), "2 x (column_x.xqa)");
     Press('8'); // no eighth clip
     EXPECT_EQ(viewer->GetPlayingClip(), 1);
+    EXPECT_EQ(viewer->GetLabel(), "2 x (column_x.xqa) | no clip 8") << "the clip plays on";
+    Press('2');
+    EXPECT_EQ(viewer->GetLabel(), "2 x (column_x.xqa)");
 
     Press(CViewerScene::kKeyPause);
     EXPECT_TRUE(viewer->IsPaused());
@@ -206,6 +213,35 @@ TEST_F(ViewerSceneGL, KeysPlayPauseAndShowTheColumn)
     EXPECT_NEAR(viewer->GetBoundsMax().y, 200.0f, kLooseTolerance);
     EXPECT_EQ(GLErrors(), 0);
     EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
+}
+
+// The controller list (F3) gets a row for every clip beside the manager's own controllers, frame
+// after frame.
+TEST_F(ViewerSceneGL, TheControllerListShowsTheClips)
+{
+    struct ROWS final : IControllerListView
+    {
+        void ClearRows() override { names.clear(); }
+        void AddRow(const CController& controller) override
+        {
+            names.push_back(controller.GetName() + " " + controller.GetTypeName());
+        }
+        std::vector<std::string> names;
+    } rows;
+    std::string problem;
+    ASSERT_TRUE(SaveModel("column.xq2", Column(), &problem)) << problem;
+    ASSERT_TRUE(SaveAnimation("column_z.xqa", Bend(true, 0.5f)));
+    ASSERT_TRUE(SaveAnimation("column_x.xqa", Bend(false, 0.5f)));
+    VIEWER_CONTENT content;
+    content.model = "column.xq2";
+    content.clips = {"column_z.xqa", "column_x.xqa"};
+    ASSERT_TRUE(StartViewer(content));
+    CControllerManager::Instance().SetWindow(&rows);
+    Frames(2);
+    CControllerManager::Instance().SetWindow(nullptr);
+    const std::vector<std::string> clips = {"column_z.xqa CControllerSkeletalAnimation",
+                                            "column_x.xqa CControllerSkeletalAnimation"};
+    EXPECT_EQ(rows.names, clips) << "the clips, once each";
 }
 
 // A clip that moves a bone by translation moves it in the viewer: its clips play with translation
@@ -252,7 +288,7 @@ TEST_F(ViewerSceneGL, UpperBodyKeyLayersAClipOverTheSpine)
     Press(CViewerScene::kKeyUpperBody); // clip 1 over the top: as below it
     Press(CViewerScene::kKeyUpperBody); // clip 2 over the top, cross-faded in
     EXPECT_EQ(viewer->GetUpperBodyClip(), 1);
-    EXPECT_NE(viewer->GetLabel().find("| upper body: 2 both_x.xqa"), std::string::npos) << viewer->GetLabel();
+    EXPECT_NE(viewer->GetLabel().find("| upper body: 2 both_x (both_x.xqa)"), std::string::npos) << viewer->GetLabel();
     Frames(70);
     expectTurn(0, aboutZ);
     expectTurn(1, aboutX);
@@ -270,7 +306,7 @@ TEST_F(ViewerSceneGL, UpperBodyKeyWithoutASpineTakesTheWholeBodyAndSaysSo)
     ASSERT_TRUE(StartWithBothClips(Column()));
     Press(CViewerScene::kKeyUpperBody);
     Press(CViewerScene::kKeyUpperBody);
-    EXPECT_NE(viewer->GetLabel().find("| no spine bone, whole body: 2 both_x.xqa"), std::string::npos)
+    EXPECT_NE(viewer->GetLabel().find("| no spine bone, whole body: 2 both_x (both_x.xqa)"), std::string::npos)
         << viewer->GetLabel();
     Frames(70);
     const vec4 r = viewer->GetSkeleton()->GetSkeleton().GetBone(0)->Rotation();
@@ -313,7 +349,7 @@ TEST_F(ViewerSceneGL, AdditiveKeyLayersTheNextClipsMotionOnTop)
     Press(CViewerScene::kKeyAdditive);
     EXPECT_EQ(viewer->GetAdditiveClip(), 1);
     EXPECT_TRUE(viewer->GetSkeleton()->GetChannel(2)->IsAdditive());
-    EXPECT_NE(viewer->GetLabel().find("| additive: 2 nod.xqa"), std::string::npos) << viewer->GetLabel();
+    EXPECT_NE(viewer->GetLabel().find("| additive: 2 nod (nod.xqa)"), std::string::npos) << viewer->GetLabel();
     Frames(90);
     expectWorld(QuatProduct(aboutZ, bent));
     const vec4 r = bones.GetBone(1)->Rotation();
@@ -383,16 +419,24 @@ TEST_F(ViewerSceneGL, MorphKeyWalksThroughTheTargetsAndBack)
     content.morph = "shape.xq2morph";
     ASSERT_TRUE(StartViewer(content));
     ASSERT_NE(viewer->GetMorphController(), nullptr);
-    const int expected[] = {0, 1, -1, 0};
-    for (int target : expected)
+    EXPECT_EQ(viewer->GetLabel(), "base shape") << "a model without a skeleton names its shape";
+    const struct
+    {
+        int target;
+        const char* label;
+    } expected[] = {{0, "morph target 1 of 2"}, {1, "morph target 2 of 2"}, {-1, "base shape"}, {0, "morph target 1 of 2"}};
+    for (const auto& step : expected)
     {
         Press(CViewerScene::kKeyMorph);
-        EXPECT_EQ(viewer->GetMorphTarget(), target);
+        EXPECT_EQ(viewer->GetMorphTarget(), step.target);
+        EXPECT_EQ(viewer->GetLabel(), step.label);
     }
+    const float before = viewer->GetMorphController()->GetLocalTime();
     Frames(80);
     const float* weights = viewer->GetMorphController()->GetWeights();
     EXPECT_FLOAT_EQ(weights[0], 1.0f) << "target 0 faded in";
     EXPECT_FLOAT_EQ(weights[1], 0.0f) << "target 1 faded out";
+    EXPECT_GT(viewer->GetMorphController()->GetLocalTime(), before + 1.0f) << "the fade's clock runs";
     EXPECT_EQ(GLErrors(), 0);
     EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
 }

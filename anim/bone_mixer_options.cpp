@@ -155,10 +155,11 @@ void CBoneMixerSet::PlanPositions()
     for (uint32_t b = 0; b < bones.size(); ++b)
         for (uint32_t k = p.first[b]; k < p.first[b] + p.count[b]; ++k)
         {
-            const auto* keys = dynamic_cast<const CCurveGraphLinear<vec>*>(p.tracks[k]->GetGraph());
-            if (typeid(*p.tracks[k]) == typeid(CControllerGraph<vec>) && keys &&
-                p.tracks[k]->GetTarget() == &bones[b].bone->Position())
-                p.linear[k] = FRAME_POSITION_INPUT{&p.tracks[k]->Clock(), keys};
+            CControllerGraph<vec>& track = *p.tracks[k];
+            const auto* keys = dynamic_cast<const CCurveGraphLinear<vec>*>(track.GetGraph());
+            if (typeid(track) == typeid(CControllerGraph<vec>) && keys &&
+                track.GetTarget() == &bones[b].bone->Position())
+                p.linear[k] = FRAME_POSITION_INPUT{&track.Clock(), keys};
         }
     for (size_t k = 0; k < p.tracks.size(); ++k)
         if (const CCurveGraph<vec>* g = p.tracks[k]->GetGraph(); g && !g->GetNodes().empty())

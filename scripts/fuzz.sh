@@ -18,7 +18,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz"
 seconds="${FUZZ_SECONDS:-60}"
 jobs="${FUZZ_JOBS:-$(nproc)}"
-targets="${FUZZ_TARGETS:-model clip skeleton morph bmp jpeg tga config shader mem_file}"
+targets="${FUZZ_TARGETS:-model clip skeleton morph bmp jpeg tga config shader mem_file gltf}"
 
 bash "$root/scripts/deps.sh" fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DANIM_FUZZ=ON \
@@ -27,7 +27,7 @@ cmake --build "$build" -j "$jobs" >/dev/null
 
 # Longest input per harness: enough for every record kind, short enough to stay fast.
 declare -A max_len=([model]=8192 [clip]=8192 [skeleton]=4096 [morph]=4096 [bmp]=8192 [jpeg]=8192
-  [tga]=8192 [config]=512 [shader]=2048 [mem_file]=1024)
+  [tga]=8192 [config]=512 [shader]=2048 [mem_file]=1024 [gltf]=8192)
 # Seeds from the run folder per harness (small copies of the textures, made with ImageMagick).
 seed_run_folder() {
   local name="$1" dir="$2" run="$build/run"

@@ -104,12 +104,20 @@ struct SAMPLER_READER
             return false;
         for (size_t k = 0; k < curve.seconds.size(); ++k)
         {
-            if (k > 0 && !(curve.seconds[k] > curve.seconds[k - 1]))
+            // Ascending as Assimp holds them, too: times a float's step apart become one tick, and
+            // times past 3.4e35 seconds no tick at all.
+            const double ticks = AssimpTicks(curve.seconds[k]);
+            if (!std::isfinite(ticks))
+            {
+                error = "a time out of range (key " + std::to_string(k) + ")";
+                return false;
+            }
+            if (k > 0 && !(curve.seconds[k] > curve.seconds[k - 1] && ticks > curve.ticks.back()))
             {
                 error = "times that do not ascend (key " + std::to_string(k) + ")";
                 return false;
             }
-            curve.ticks.push_back(AssimpTicks(curve.seconds[k]));
+            curve.ticks.push_back(ticks);
         }
         Split(raw, perKey, curve);
         return !rotation || Directed(curve, error);

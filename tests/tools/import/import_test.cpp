@@ -532,6 +532,15 @@ TEST(Importer, MalformedSamplersAreRefusedWithOneLineAndNoFile)
     { return WithMember(accessor, "count", MemberOf(accessor, "count") - 1); };
     GEN_MODEL unordered = HeldAndSpline();
     std::swap(unordered.tracks[0].times[1], unordered.tracks[0].times[2]);
+    // Two times a float's step apart whose milliseconds (as floats, Assimp's ticks) are one number.
+    GEN_MODEL oneTick = HeldAndSpline();
+    float early = 0.25f;
+    while (early * 1000.0f != std::nextafter(early, 1.0f) * 1000.0f)
+        early = std::nextafter(early, 1.0f);
+    oneTick.tracks[1].times[1] = early;
+    oneTick.tracks[1].times[2] = std::nextafter(early, 1.0f);
+    GEN_MODEL endless = HeldAndSpline(); // seconds a float holds, milliseconds it does not
+    endless.tracks[0].times[4] = 1e37f;
     std::string smooth = gltf;
     smooth.replace(smooth.find("\"STEP\""), 6, "\"SMOOTH\"");
     struct CASE
@@ -550,6 +559,8 @@ TEST(Importer, MalformedSamplersAreRefusedWithOneLineAndNoFile)
         {"spline values one short", EditListItem(gltf, "accessors", 7, oneLess),
          "animation 0, sampler 1: 5 times and 14 values, not three values a time"},
         {"times out of order", GltfOf(unordered), "animation 0, sampler 0: times that do not ascend (key 2)"},
+        {"times one tick", GltfOf(oneTick), "animation 0, sampler 1: times that do not ascend (key 2)"},
+        {"a time past every tick", GltfOf(endless), "animation 0, sampler 0: a time out of range (key 4)"},
         {"unknown interpolation", smooth,
          "animation 0, sampler 0: an interpolation that is not LINEAR, STEP or CUBICSPLINE"},
     };

@@ -118,6 +118,23 @@ protected:
     }
 
     // The model with two clips that turn both its bones, about z and about x.
+    // The column with two clips bending its top bone about z and about x.
+    bool StartWithColumnClips()
+    {
+        std::string problem;
+        if (!SaveModel("column.xq2", Column(), &problem))
+        {
+            ADD_FAILURE() << problem;
+            return false;
+        }
+        if (!SaveAnimation("column_z.xqa", Bend(true, 0.5f)) || !SaveAnimation("column_x.xqa", Bend(false, 0.5f)))
+            return false;
+        VIEWER_CONTENT content;
+        content.model = "column.xq2";
+        content.clips = {"column_z.xqa", "column_x.xqa"};
+        return StartViewer(content);
+    }
+
     bool StartWithBothClips(const MODEL_RECORD& model)
     {
         std::string problem;
@@ -160,14 +177,7 @@ protected:
 
 TEST_F(ViewerSceneGL, KeysPlayPauseAndShowTheColumn)
 {
-    std::string problem;
-    ASSERT_TRUE(SaveModel("column.xq2", Column(), &problem)) << problem;
-    ASSERT_TRUE(SaveAnimation("column_z.xqa", Bend(true, 0.5f)));
-    ASSERT_TRUE(SaveAnimation("column_x.xqa", Bend(false, 0.5f)));
-    VIEWER_CONTENT content;
-    content.model = "column.xq2";
-    content.clips = {"column_z.xqa", "column_x.xqa"};
-    ASSERT_TRUE(StartViewer(content));
+    ASSERT_TRUE(StartWithColumnClips());
     EXPECT_EQ(viewer->GetPlayingClip(), 0) << "the first clip plays from the start";
     Frames(3);
 
@@ -228,14 +238,7 @@ TEST_F(ViewerSceneGL, TheControllerListShowsTheClips)
         }
         std::vector<std::string> names;
     } rows;
-    std::string problem;
-    ASSERT_TRUE(SaveModel("column.xq2", Column(), &problem)) << problem;
-    ASSERT_TRUE(SaveAnimation("column_z.xqa", Bend(true, 0.5f)));
-    ASSERT_TRUE(SaveAnimation("column_x.xqa", Bend(false, 0.5f)));
-    VIEWER_CONTENT content;
-    content.model = "column.xq2";
-    content.clips = {"column_z.xqa", "column_x.xqa"};
-    ASSERT_TRUE(StartViewer(content));
+    ASSERT_TRUE(StartWithColumnClips());
     CControllerManager::Instance().SetWindow(&rows);
     Frames(2);
     CControllerManager::Instance().SetWindow(nullptr);

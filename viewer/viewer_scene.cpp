@@ -497,9 +497,21 @@ void CViewerScene::Frame()
         font.Print(0, kTextLine, "%s%s", label.c_str(), paused ? " (paused)" : "");
     CControllerManager& manager = CControllerManager::Instance();
     manager.Update(dt);
-    // The clips play inside the skeleton, apart from the manager: the list shows them after its own.
+    // The clips play inside the skeleton, apart from the manager: the list shows each after its own
+    // controllers, followed by its tracks (whose clocks run; the clip's own stands still while the
+    // mixers step its tracks).
     if (IControllerListView* list = manager.GetWindow())
         if (const CAnimatedSkeleton* skeleton = GetSkeleton())
             for (int i = 0; i < skeleton->GetAnimationCount(); ++i)
-                list->AddRow(*skeleton->GetAnimation(i));
+            {
+                const CControllerSkeletalAnimation& clip = *skeleton->GetAnimation(i);
+                list->AddRow(clip);
+                for (const CControllerSkeletalAnimation::BONE_KEYFRAMED& bone : clip.GetBonesKeyframed())
+                {
+                    if (bone.pos_controller)
+                        list->AddRow(*bone.pos_controller);
+                    if (bone.rot_controller)
+                        list->AddRow(*bone.rot_controller);
+                }
+            }
 }

@@ -225,8 +225,8 @@ TEST_F(ViewerSceneGL, KeysPlayPauseAndShowTheColumn)
     EXPECT_EQ(Log().find("<!>"), std::string::npos) << Log();
 }
 
-// The controller list (F3) gets a row for every clip beside the manager's own controllers, frame
-// after frame.
+// The controller list (F3) gets a row for every clip and its tracks beside the manager's own
+// controllers, frame after frame; the tracks' clocks run.
 TEST_F(ViewerSceneGL, TheControllerListShowsTheClips)
 {
     struct ROWS final : IControllerListView
@@ -235,16 +235,20 @@ TEST_F(ViewerSceneGL, TheControllerListShowsTheClips)
         void AddRow(const CController& controller) override
         {
             names.push_back(controller.GetName() + " " + controller.GetTypeName());
+            times.push_back(controller.GetLocalTime());
         }
         std::vector<std::string> names;
+        std::vector<float> times;
     } rows;
     ASSERT_TRUE(StartWithColumnClips());
     CControllerManager::Instance().SetWindow(&rows);
     Frames(2);
     CControllerManager::Instance().SetWindow(nullptr);
-    const std::vector<std::string> clips = {"column_z.xqa CControllerSkeletalAnimation",
-                                            "column_x.xqa CControllerSkeletalAnimation"};
-    EXPECT_EQ(rows.names, clips) << "the clips, once each";
+    const std::vector<std::string> clips = {
+        "column_z.xqa CControllerSkeletalAnimation", "column_z.xqa_top_RotCnt CControllerGraph",
+        "column_x.xqa CControllerSkeletalAnimation", "column_x.xqa_top_RotCnt CControllerGraph"};
+    ASSERT_EQ(rows.names, clips) << "each clip once, its track after it";
+    EXPECT_GT(rows.times[1], 0.0f) << "the playing clip's track has moved on";
 }
 
 // A clip that moves a bone by translation moves it in the viewer: its clips play with translation

@@ -112,7 +112,8 @@ void CBoneMixerSet::RegisterPosition(float* weight, signed char priority, CContr
     p.tracks.insert(p.tracks.begin() + at, track);
     p.weight_of.insert(p.weight_of.begin() + at, static_cast<uint16_t>(w));
     p.priorities.insert(p.priorities.begin() + at, priority);
-    p.sequence.insert(p.sequence.begin() + at, p.registered++);
+    if (Additive())
+        p.sequence.insert(p.sequence.begin() + at, p.registered++);
     ++p.count[b];
     for (size_t i = b + 1; i < bones.size(); ++i)
         ++p.first[i];
@@ -135,12 +136,13 @@ void CBoneMixerSet::SortPositions(size_t i)
 {
     POSITIONS& p = *Positions();
     const std::vector<uint32_t> order =
-        MixerOrder(p.first[i], p.count[i], p.priorities, &p.sequence,
+        MixerOrder(p.first[i], p.count[i], p.priorities, Additive() ? &p.sequence : nullptr,
                    [&](uint32_t k) { return Additive() && Additive()->of_weight[p.weight_of[k]]; });
     Permute(p.tracks, order, p.first[i]);
     Permute(p.weight_of, order, p.first[i]);
     Permute(p.priorities, order, p.first[i]);
-    Permute(p.sequence, order, p.first[i]);
+    if (Additive())
+        Permute(p.sequence, order, p.first[i]);
 }
 
 void CBoneMixerSet::PlanPositions()
@@ -148,7 +150,6 @@ void CBoneMixerSet::PlanPositions()
     if (!Positions())
         return;
     POSITIONS& p = *Positions();
-    p.references.assign(p.tracks.size(), vec(0.0f, 0.0f, 0.0f));
     // The stage steps a track itself when it is the class itself over linear keys writing its own
     // bone's position; any other kind keeps its virtual Update.
     p.linear.assign(p.tracks.size(), FRAME_POSITION_INPUT{});
@@ -161,7 +162,10 @@ void CBoneMixerSet::PlanPositions()
                 track.GetTarget() == &bones[b].bone->Position())
                 p.linear[k] = FRAME_POSITION_INPUT{&track.Clock(), keys};
         }
-    for (size_t k = 0; k < p.tracks.size(); ++k)
+    // The first keys, which additive inputs step from; kept only while some weight is additive.
+    p.references.assign(Additive() ? p.tracks.size() : 0, vec(0.0f, 0.0f, 0.0f));
+    p.references.shrink_to_fit();
+    for (size_t k = 0; k < p.references.size(); ++k)
         if (const CCurveGraph<vec>* g = p.tracks[k]->GetGraph(); g && !g->GetNodes().empty())
             p.references[k] = g->GetNodes().front().value;
     p.animated.clear();
@@ -169,7 +173,8 @@ void CBoneMixerSet::PlanPositions()
         if (p.count[b] > 0)
             p.animated.push_back(b);
     p.view = FRAME_POSITIONS{p.first.data(),     p.count.data(),      p.tracks.data(),   p.linear.data(),
-                             p.weight_of.data(), p.references.data(), p.animated.data(), p.animated.size()};
+                             p.weight_of.data(), p.references.empty() ? nullptr : p.references.data(),
+                             p.animated.data(), p.animated.size()};
 }
 
 bool CBoneMixerSet::SetAdditive(const float* weight, bool on,
@@ -195,6 +200,13 @@ bool CBoneMixerSet::SetAdditive(const float* weight, bool on,
         for (size_t k = 0; k < tracks.size(); ++k)
             Additive()->sequence[k] = static_cast<uint32_t>(k);
         Additive()->registered = static_cast<uint32_t>(tracks.size());
+        if (POSITIONS* p = Positions())
+        {
+            p->sequence.resize(p->tracks.size());
+            for (size_t k = 0; k < p->tracks.size(); ++k)
+                p->sequence[k] = static_cast<uint32_t>(k);
+            p->registered = static_cast<uint32_t>(p->tracks.size());
+        }
     }
     ADDITIVE& a = *Additive();
     a.of_weight.resize(weights.size(), 0);
@@ -219,6 +231,8 @@ bool CBoneMixerSet::SetAdditive(const float* weight, bool on,
     if (std::none_of(a.of_weight.begin(), a.of_weight.end(), [](uint8_t flag) { return flag != 0; }))
     {
         options->additive.reset();
+        if (POSITIONS* p = Positions())
+            std::vector<uint32_t>().swap(p->sequence);
         DropEmptyOptions();
     }
     Plan();

@@ -161,10 +161,12 @@ private:
         std::vector<CControllerGraph<vec>*> tracks; // not owned: input k's track
         std::vector<FRAME_POSITION_INPUT> linear;   // its clock and keys, for a plain track
         std::vector<uint16_t> weight_of;
-        std::vector<vec> references; // input k's first key
+        std::vector<vec> references; // input k's first key, while some weight is additive
         std::vector<signed char> priorities;
-        std::vector<uint32_t> sequence; // input k's place in the order of registration
-        uint32_t registered = 0;        // the next input's place
+        // Input k's place in the order of registration while some weight is additive (as ADDITIVE's),
+        // and the next input's place.
+        std::vector<uint32_t> sequence;
+        uint32_t registered = 0;
         std::vector<uint32_t> animated; // the bones with inputs, in bone order
         FRAME_POSITIONS view;
     };

@@ -100,3 +100,30 @@ TEST(FrameTranslations, TheBudgetSharesThePositionLinearly)
     set.ClearPositions();
     EXPECT_FALSE(set.HasPositions());
 }
+
+// Equal priorities share the budget in registration order, also after an input's weight turned
+// additive and back while another input was registered: the first registered takes its weight
+// whole, the next ones what is left.
+TEST(FrameTranslations, EqualPrioritiesKeepRegistrationOrderAcrossAnAdditiveTurn)
+{
+    TempDir dir;
+    CSkeleton skeleton;
+    ASSERT_TRUE(LoadSkeleton(skeleton, Chain(1)));
+    CBoneMixerSet set(&skeleton);
+    POSITION_TRACKS made;
+    float wa = 0.7f, wb = 0.7f, wc = 0.7f;
+    CControllerGraph<vec>& a = made.Add(skeleton, 0, {0.0f, 10.0f});
+    CControllerGraph<vec>& b = made.Add(skeleton, 0, {0.0f, 20.0f});
+    CControllerGraph<vec>& c = made.Add(skeleton, 0, {0.0f, 30.0f});
+    set.RegisterPosition(&wa, 2, &a, 0);
+    set.RegisterPosition(&wb, 2, &b, 0);
+    ASSERT_TRUE(set.SetAdditive(&wa, true));
+    set.RegisterPosition(&wc, 2, &c, 0);
+    ASSERT_TRUE(set.SetAdditive(&wa, false)); // no additive weight is left
+    set.Update(1.0f);
+    const vec va = a.GetGraph()->Evaluate(1.0f), vb = b.GetGraph()->Evaluate(1.0f);
+    const vec want = va * 0.7f + vb * 0.3f; // c comes last: no budget is left for it
+    const vec& got = skeleton.GetBone(0)->Position();
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof(vec)), 0) << got.x << " " << want.x;
+    EXPECT_EQ(c.GetLocalTime(), 0.0f) << "the budget went below 0 before it: not stepped";
+}

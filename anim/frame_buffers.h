@@ -230,6 +230,28 @@ inline float WeightOnBone(const FRAME_SET& set, uint16_t w, size_t b)
     return set.masks && !set.masks[w].empty() ? value * set.masks[w][b] : value;
 }
 
+// The budget walk of the scalar stages over bone b's inputs [first, first + count) in mixer order,
+// as the mixers walk theirs: while the budget left is not below 0, an input of weight w takes
+// e = min(left, w) and leaves left - w; take(k, e) for each whose weight is above 0. Additive inputs
+// (weight_of(k) additive) take no part. weight_of(k) gives input k's weight index.
+template <typename WEIGHT_OF, typename TAKE>
+inline void WalkBudget(const FRAME_SET& set, uint32_t first, uint32_t count, size_t b, WEIGHT_OF weight_of,
+                       TAKE take)
+{
+    float remaining = 1.0f;
+    for (uint32_t k = first; k < first + count && remaining >= 0.0f; ++k)
+    {
+        const uint16_t w = weight_of(k);
+        if (set.additive && set.additive[w])
+            continue;
+        const float value = WeightOnBone(set, w, b);
+        const float e = remaining - value >= 0.0f ? value : remaining;
+        remaining -= value;
+        if (value > 0.0f)
+            take(k, e);
+    }
+}
+
 // True when the chunk's bones lie in the set and its layers fit the chunk's arrays: what the stages
 // after the first check before they run.
 inline bool ChunkFits(const FRAME_SET* set, const FRAME_CHUNK* chunk)

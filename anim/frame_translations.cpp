@@ -67,20 +67,16 @@ void MixPosition(const FRAME_SET& set, uint32_t b, float dt, SEGMENT_HINT (&hint
     // An input that writes nothing takes the value written before it (as the rotation mixers do):
     // the last frame's position, or the input's before it.
     vec current = *target;
-    float remaining = 1.0f;
     bool mixed = false;
     vec result(0.0f, 0.0f, 0.0f);
-    for (uint32_t k = first; k < additive_from && remaining >= 0.0f; ++k)
-    {
-        const float w = WeightOnBone(set, p.weight_of[k], b);
-        const float e = remaining - w >= 0.0f ? w : remaining;
-        remaining -= w;
-        if (!(w > 0.0f))
-            continue;
-        Step(p, k, dt, *target, current, hints[std::min<size_t>(k - first, kHintRounds - 1)]);
-        result = mixed ? result + current * e : current * e;
-        mixed = true;
-    }
+    WalkBudget(
+        set, first, additive_from - first, b, [&p](uint32_t k) { return p.weight_of[k]; },
+        [&](uint32_t k, float e)
+        {
+            Step(p, k, dt, *target, current, hints[std::min<size_t>(k - first, kHintRounds - 1)]);
+            result = mixed ? result + current * e : current * e;
+            mixed = true;
+        });
     vec position = mixed ? result : vec(0.0f, 0.0f, 0.0f);
     // An additive track steps from its reference, so one that writes nothing adds nothing.
     for (uint32_t k = additive_from; k < end; ++k)

@@ -16,26 +16,6 @@ float Wrapped(float angle) // into [-pi, pi]
     return angle - 2.0f * kPi * std::round(angle / (2.0f * kPi));
 }
 
-// The budget walk's shares over inputs [first, first + count) of bone b (the additive ones take no
-// part), calling take(k, e) for each contributing input.
-template <typename WEIGHT_OF, typename TAKE>
-void WalkShares(const FRAME_SET& set, uint32_t first, uint32_t count, size_t b, WEIGHT_OF weight_of,
-                TAKE take)
-{
-    float remaining = 1.0f;
-    for (uint32_t k = first; k < first + count && remaining >= 0.0f; ++k)
-    {
-        const uint16_t w = weight_of(k);
-        if (set.additive && set.additive[w])
-            continue;
-        const float value = WeightOnBone(set, w, b);
-        const float e = remaining - value >= 0.0f ? value : remaining;
-        remaining -= value;
-        if (value > 0.0f)
-            take(k, e);
-    }
-}
-
 // An input's change of f (a value of its keys at a time) from time t0 to t1; a later time before an
 // earlier one is a loop: the rest of the clip to its end, then the new cycle from its start.
 template <typename T, typename F> auto Change(const CCurveGraph<T>& keys, float t0, float t1, F f)
@@ -107,7 +87,7 @@ void CRootMotion::TakeTranslation(const FRAME_SET& set)
     };
     vec move(0.0f, 0.0f, 0.0f);
     const uint32_t first = p.first[root];
-    WalkShares(
+    WalkBudget(
         set, first, p.count[root], root, [&](uint32_t k) { return p.weight_of[k]; },
         [&](uint32_t k, float e)
         {
@@ -134,7 +114,7 @@ vec4 CRootMotion::TakeTurn(const FRAME_SET& set, const vec4& pose_rotation)
     const FRAME_BONE& bone = set.bones[root];
     const auto turn = [this](const vec4& q) { return TurnOf(q); };
     float yaw = 0.0f;
-    WalkShares(
+    WalkBudget(
         set, bone.first, bone.count, root, [&](uint32_t k) { return set.weight_of[k]; },
         [&](uint32_t k, float e)
         {

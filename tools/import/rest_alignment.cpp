@@ -16,14 +16,7 @@ REST_POSE RestOf(std::vector<int> parents, const std::vector<DQUAT>& local,
     REST_POSE rest;
     rest.parents = std::move(parents);
     rest.rotation = ComposeDown(rest.parents, local);
-    rest.position.resize(local.size());
-    for (size_t b = 0; b < local.size(); ++b)
-    {
-        const int p = rest.parents[b];
-        rest.position[b] = p >= 0 ? rest.position[static_cast<size_t>(p)] +
-                                        rest.rotation[static_cast<size_t>(p)].Rotate(translation[b])
-                                  : translation[b];
-    }
+    rest.position = PlacesDown(rest.parents, rest.rotation, translation);
     return rest;
 }
 
@@ -131,6 +124,19 @@ std::vector<DQUAT> ComposeDown(const std::vector<int>& parents, const std::vecto
         world[b].Normalize();
     }
     return world;
+}
+
+std::vector<DVEC> PlacesDown(const std::vector<int>& parents, const std::vector<DQUAT>& world,
+                             const std::vector<DVEC>& translation)
+{
+    std::vector<DVEC> at(parents.size());
+    for (size_t b = 0; b < parents.size(); ++b)
+    {
+        const int p = parents[b];
+        at[b] = p >= 0 ? at[static_cast<size_t>(p)] + world[static_cast<size_t>(p)].Rotate(translation[b])
+                       : translation[b];
+    }
+    return at;
 }
 
 REST_POSE SourceRest(const SKELETON_PLAN& plan, const BUILT_MODEL& model)

@@ -18,6 +18,10 @@ struct REST_POSE
 
 // Rotations composed parent first, as the runtime composes bind_local * R(q) down the chain.
 std::vector<DQUAT> ComposeDown(const std::vector<int>& parents, const std::vector<DQUAT>& local);
+// Where the bones stand, parent first: each bone's translation (in its parent's frame) turned by
+// the parent's world rotation and added to the parent's place; a root stands at its translation.
+std::vector<DVEC> PlacesDown(const std::vector<int>& parents, const std::vector<DQUAT>& world,
+                             const std::vector<DVEC>& translation);
 
 // The source's bind pose as the importer writes it; the target's as its model file holds it.
 REST_POSE SourceRest(const SKELETON_PLAN& plan, const BUILT_MODEL& model);

@@ -119,15 +119,10 @@ DVEC RETARGET_POSES::SourcePosition(size_t bone, const std::vector<DQUAT>& world
 
 std::vector<DVEC> RETARGET_POSES::TargetPositions(const std::vector<DQUAT>& world) const
 {
-    std::vector<DVEC> at(target.bones.size());
-    for (size_t b = 0; b < target.bones.size(); ++b)
-    {
-        const int p = target.bones[b].parent;
-        at[b] = p >= 0 ? at[static_cast<size_t>(p)] +
-                             world[static_cast<size_t>(p)].Rotate(target.bones[b].bind_position)
-                       : target.bones[b].bind_position;
-    }
-    return at;
+    std::vector<DVEC> translation;
+    for (const TARGET_BONE& bone : target.bones)
+        translation.push_back(bone.bind_position);
+    return PlacesDown(target_rest.parents, world, translation);
 }
 
 size_t RETARGET_POSES::LowerFoot(const SOURCE_FRAME& frame) const

@@ -13,6 +13,17 @@ using namespace render_test;
 
 namespace
 {
+bool IsColour(const std::array<std::uint8_t, 4>& p, int r, int g, int b)
+{
+    return Near(p[0], static_cast<std::uint8_t>(r)) && Near(p[1], static_cast<std::uint8_t>(g)) &&
+           Near(p[2], static_cast<std::uint8_t>(b));
+}
+// The clear colour (0.2, 0.5, 0.7) as 8-bit channels.
+bool IsBackground(const std::array<std::uint8_t, 4>& p)
+{
+    return IsColour(p, 51, 128, 179);
+}
+
 class RendererGL : public RenderGL
 {
 protected:
@@ -34,6 +45,22 @@ protected:
             EXPECT_NEAR(got[i], want[i], kFloatTolerance * (1.0f + std::fabs(want[i])))
                 << what << " element " << i;
     }
+    // The pixels of the line and point tests' drawing: a red line along y 300 from x 100 to 700, a
+    // red point of 5 pixels at (50, 50), a green line 3 pixels wide along x 400 from y 100 to 200.
+    void ExpectRedLineAndPointAndGreenLine() const
+    {
+        for (int x : {110, 300, 400, 690})
+            EXPECT_TRUE(IsColour(At(x, 300), 255, 0, 0)) << "line at x " << x;
+        EXPECT_TRUE(IsBackground(At(90, 300)));
+        EXPECT_TRUE(IsBackground(At(300, 302)));
+        EXPECT_TRUE(IsBackground(At(300, 298)));
+        for (int dx = -2; dx <= 2; ++dx)
+            EXPECT_TRUE(IsColour(At(50 + dx, 50 + dx), 255, 0, 0)) << "point, offset " << dx;
+        EXPECT_TRUE(IsBackground(At(54, 50)));
+        EXPECT_TRUE(IsColour(At(400, 150), 0, 255, 0));
+        EXPECT_TRUE(IsColour(At(401, 150), 0, 255, 0)) << "3 pixels wide";
+        EXPECT_TRUE(IsBackground(At(404, 150)));
+    }
     // Pixel coordinates with the identity model-view, ready for line drawing.
     void PixelSpace()
     {
@@ -45,16 +72,6 @@ protected:
     }
 };
 
-bool IsColour(const std::array<std::uint8_t, 4>& p, int r, int g, int b)
-{
-    return Near(p[0], static_cast<std::uint8_t>(r)) && Near(p[1], static_cast<std::uint8_t>(g)) &&
-           Near(p[2], static_cast<std::uint8_t>(b));
-}
-// The clear colour (0.2, 0.5, 0.7) as 8-bit channels.
-bool IsBackground(const std::array<std::uint8_t, 4>& p)
-{
-    return IsColour(p, 51, 128, 179);
-}
 } // namespace
 
 TEST_F(RendererGL, InitSetsTheSharedStateAndLogsTheOpenGLBlock)
@@ -202,17 +219,7 @@ TEST_F(RendererGL, DrawLineAndDrawPointPaintTheirPixelsInTheColourSetAfterThem)
     r.DrawLine(400.5f, 100.5f, 0, 400.5f, 200.5f, 0, 3);
     glFinish();
 
-    for (int x : {110, 300, 400, 690})
-        EXPECT_TRUE(IsColour(At(x, 300), 255, 0, 0)) << "line at x " << x;
-    EXPECT_TRUE(IsBackground(At(90, 300)));
-    EXPECT_TRUE(IsBackground(At(300, 302)));
-    EXPECT_TRUE(IsBackground(At(300, 298)));
-    for (int dx = -2; dx <= 2; ++dx)
-        EXPECT_TRUE(IsColour(At(50 + dx, 50 + dx), 255, 0, 0)) << "point, offset " << dx;
-    EXPECT_TRUE(IsBackground(At(54, 50)));
-    EXPECT_TRUE(IsColour(At(400, 150), 0, 255, 0));
-    EXPECT_TRUE(IsColour(At(401, 150), 0, 255, 0)) << "3 pixels wide";
-    EXPECT_TRUE(IsBackground(At(404, 150)));
+    ExpectRedLineAndPointAndGreenLine();
 }
 
 // The line colour kept by SetLineColor (the debug drawer's colour) reaches the line draws whichever
@@ -228,23 +235,13 @@ TEST_F(RendererGL, DrawLineAndDrawPointPaintTheirPixelsInTheLineColourSetBeforeT
     r.DrawLine(100.5f, 300.5f, 0, 700.5f, 300.5f, 0, 1);
     EXPECT_EQ(r.GetCurrentProgram(), &r.GetLineProgram());
     r.DrawPoint(50.5f, 50.5f, 0, 5);
-    r.SetColor(0, 0, 1, 1); // on the program in use (the line program): no line draw takes it
+    r.SetColor(0, 0, 1, 1); // with the line program in use: the line colour, replaced at once below
     r.SetLineColor(0, 1, 0, 1);
     r.GetDefaultProgram().Use();
     r.DrawLine(400.5f, 100.5f, 0, 400.5f, 200.5f, 0, 3);
     glFinish();
 
-    for (int x : {110, 300, 400, 690})
-        EXPECT_TRUE(IsColour(At(x, 300), 255, 0, 0)) << "line at x " << x;
-    EXPECT_TRUE(IsBackground(At(90, 300)));
-    EXPECT_TRUE(IsBackground(At(300, 302)));
-    EXPECT_TRUE(IsBackground(At(300, 298)));
-    for (int dx = -2; dx <= 2; ++dx)
-        EXPECT_TRUE(IsColour(At(50 + dx, 50 + dx), 255, 0, 0)) << "point, offset " << dx;
-    EXPECT_TRUE(IsBackground(At(54, 50)));
-    EXPECT_TRUE(IsColour(At(400, 150), 0, 255, 0));
-    EXPECT_TRUE(IsColour(At(401, 150), 0, 255, 0)) << "3 pixels wide";
-    EXPECT_TRUE(IsBackground(At(404, 150)));
+    ExpectRedLineAndPointAndGreenLine();
 }
 
 namespace

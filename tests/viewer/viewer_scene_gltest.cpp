@@ -14,12 +14,14 @@
 #include "tools/writers/morph_writer.h"
 #include "viewer/viewer_scene.h"
 #include "support/tolerances.h"
+#include "viewer_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace scene_test;
+using namespace viewer_test;
 
 namespace
 {
@@ -50,27 +52,14 @@ MODEL_RECORD Column()
     material.name = "stone";
     material.texture = "checker.bmp";
     model.materials.push_back(material);
-    BONE_RECORD root, top;
-    root.name = "root";
-    top.name = "top";
-    top.parent = 0;
-    top.position = vec(0.0f, 100.0f, 0.0f);
-    model.bones = {root, top};
+    model.bones = RootAndTop(100.0f);
     return model;
 }
 
 // Bone 1 turned by angle (radians) about axis z or x, held for a second.
 ANIM_CLIP Bend(bool aboutZ, float angle)
 {
-    ANIM_CLIP clip;
-    clip.total_time = 30;
-    ANIM_BONE_BLOCK block;
-    block.bone_id = 1;
-    const float s = std::sin(angle / 2), c = std::cos(angle / 2);
-    const vec4 q = aboutZ ? vec4(0.0f, 0.0f, s, c) : vec4(s, 0.0f, 0.0f, c);
-    block.rotation_keys = {ANIM_ROT_KEY{0.0f, q}, ANIM_ROT_KEY{30.0f, q}};
-    clip.bones.push_back(block);
-    return clip;
+    return TurnOfTop(aboutZ, angle, angle);
 }
 
 // Bones 0 and 1 both turned by angle (radians) about axis z or x, held for a second.

@@ -10,6 +10,7 @@
 #include "viewer/contact_sheet.h"
 #include "viewer/viewer_scene.h"
 #include "support/tolerances.h"
+#include "viewer_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <cmath>
 
 using namespace scene_test;
+using namespace viewer_test;
 
 namespace
 {
@@ -68,27 +70,14 @@ MODEL_RECORD RedColumn()
     material.name = "tiles";
     material.texture = "roof_tiles.tga";
     model.materials.push_back(material);
-    BONE_RECORD root, top;
-    root.name = "root";
-    top.name = "top";
-    top.parent = 0;
-    top.position = vec(0.0f, half, 0.0f);
-    model.bones = {root, top};
+    model.bones = RootAndTop(half);
     return model;
 }
 
 // Bone 1 turned about x from one angle to another (radians) over a second.
 ANIM_CLIP Swing(float from, float to)
 {
-    ANIM_CLIP clip;
-    clip.total_time = 30;
-    ANIM_BONE_BLOCK block;
-    block.bone_id = 1;
-    const auto about_x = [](float angle)
-    { return vec4(std::sin(angle / 2), 0.0f, 0.0f, std::cos(angle / 2)); };
-    block.rotation_keys = {ANIM_ROT_KEY{0.0f, about_x(from)}, ANIM_ROT_KEY{30.0f, about_x(to)}};
-    clip.bones.push_back(block);
-    return clip;
+    return TurnOfTop(false, from, to);
 }
 
 // The back buffer, RGBA, bottom row first, with the tests' pixel classes.

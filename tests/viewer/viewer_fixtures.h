@@ -1,9 +1,14 @@
-// What the viewer's GL tests build their models and clips from: the two bones of their columns and
-// the turn of the upper one.
+// What the viewer's GL tests build their models and clips from (the two bones of their columns and
+// the turn of the upper one) and how they run the viewer's frame.
 #pragma once
 
+#include "core/input.h"
+#include "core/timer.h"
+#include "demo/scene_fixture.h"
+#include "render/renderer.h"
 #include "tools/writers/animation_writer.h"
 #include "tools/writers/model_writer.h"
+#include "viewer/viewer_scene.h"
 
 #include <cmath>
 #include <vector>
@@ -37,5 +42,15 @@ inline ANIM_CLIP TurnOfTop(bool aboutZ, float from, float to)
     block.rotation_keys = {ANIM_ROT_KEY{0.0f, turn(from)}, ANIM_ROT_KEY{30.0f, turn(to)}};
     clip.bones.push_back(block);
     return clip;
+}
+// One frame of the viewer as its window runs it, on the test context's fake clock (one tick).
+inline void RunViewerFrame(CViewerScene& viewer, CTimer& timer)
+{
+    CInput::Instance().OnMessage(scene_test::Context().Window(), WM_NULL, 0, 0);
+    timer.Start();
+    CRenderer::Instance().Clear();
+    viewer.Frame();
+    scene_test::Ticks() += 1;
+    timer.Stop();
 }
 } // namespace viewer_test

@@ -144,14 +144,7 @@ protected:
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i)
-        {
-            CInput::Instance().OnMessage(Context().Window(), WM_NULL, 0, 0);
-            timer->Start();
-            CRenderer::Instance().Clear();
-            viewer->Frame();
-            Ticks() += 1;
-            timer->Stop();
-        }
+            RunViewerFrame(*viewer, *timer);
     }
 
     void Press(unsigned char key)

@@ -181,12 +181,7 @@ protected:
     // One frame as the window runs it; returns the still it asks for (empty: none).
     std::string Frame()
     {
-        CInput::Instance().OnMessage(Context().Window(), WM_NULL, 0, 0);
-        timer->Start();
-        CRenderer::Instance().Clear();
-        viewer->Frame();
-        Ticks() += 1;
-        timer->Stop();
+        RunViewerFrame(*viewer, *timer);
         const std::string still = viewer->PendingStill();
         viewer->StillTaken();
         return still;

@@ -215,9 +215,16 @@ bool CBoneMixerSet::CoversSkeleton(const CSkeleton& s) const
 
 void CBoneMixerSet::UpdateWithMatrices(float dt)
 {
-    // The clocks and the bones are not asked for ahead: each lies in an array of its own (a clip's
-    // clocks, a skeleton's bones) that the stages walk in order, which the processor's own
-    // prefetcher follows; asking for every line cost more than it saved at 1 to 1000 characters.
+    // The clocks (with their clips) and the bones lie apart from everything else, and in a crowd
+    // they are mostly in another core's cache or none: ask for all of them at once, before the
+    // first stage needs the first (an empty slot asks for address 0: asking never faults).
+    // A slot masked to 0 never steps: its clock is not needed.
+    const float* const lanes = Masks() ? Masks()->lanes.data() : nullptr;
+    for (size_t slot = 0; slot < lane_inputs.size(); ++slot)
+        if (!lanes || lanes[slot] > 0.0f)
+            __builtin_prefetch(lane_inputs[slot].clock);
+    for (const FRAME_BONE& bone : bones)
+        AskForLines(bone.bone, sizeof(CBone));
     const FRAME_SET set = BeginFrame(dt);
     FRAME_CHUNK chunk;
     SEGMENT_HINT hints[kHintRounds];

@@ -12,6 +12,7 @@
 #include "anim/pose_math.h"
 #include "anim/root_motion.h"
 #include "anim/skeleton.h"
+#include "core/current_cpu.h"
 #include "core/log.h"
 
 #include <algorithm>
@@ -215,16 +216,22 @@ bool CBoneMixerSet::CoversSkeleton(const CSkeleton& s) const
 
 void CBoneMixerSet::UpdateWithMatrices(float dt)
 {
-    // The clocks (with their clips) and the bones lie apart from everything else, and in a crowd
-    // they are mostly in another core's cache or none: ask for all of them at once, before the
-    // first stage needs the first (an empty slot asks for address 0: asking never faults).
-    // A slot masked to 0 never steps: its clock is not needed.
-    const float* const lanes = Masks() ? Masks()->lanes.data() : nullptr;
-    for (size_t slot = 0; slot < lane_inputs.size(); ++slot)
-        if (!lanes || lanes[slot] > 0.0f)
-            __builtin_prefetch(lane_inputs[slot].clock);
-    for (const FRAME_BONE& bone : bones)
-        AskForLines(bone.bone, sizeof(CBone));
+    // A character that last ran on another core (a crowd's threads take characters as they come)
+    // has its clocks and bones in that core's cache: ask for all of them at once, before the first
+    // stage needs the first (an empty slot asks for address 0: asking never faults; a slot masked
+    // to 0 never steps, so its clock is not needed). On the core it last ran on they are walked in
+    // order from its own caches, and asking would only cost the asking.
+    const int cpu = CurrentCpu();
+    if (cpu != last_cpu || cpu < 0)
+    {
+        last_cpu = cpu;
+        const float* const lanes = Masks() ? Masks()->lanes.data() : nullptr;
+        for (size_t slot = 0; slot < lane_inputs.size(); ++slot)
+            if (!lanes || lanes[slot] > 0.0f)
+                __builtin_prefetch(lane_inputs[slot].clock);
+        for (const FRAME_BONE& bone : bones)
+            AskForLines(bone.bone, sizeof(CBone));
+    }
     const FRAME_SET set = BeginFrame(dt);
     FRAME_CHUNK chunk;
     SEGMENT_HINT hints[kHintRounds];

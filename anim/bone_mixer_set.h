@@ -188,6 +188,7 @@ private:
     CRootMotion* RootMotion() const { return options ? options->root_motion.get() : nullptr; }
     const CSkeleton* skeleton = nullptr; // not owned
     unsigned skeleton_revision = 0;      // the skeleton's revision when the set was made
+    int last_cpu = -1;                   // the processor the last UpdateWithMatrices ran on
     // The fields above are what a frame reads; the ones below serve registration and GetMixer.
     std::vector<signed char> priorities; // input k's priority
     // owned: GetMixer's mixer objects, one per bone, made on request (most sets never make one)

@@ -196,6 +196,15 @@ std::unique_ptr<CAnimatedSkeleton> MakeMaskedCharacter()
     return character;
 }
 
+// The third clip on channel 1 at half weight on every bone (a mask of 0.5): the cross-fade takes the
+// other half, so all three clips are sampled and blended, as under an additive layer.
+std::unique_ptr<CAnimatedSkeleton> MakeHalfLayeredCharacter()
+{
+    auto character = MakeLayeredCharacter();
+    character->SetChannelMask(1, std::vector<float>(kBones, 0.5f));
+    return character;
+}
+
 // The third clip on channel 1 as an additive layer (its difference from its first frame) over the
 // cross-fade, on every bone.
 std::unique_ptr<CAnimatedSkeleton> MakeAdditiveCharacter()
@@ -332,6 +341,11 @@ void BM_AnimatedSkeletonMaskedFrame(benchmark::State& state)
 }
 
 // The same channel as an additive layer.
+void BM_AnimatedSkeletonHalfLayeredFrame(benchmark::State& state)
+{
+    RunFrames(state, MakeHalfLayeredCharacter);
+}
+
 void BM_AnimatedSkeletonAdditiveFrame(benchmark::State& state)
 {
     RunFrames(state, MakeAdditiveCharacter);
@@ -458,6 +472,7 @@ void BM_AnimatedSkeletonCrowd(benchmark::State& state)
 BENCHMARK(BM_AnimatedSkeletonFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimatedSkeletonLayeredFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimatedSkeletonMaskedFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimatedSkeletonHalfLayeredFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimatedSkeletonAdditiveFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimatedSkeletonTranslatedFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimatedSkeletonFewTranslatedFrame)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);

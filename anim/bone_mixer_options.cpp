@@ -172,9 +172,10 @@ void CBoneMixerSet::PlanPositions()
     for (uint32_t b = 0; b < bones.size(); ++b)
         if (p.count[b] > 0)
             p.animated.push_back(b);
-    p.view = FRAME_POSITIONS{p.first.data(),     p.count.data(),      p.tracks.data(),   p.linear.data(),
+    p.view = FRAME_POSITIONS{p.first.data(),     p.count.data(),
+                             p.tracks.data(),    p.linear.data(),
                              p.weight_of.data(), p.references.empty() ? nullptr : p.references.data(),
-                             p.animated.data(), p.animated.size()};
+                             p.animated.data(),  p.animated.size()};
 }
 
 bool CBoneMixerSet::SetAdditive(const float* weight, bool on,

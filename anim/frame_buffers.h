@@ -63,8 +63,9 @@ struct FRAME_POSITIONS
     // virtual Update
     const FRAME_POSITION_INPUT* linear = nullptr;
     const uint16_t* weight_of = nullptr; // input k's weight index (FRAME_SET::weights)
-    const vec* references = nullptr;     // input k's first key (an additive input's reference); null while no weight is additive
-    const uint32_t* animated = nullptr;  // the bones with inputs
+    // input k's first key (an additive input's reference); null while no weight is additive
+    const vec* references = nullptr;
+    const uint32_t* animated = nullptr; // the bones with inputs
     size_t animated_count = 0;
 };
 

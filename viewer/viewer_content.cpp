@@ -126,6 +126,7 @@ std::string ClipName(const std::string& model, const std::string& clip)
 {
     const std::string stem = fs::path(clip).stem().string();
     const std::string prefix = fs::path(model).stem().string() + "_";
-    return stem.size() > prefix.size() && stem.compare(0, prefix.size(), prefix) == 0 ? stem.substr(prefix.size())
-                                                                                    : stem;
+    return stem.size() > prefix.size() && stem.compare(0, prefix.size(), prefix) == 0
+               ? stem.substr(prefix.size())
+               : stem;
 }

@@ -344,8 +344,9 @@ void CViewerScene::UpdateLabel()
     if (clipPlays)
         label = ClipLabel(playing);
     else if (!GetSkeleton() && morph && morph->GetTargetCount() > 0) // a morph-only model
-        label = morphTarget < 0 ? "base shape" : "morph target " + std::to_string(morphTarget + 1) + " of " +
-                                                     std::to_string(morph->GetTargetCount());
+        label = morphTarget < 0 ? "base shape"
+                                : "morph target " + std::to_string(morphTarget + 1) + " of " +
+                                      std::to_string(morph->GetTargetCount());
     else
         label = "bind pose";
     if (upperClip >= 0)

@@ -380,7 +380,8 @@ TEST(BoneMixerSet, AnInputTurnedAdditiveAndBackReturnsToItsPlaceInRegistrationOr
     CBoneMixerSet set(&skeleton);
     vec4& r = skeleton.GetBone(0)->Rotation();
     const vec4 q = AxisAngle(vec(0, 1, 0), 40);
-    auto a = ConstantTrack(&r, q), b = ConstantTrack(&r, q), c = ConstantTrack(&r, q), d = ConstantTrack(&r, q);
+    auto a = ConstantTrack(&r, q), b = ConstantTrack(&r, q), c = ConstantTrack(&r, q),
+         d = ConstantTrack(&r, q);
     float wa = 0.3f, wb = 0.3f, wc = 0.3f, wd = 0.3f;
     set.Register(&wa, 2, a.get(), 0);
     set.Register(&wb, 2, b.get(), 0);

@@ -116,7 +116,8 @@ protected:
             ADD_FAILURE() << problem;
             return false;
         }
-        if (!SaveAnimation("column_z.xqa", Bend(true, 0.5f)) || !SaveAnimation("column_x.xqa", Bend(false, 0.5f)))
+        if (!SaveAnimation("column_z.xqa", Bend(true, 0.5f)) ||
+            !SaveAnimation("column_x.xqa", Bend(false, 0.5f)))
             return false;
         VIEWER_CONTENT content;
         content.model = "column.xq2";
@@ -277,7 +278,8 @@ TEST_F(ViewerSceneGL, UpperBodyKeyLayersAClipOverTheSpine)
     Press(CViewerScene::kKeyUpperBody); // clip 1 over the top: as below it
     Press(CViewerScene::kKeyUpperBody); // clip 2 over the top, cross-faded in
     EXPECT_EQ(viewer->GetUpperBodyClip(), 1);
-    EXPECT_NE(viewer->GetLabel().find("| upper body: 2 both_x (both_x.xqa)"), std::string::npos) << viewer->GetLabel();
+    EXPECT_NE(viewer->GetLabel().find("| upper body: 2 both_x (both_x.xqa)"), std::string::npos)
+        << viewer->GetLabel();
     Frames(70);
     expectTurn(0, aboutZ);
     expectTurn(1, aboutX);
@@ -295,7 +297,8 @@ TEST_F(ViewerSceneGL, UpperBodyKeyWithoutASpineTakesTheWholeBodyAndSaysSo)
     ASSERT_TRUE(StartWithBothClips(Column()));
     Press(CViewerScene::kKeyUpperBody);
     Press(CViewerScene::kKeyUpperBody);
-    EXPECT_NE(viewer->GetLabel().find("| no spine bone, whole body: 2 both_x (both_x.xqa)"), std::string::npos)
+    EXPECT_NE(viewer->GetLabel().find("| no spine bone, whole body: 2 both_x (both_x.xqa)"),
+              std::string::npos)
         << viewer->GetLabel();
     Frames(70);
     const vec4 r = viewer->GetSkeleton()->GetSkeleton().GetBone(0)->Rotation();
@@ -338,7 +341,8 @@ TEST_F(ViewerSceneGL, AdditiveKeyLayersTheNextClipsMotionOnTop)
     Press(CViewerScene::kKeyAdditive);
     EXPECT_EQ(viewer->GetAdditiveClip(), 1);
     EXPECT_TRUE(viewer->GetSkeleton()->GetChannel(2)->IsAdditive());
-    EXPECT_NE(viewer->GetLabel().find("| additive: 2 nod (nod.xqa)"), std::string::npos) << viewer->GetLabel();
+    EXPECT_NE(viewer->GetLabel().find("| additive: 2 nod (nod.xqa)"), std::string::npos)
+        << viewer->GetLabel();
     Frames(90);
     expectWorld(QuatProduct(aboutZ, bent));
     const vec4 r = bones.GetBone(1)->Rotation();
@@ -413,7 +417,10 @@ TEST_F(ViewerSceneGL, MorphKeyWalksThroughTheTargetsAndBack)
     {
         int target;
         const char* label;
-    } expected[] = {{0, "morph target 1 of 2"}, {1, "morph target 2 of 2"}, {-1, "base shape"}, {0, "morph target 1 of 2"}};
+    } expected[] = {{0, "morph target 1 of 2"},
+                    {1, "morph target 2 of 2"},
+                    {-1, "base shape"},
+                    {0, "morph target 1 of 2"}};
     for (const auto& step : expected)
     {
         Press(CViewerScene::kKeyMorph);

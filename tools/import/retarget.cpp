@@ -143,8 +143,9 @@ std::vector<BUILT_CLIP> RetargetClips(const SOURCE_SCENE& source, const SKELETON
             if (target.bones[b].parent < 0)
             {
                 const DQUAT unturn = Conjugate(target.bones[b].bind_local);
-                block.position_keys = FitPositionKeys(
-                    times, end, targetHeight, spline, [&](double t) { return unturn.Rotate(poses.RootTravel(t)); });
+                block.position_keys =
+                    FitPositionKeys(times, end, targetHeight, spline,
+                                    [&](double t) { return unturn.Rotate(poses.RootTravel(t)); });
             }
             if (!block.position_keys.empty())
                 built.translated_bones.push_back(target.bones[b].name);

@@ -67,6 +67,21 @@ protected:
         ASSERT_EQ(run.status, 0) << run.err;
     }
 
+    // The imported STEM.xq2 with the clip file CLIP on channel 0 (into skeleton), and the source
+    // STEM.gltf of the test folder as Assimp reads it (into scene, held by importer): what the
+    // playback tests set side by side.
+    void LoadForPlayback(const std::string& stem, const std::string& clip, Assimp::Importer& importer,
+                         CAnimatedSkeleton*& skeleton, const aiScene*& scene)
+    {
+        CMODEL* loaded = nullptr;
+        ASSERT_TRUE(CModelManager::Instance().AddModel((stem + ".xq2").c_str(), loaded));
+        skeleton = loaded->GetAnimatedSkeleton();
+        ASSERT_NE(skeleton, nullptr);
+        skeleton->AddAnimation(clip.c_str(), 0);
+        scene = importer.ReadFile(dir.Path() + "/" + stem + ".gltf", 0);
+        ASSERT_TRUE(scene && scene->mNumAnimations == 1);
+    }
+
     TempDir dir;
 };
 
@@ -255,14 +270,10 @@ TEST_F(ImportRunFolder, ATranslatedJointGetsPositionKeysAndPlaysWhereTheSourcePu
         at += static_cast<size_t>(positions) * 16 + 4 + block.second.size() * 16;
     }
 
-    CMODEL* loaded = nullptr;
-    ASSERT_TRUE(CModelManager::Instance().AddModel("chain.xq2", loaded));
-    CAnimatedSkeleton* skeleton = loaded->GetAnimatedSkeleton();
-    ASSERT_NE(skeleton, nullptr);
-    skeleton->AddAnimation("chain_slide.xqa", 0);
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(dir.Path() + "/chain.gltf", 0);
-    ASSERT_TRUE(scene && scene->mNumAnimations == 1);
+    CAnimatedSkeleton* skeleton = nullptr;
+    const aiScene* scene = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LoadForPlayback("chain", "chain_slide.xqa", importer, skeleton, scene));
     const double scale = SummaryScale(run.out);
     ASSERT_GT(scale, 0.0) << run.out;
     const PLAYBACK_GAP gap =
@@ -515,16 +526,13 @@ TEST_F(ImportRunFolder, PlaybackOfA24FrameClipFollowsTheSourceBetweenItsKeys)
     dir.WriteFile("sway.gltf", GltfOf(model));
     const RUN run = Import({"sway.gltf", "."}, dir.Path());
     ASSERT_EQ(run.status, 0) << run.err;
-    CMODEL* loaded = nullptr;
-    ASSERT_TRUE(CModelManager::Instance().AddModel("sway.xq2", loaded));
-    loaded->GetAnimatedSkeleton()->AddAnimation("sway_sway.xqa", 0);
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(dir.Path() + "/sway.gltf", 0);
-    ASSERT_TRUE(scene && scene->mNumAnimations == 1);
+    CAnimatedSkeleton* skeleton = nullptr;
+    const aiScene* scene = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LoadForPlayback("sway", "sway_sway.xqa", importer, skeleton, scene));
     // Steps of 1/97 s fall between the keys of both rates.
-    const PLAYBACK_GAP gap =
-        PlaybackGap(*loaded->GetAnimatedSkeleton(), *scene, AssimpKeys(*scene->mAnimations[0]),
-                    SummaryScale(run.out), 1.0 / 97.0, 96);
+    const PLAYBACK_GAP gap = PlaybackGap(*skeleton, *scene, AssimpKeys(*scene->mAnimations[0]),
+                                         SummaryScale(run.out), 1.0 / 97.0, 96);
     EXPECT_EQ(gap.compared, 3 * 96);
     EXPECT_LT(gap.degrees, 0.01);
     EXPECT_LT(gap.distance, 1e-3 * 180.0);
@@ -562,19 +570,16 @@ TEST_F(ImportRunFolder, PlaybackOfStepAndCubicSplineSamplersFollowsTheirDefiniti
     dir.WriteFile("modes.gltf", GltfOf(model));
     const RUN run = Import({"modes.gltf", "."}, dir.Path());
     ASSERT_EQ(run.status, 0) << run.err;
-    CMODEL* loaded = nullptr;
-    ASSERT_TRUE(CModelManager::Instance().AddModel("modes.xq2", loaded));
-    loaded->GetAnimatedSkeleton()->AddAnimation("modes_modes.xqa", 0);
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(dir.Path() + "/modes.gltf", 0);
-    ASSERT_TRUE(scene && scene->mNumAnimations == 1);
+    CAnimatedSkeleton* skeleton = nullptr;
+    const aiScene* scene = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LoadForPlayback("modes", "modes_modes.xqa", importer, skeleton, scene));
     const SOURCE_AT defined = [&model](const aiNode* node, double seconds)
     { return GeneratedGlobalAt(model, std::atoi(node->mName.C_Str() + 5), seconds); }; // "jointN"
     // Steps of 1/97 s fall between the keys, never within the 1 ms before a key where a held value
     // gives way to the next.
     const double scale = SummaryScale(run.out);
-    const PLAYBACK_GAP gap =
-        PlaybackGap(*loaded->GetAnimatedSkeleton(), *scene, defined, scale, 1.0 / 97.0, 96);
+    const PLAYBACK_GAP gap = PlaybackGap(*skeleton, *scene, defined, scale, 1.0 / 97.0, 96);
     EXPECT_EQ(gap.compared, 3 * 96);
     EXPECT_LT(gap.degrees, 0.01);
     EXPECT_LT(gap.distance, 1e-3 * 180.0);
